@@ -1,0 +1,173 @@
+#include "CliContext.h"
+
+#include <QJsonDocument>
+#include <QTextStream>
+#include <cstdio>
+#include <termios.h>
+#include <unistd.h>
+
+namespace orv::cli {
+
+namespace {
+
+void writeTo(FILE *f, const QString &text)
+{
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, bytes.size(), f);
+    std::fputc('\n', f);
+    std::fflush(f);
+}
+
+bool interactive()
+{
+    return ::isatty(STDIN_FILENO) && ::isatty(STDERR_FILENO);
+}
+
+QString readLine(bool echo)
+{
+    termios old{};
+    const bool tty = ::tcgetattr(STDIN_FILENO, &old) == 0;
+    if (tty && !echo) {
+        termios quiet = old;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    QTextStream in(stdin);
+    const QString line = in.readLine();
+    if (tty && !echo) {
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &old);
+        std::fputc('\n', stderr);
+    }
+    return line;
+}
+
+} // namespace
+
+void CliInteraction::inform(const QString &text)
+{
+    writeTo(stdout, text);
+}
+
+void CliInteraction::warn(const QString &text)
+{
+    writeTo(stderr, text);
+}
+
+void CliInteraction::error(const QString &text)
+{
+    writeTo(stderr, text);
+}
+
+bool CliInteraction::confirm(const QString &text)
+{
+    if (assumeYes)
+        return true;
+    if (!interactive()) {
+        writeTo(stderr, text + QStringLiteral("\n(refused: no terminal to confirm on; use --yes)"));
+        return false;
+    }
+    const QByteArray q = (text + QStringLiteral(" [y/N] ")).toLocal8Bit();
+    std::fwrite(q.constData(), 1, q.size(), stderr);
+    std::fflush(stderr);
+    const QString answer = readLine(true).trimmed().toLower();
+    return answer == QLatin1String("y") || answer == QLatin1String("yes");
+}
+
+bool CliInteraction::retry(const QString &)
+{
+    return false; // a script must not hang on a lock; the caller reports the holder
+}
+
+void CliInteraction::progress(qint64 position, qint64 maximum)
+{
+    if (!::isatty(STDERR_FILENO) || maximum <= 0)
+        return;
+    std::fprintf(stderr, "\r%lld/%lld", static_cast<long long>(position), static_cast<long long>(maximum));
+    if (position >= maximum)
+        std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
+
+Result<Args> Args::parse(const QStringList &raw, const QStringList &valueOptions, const QStringList &flags)
+{
+    Args a;
+    bool onlyPositional = false;
+    for (int i = 0; i < raw.size(); ++i) {
+        const QString &arg = raw.at(i);
+        if (onlyPositional || !arg.startsWith(QLatin1String("--"))) {
+            a.positional << arg;
+            continue;
+        }
+        if (arg == QLatin1String("--")) {
+            onlyPositional = true;
+            continue;
+        }
+        const int eq = arg.indexOf(QLatin1Char('='));
+        const QString name = eq > 0 ? arg.left(eq) : arg;
+        if (valueOptions.contains(name)) {
+            if (eq > 0)
+                a.m_values[name] << arg.mid(eq + 1);
+            else if (i + 1 < raw.size())
+                a.m_values[name] << raw.at(++i);
+            else
+                return fail(QStringLiteral("Option %1 needs a value.").arg(name));
+        } else if (flags.contains(name) && eq < 0) {
+            a.m_flags << name;
+        } else {
+            return fail(QStringLiteral("Unknown option %1.").arg(arg));
+        }
+    }
+    return a;
+}
+
+QString readPassword(const char *envVar, const QString &prompt)
+{
+    if (qEnvironmentVariableIsSet(envVar))
+        return qEnvironmentVariable(envVar);
+    if (!interactive())
+        return QString();
+    const QByteArray p = prompt.toLocal8Bit();
+    std::fwrite(p.constData(), 1, p.size(), stderr);
+    std::fflush(stderr);
+    return readLine(false);
+}
+
+int Context::logOn()
+{
+    if (user.isEmpty())
+        return usage(QStringLiteral("No user given: use --user INITS or set ORVANE_USER."));
+    auto s = Session::open(database);
+    if (!s)
+        return refuse(s.error().text);
+    const QString password = readPassword("ORVANE_PASSWORD", QStringLiteral("Password for %1: ").arg(user));
+    auto u = (*s)->logOn(user, password);
+    if (!u)
+        return refuse(u.error().text);
+    session = std::move(*s);
+    session->setTablesOpen(true);
+    return ExitOk;
+}
+
+int Context::refuse(const QString &text)
+{
+    writeTo(stderr, text);
+    return ExitRefused;
+}
+
+int Context::usage(const QString &text)
+{
+    writeTo(stderr, text);
+    return ExitUsage;
+}
+
+void Context::printJson(const QJsonArray &rows) const
+{
+    writeTo(stdout, QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Indented)).trimmed());
+}
+
+void Context::print(const QString &line) const
+{
+    writeTo(stdout, line);
+}
+
+} // namespace orv::cli

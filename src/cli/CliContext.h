@@ -1,0 +1,74 @@
+#pragma once
+
+#include "Interaction.h"
+#include "Session.h"
+
+#include <QJsonArray>
+#include <QMap>
+#include <QStringList>
+#include <functional>
+
+namespace orv::cli {
+
+enum ExitCode { ExitOk = 0, ExitRefused = 1, ExitUsage = 2 };
+
+// Talks to the person at the shell: boxes on stdout/stderr, confirmations by --yes or a
+// terminal prompt (refused without either), the lock box gives up at once.
+class CliInteraction : public Interaction
+{
+public:
+    bool assumeYes = false;
+    void inform(const QString &text) override;
+    void warn(const QString &text) override;
+    void error(const QString &text) override;
+    bool confirm(const QString &text) override;
+    bool retry(const QString &text) override;
+    void progress(qint64 position, qint64 maximum) override;
+};
+
+// The options of one command after the global ones were taken out.
+class Args
+{
+public:
+    // valueOptions take one value ("--name X" or "--name=X"), may repeat; flags take none.
+    static Result<Args> parse(const QStringList &raw, const QStringList &valueOptions, const QStringList &flags);
+    QStringList positional;
+    QString value(const QString &option, const QString &fallback = {}) const { return m_values.value(option).value(0, fallback); }
+    QStringList values(const QString &option) const { return m_values.value(option); }
+    bool has(const QString &option) const { return m_values.contains(option) || m_flags.contains(option); }
+
+private:
+    QMap<QString, QStringList> m_values;
+    QStringList m_flags;
+};
+
+struct Context
+{
+    QString database; // --database, else the alias
+    QString user;     // --user, else $ORVANE_USER
+    bool json = false;
+    CliInteraction ui;
+    QStringList args; // the command's own arguments
+    std::unique_ptr<Session> session;
+
+    // Opens the database and logs the user on; prints a refusal and returns its exit code.
+    int logOn();
+    int refuse(const QString &text); // prints on stderr, returns ExitRefused
+    int usage(const QString &text);  // prints on stderr, returns ExitUsage
+    void printJson(const QJsonArray &rows) const;
+    void print(const QString &line) const;
+};
+
+struct Command
+{
+    QString name;
+    QString synopsis;
+    std::function<int(Context &)> run;
+};
+
+// Each group of commands adds itself here.
+void addBaseCommands(QList<Command> &commands);
+
+QString readPassword(const char *envVar, const QString &prompt);
+
+} // namespace orv::cli

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "Result.h"
+#include "db/Database.h"
+#include "db/Rows.h"
+
+namespace orv::admin {
+
+// The support account's initials; hidden from every list of users.
+inline QString supportInits() { return QStringLiteral("KOPA"); }
+
+QString unknownUserText();
+QString invalidPasswordText();
+QString accountDisabledText();
+QString alreadyLoggedOnText(const QString &inits);
+
+// Finds an account the logon may see (never the support account).
+Result<std::optional<db::UserRow>> findVisibleUser(db::Database &db, const QString &inits);
+
+// The logon checks in order: known user, password, enabled account.
+Result<db::UserRow> checkLogon(db::Database &db, const QString &inits, const QString &password);
+
+} // namespace orv::admin

@@ -1,0 +1,105 @@
+#include "AtomicFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orv::archive {
+
+namespace {
+
+// ".name.XXXXXX.tmp" beside the target: hidden from listings, unique per writer.
+QString tempNameFor(const QString &target)
+{
+    static constexpr char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    QString suffix;
+    for (int i = 0; i < 6; ++i)
+        suffix += QLatin1Char(alphabet[QRandomGenerator::global()->bounded(int(sizeof alphabet) - 1)]);
+    const QFileInfo info(target);
+    return QDir(info.path()).filePath(QLatin1Char('.') % info.fileName() % QLatin1Char('.') % suffix
+                                      % QStringLiteral(".tmp"));
+}
+
+void syncDirectory(const QString &dir)
+{
+    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd); // best effort: the rename itself is already atomic
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+AtomicFile::AtomicFile(QString target, QByteArray tempName, FileHandle file)
+    : m_target(std::move(target))
+    , m_tempName(std::move(tempName))
+    , m_file(std::move(file))
+{
+}
+
+AtomicFile::AtomicFile(AtomicFile &&other) noexcept
+    : m_target(std::move(other.m_target))
+    , m_tempName(std::exchange(other.m_tempName, {}))
+    , m_file(std::move(other.m_file))
+{
+}
+
+AtomicFile::~AtomicFile()
+{
+    if (!m_tempName.isEmpty()) {
+        m_file.close();
+        ::unlink(m_tempName.constData());
+    }
+}
+
+Result<AtomicFile> AtomicFile::create(const QString &path)
+{
+    // Replace what a link points at, not the link.
+    const QFileInfo info(path);
+    const QString target = info.isSymLink() && info.exists() ? info.canonicalFilePath() : path;
+
+    struct stat st;
+    const bool exists = ::stat(QFile::encodeName(target).constData(), &st) == 0;
+    if (!exists && errno != ENOENT)
+        return fail(systemError(errno, "Cannot write", path));
+    if (exists && S_ISDIR(st.st_mode))
+        return fail(systemError(EISDIR, "Cannot write", path));
+    if (exists && !(st.st_mode & S_IWUSR))
+        return fail(systemError(EACCES, "Cannot write", path));
+
+    for (int attempt = 0;; ++attempt) {
+        const QByteArray temp = QFile::encodeName(tempNameFor(target));
+        // A new file gets the usual mode (umask applies); a replacement gets the old file's mode.
+        const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666);
+        if (fd < 0) {
+            if (errno == EEXIST && attempt < 16)
+                continue;
+            return fail(systemError(errno, "Cannot write", path));
+        }
+        AtomicFile file(target, temp, FileHandle(fd, target));
+        if (exists && ::fchmod(fd, st.st_mode & 07777) != 0)
+            return fail(systemError(errno, "Cannot write", path));
+        return file;
+    }
+}
+
+Status AtomicFile::commit()
+{
+    if (::fsync(m_file.fd()) != 0)
+        return fail(systemError(errno, "Cannot write", m_target));
+    ORV_TRY(m_file.close());
+    if (::rename(m_tempName.constData(), QFile::encodeName(m_target).constData()) != 0)
+        return fail(systemError(errno, "Cannot replace", m_target));
+    m_tempName.clear();
+    syncDirectory(QFileInfo(m_target).path());
+    return {};
+}
+
+} // namespace orv::archive

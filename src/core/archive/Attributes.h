@@ -1,0 +1,14 @@
+#pragma once
+
+#include "Result.h"
+
+#include <QString>
+
+namespace orv::archive {
+
+// "Archive": the owner may write again. Done before a file is overwritten or deleted.
+Status makeArchive(const QString &path);
+// "Read-only": every write bit cleared. Protects a private copy the user has not checked out.
+Status makeReadOnly(const QString &path);
+
+} // namespace orv::archive

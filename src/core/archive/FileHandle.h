@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Result.h"
+
+#include <QString>
+
+namespace orv::archive {
+
+// "<action> '<path>': <system text>" with the errno as code. Pass errno straight in: the other
+// arguments compute nothing, so nothing can overwrite it first.
+Error systemError(int code, const char *action, const QString &path);
+// The system's text for an errno value.
+QString systemErrorText(int code);
+
+// An open file that closes itself. Opens are locked against other running copies: readers share a
+// file, writers hold it alone, and a file held by someone else fails at once rather than waiting.
+class FileHandle
+{
+public:
+    enum class Access { Read, Write, ReadWrite };
+
+    static Result<FileHandle> open(const QString &path, Access access);
+
+    explicit FileHandle(int fd, QString path) : m_fd(fd), m_path(std::move(path)) {}
+    FileHandle(FileHandle &&other) noexcept;
+    FileHandle &operator=(FileHandle &&other) noexcept;
+    FileHandle(const FileHandle &) = delete;
+    FileHandle &operator=(const FileHandle &) = delete;
+    ~FileHandle();
+
+    int fd() const { return m_fd; }
+    const QString &path() const { return m_path; }
+
+    Result<qint64> size() const;
+    Status seek(qint64 offset);
+    // Reads until `max` bytes are in or the file ends; returns the count read.
+    Result<qint64> read(char *data, qint64 max);
+    Status writeAll(const char *data, qint64 size);
+    // Closes now, reporting what close() says (a late write error on some file systems).
+    Status close();
+
+private:
+    int m_fd = -1;
+    QString m_path;
+};
+
+} // namespace orv::archive

@@ -1,0 +1,30 @@
+#include "FileNames.h"
+
+#include <QDir>
+
+#include <cerrno>
+
+namespace orv::archive {
+
+Status checkBareName(const QString &name)
+{
+    const bool bad = name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")
+                     || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
+                     || name.contains(QChar(u'\0'));
+    if (bad)
+        return fail(QStringLiteral("'%1' is not a valid file name.").arg(name), EINVAL);
+    return {};
+}
+
+Result<QString> joinPath(const QString &dir, const QString &name)
+{
+    ORV_TRY(checkBareName(name));
+    return QDir(dir).filePath(name);
+}
+
+QString archivedFileName(qint32 unique)
+{
+    return QStringLiteral("%1.orv").arg(unique, 8, 10, QLatin1Char('0'));
+}
+
+} // namespace orv::archive

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "Result.h"
+
+#include <QString>
+
+namespace orv::archive {
+
+// A file name as the tables hold it must name one entry of a directory: not empty, no separator
+// ('/' or '\'), no NUL, not "." or "..". Anything else is refused, never turned into a path.
+Status checkBareName(const QString &name);
+
+// dir joined with a checked bare name.
+Result<QString> joinPath(const QString &dir, const QString &name);
+
+// The file name of an archived version: its unique number in eight digits + ".orv".
+QString archivedFileName(qint32 unique);
+
+} // namespace orv::archive

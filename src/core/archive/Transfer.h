@@ -1,0 +1,36 @@
+#pragma once
+
+#include "EventSink.h"
+#include "Interaction.h"
+#include "Result.h"
+
+#include <QString>
+
+namespace orv::archive {
+
+// Stored form of master copies and archived versions: the tag, then the payload with byte i of N
+// XOR-ed with (N - i) mod 256. Scrambling is its own inverse.
+inline constexpr char StoredTag[] = "Q204";
+constexpr qint64 StoredTagSize = 4;
+
+enum class TagMode {
+    None,  // exact copy
+    Write, // write the tag before the payload
+    Skip,  // drop the source's first four bytes, unchecked
+};
+
+// Copies source to destination, scrambling the payload if asked. Streams in fixed-size chunks and
+// replaces the destination atomically; a read-only destination is refused. A source too short to
+// hold the tag it should skip fails before the destination is touched. Reports nothing.
+Status transferFile(const QString &source, const QString &destination, bool scramble, TagMode tag);
+
+// Private copy -> master copy (stored form). On failure the file error is reported under the
+// private copy's name. On success the private copy is made read-only if asked and the event written.
+Status uploadFile(const QString &privatePath, const QString &masterPath, bool makeReadOnly, Interaction &ui,
+                  const EventSink &events);
+
+// Master copy or archived version -> plain file. Neither the stamp nor the read-only attribute of
+// the plain file is set here; the callers do that.
+Status downloadFile(const QString &storedPath, const QString &plainPath, Interaction &ui, const EventSink &events);
+
+} // namespace orv::archive

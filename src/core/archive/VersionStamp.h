@@ -1,0 +1,28 @@
+#pragma once
+
+#include "EventSink.h"
+#include "Interaction.h"
+#include "Result.h"
+
+#include <QDateTime>
+#include <QString>
+
+namespace orv::archive {
+
+// A version stamp is a file's last-write time in local time, packed as a DOS date-time: date in
+// the high 16 bits, time in the low 16, two-second resolution. -1 means "could not be opened".
+constexpr qint32 NoStamp = -1;
+
+// Times before 1980 or after 2107 fall outside the packed form and are clamped to its ends.
+qint32 toStamp(const QDateTime &time);
+// Invalid when the stamp holds no real date and time (NoStamp, month 0, ...).
+QDateTime fromStamp(qint32 stamp);
+
+// The stamp of a file, or NoStamp when it cannot be opened (missing, or held by another copy).
+qint32 getVersion(const QString &path);
+// Sets the file's last-write time from a stamp; the file must be writable.
+Status setVersion(const QString &path, qint32 stamp, Interaction &ui);
+// Makes the file writable and its last-write time now; the contents stay as they are.
+Status touchFile(const QString &path, Interaction &ui);
+
+} // namespace orv::archive

@@ -1,0 +1,240 @@
+#include "Database.h"
+
+#include <QAtomicInt>
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace orv::db {
+
+namespace {
+
+QAtomicInt g_connectionCounter;
+
+QString driverName(Backend b)
+{
+    return b == Backend::Sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL");
+}
+
+} // namespace
+
+QString sqliteFileName()
+{
+    return QStringLiteral("orvane.db");
+}
+
+QString ConnectionSpec::displayName() const
+{
+    if (backend == Backend::Sqlite)
+        return QDir::toNativeSeparators(databaseName);
+    QUrl url(location);
+    if (!url.password().isEmpty())
+        url.setPassword(QStringLiteral("*****"));
+    return url.toString();
+}
+
+Result<ConnectionSpec> parseLocation(const QString &location)
+{
+    ConnectionSpec spec;
+    spec.location = location.trimmed();
+    if (spec.location.isEmpty())
+        return fail(QStringLiteral("No database location given."));
+    if (spec.location.startsWith(QLatin1String("postgresql://")) || spec.location.startsWith(QLatin1String("postgres://"))) {
+        const QUrl url(spec.location, QUrl::StrictMode);
+        if (!url.isValid() || url.host().isEmpty())
+            return fail(QStringLiteral("The database address '%1' is not a valid postgresql:// URI.").arg(spec.location));
+        spec.backend = Backend::Postgres;
+        spec.host = url.host();
+        spec.port = url.port(5432);
+        spec.user = url.userName();
+        spec.password = url.password();
+        if (spec.password.isEmpty())
+            spec.password = qEnvironmentVariable("ORVANE_DB_PASSWORD");
+        spec.databaseName = url.path().mid(1);
+        if (spec.databaseName.isEmpty())
+            spec.databaseName = QStringLiteral("orvane");
+        QStringList opts;
+        int timeout = 5;
+        const QUrlQuery query(url);
+        for (const auto &item : query.queryItems(QUrl::FullyDecoded)) {
+            if (item.first == QLatin1String("connect_timeout"))
+                timeout = item.second.toInt();
+            else if (item.first == QLatin1String("sslmode") || item.first == QLatin1String("application_name"))
+                opts << item.first + QLatin1Char('=') + item.second;
+        }
+        opts << QStringLiteral("connect_timeout=%1").arg(timeout > 0 ? timeout : 5);
+        spec.options = opts.join(QLatin1Char(';'));
+        return spec;
+    }
+    spec.backend = Backend::Sqlite;
+    spec.databaseName = QDir(spec.location).filePath(sqliteFileName());
+    return spec;
+}
+
+Database::Database(ConnectionSpec spec)
+    : m_spec(std::move(spec))
+    , m_connectionName(QStringLiteral("orvane-%1").arg(g_connectionCounter.fetchAndAddOrdered(1)))
+{
+}
+
+Database::~Database()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+        if (db.isOpen()) {
+            if (m_txDepth > 0)
+                db.exec(QStringLiteral("ROLLBACK"));
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+QSqlDatabase Database::handle() const
+{
+    return QSqlDatabase::database(m_connectionName, false);
+}
+
+Result<std::unique_ptr<Database>> Database::open(const QString &location, OpenMode mode)
+{
+    auto spec = parseLocation(location);
+    if (!spec)
+        return fail(spec.error());
+    return open(*spec, mode);
+}
+
+Result<std::unique_ptr<Database>> Database::open(const ConnectionSpec &spec, OpenMode mode)
+{
+    if (!QSqlDatabase::isDriverAvailable(driverName(spec.backend)))
+        return fail(QStringLiteral("The database driver %1 is not installed.").arg(driverName(spec.backend)));
+
+    if (spec.backend == Backend::Sqlite) {
+        const QFileInfo dir(spec.location);
+        if (!dir.exists())
+            return fail(QStringLiteral("The data directory '%1' does not exist.").arg(QDir::toNativeSeparators(spec.location)));
+        if (!dir.isDir())
+            return fail(QStringLiteral("The data location '%1' is not a directory.").arg(QDir::toNativeSeparators(spec.location)));
+        if (mode == OpenMode::Existing && !QFileInfo::exists(spec.databaseName))
+            return fail(QStringLiteral("There is no Orvane database in '%1'.\nSet it up first (orvane-cli setup).")
+                            .arg(QDir::toNativeSeparators(spec.location)));
+    }
+
+    std::unique_ptr<Database> db(new Database(spec));
+    QSqlDatabase h = QSqlDatabase::addDatabase(driverName(spec.backend), db->m_connectionName);
+    h.setDatabaseName(spec.databaseName);
+    if (spec.backend == Backend::Postgres) {
+        h.setHostName(spec.host);
+        h.setPort(spec.port);
+        h.setUserName(spec.user);
+        h.setPassword(spec.password);
+        h.setConnectOptions(spec.options);
+    } else {
+        h.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+    }
+    if (!h.open())
+        return fail(QStringLiteral("Unable to open the database '%1':\n%2")
+                        .arg(spec.displayName(), h.lastError().text().trimmed()));
+
+    if (spec.backend == Backend::Sqlite) {
+        // Probe the file before anything writes to it: a file that is no database stays untouched.
+        if (auto probe = db->exec(QStringLiteral("SELECT count(*) FROM sqlite_master")); !probe)
+            return fail(QStringLiteral("The database file '%1' cannot be used:\n%2")
+                            .arg(spec.displayName(), probe.error().text));
+        // Shared memory (WAL) is not available on network file systems.
+        ORV_TRY(db->exec(QStringLiteral("PRAGMA journal_mode=DELETE")));
+    } else {
+        ORV_TRY(db->exec(QStringLiteral("SET client_min_messages TO WARNING")));
+    }
+    return db;
+}
+
+Result<QSqlQuery> Database::exec(const QString &sql, const QVariantList &binds)
+{
+    QSqlQuery q(handle());
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        return fail(toError(q.lastError(), sql));
+    for (const auto &v : binds)
+        q.addBindValue(v);
+    if (!q.exec())
+        return fail(toError(q.lastError(), sql));
+    return q;
+}
+
+Result<bool> Database::tableExists(const QString &table)
+{
+    Result<QSqlQuery> q = backend() == Backend::Sqlite
+        ? exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name=?"), {table})
+        : exec(QStringLiteral("SELECT 1 FROM information_schema.tables WHERE table_schema=current_schema() AND table_name=?"), {table});
+    if (!q)
+        return fail(q.error());
+    return q->next();
+}
+
+Status Database::begin()
+{
+    if (m_txDepth++ > 0)
+        return {};
+    auto r = exec(backend() == Backend::Sqlite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+    if (!r) {
+        m_txDepth = 0;
+        return fail(r.error());
+    }
+    return {};
+}
+
+Status Database::commit()
+{
+    if (m_txDepth == 0 || --m_txDepth > 0)
+        return {};
+    auto r = exec(QStringLiteral("COMMIT"));
+    if (!r) {
+        exec(QStringLiteral("ROLLBACK"));
+        return fail(r.error());
+    }
+    return {};
+}
+
+void Database::rollback()
+{
+    if (m_txDepth == 0)
+        return;
+    m_txDepth = 0;
+    exec(QStringLiteral("ROLLBACK"));
+}
+
+QString Database::quote(const QString &identifier)
+{
+    QString q = identifier;
+    q.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+QString Database::nowEpochSql() const
+{
+    return backend() == Backend::Sqlite ? QStringLiteral("CAST(strftime('%s','now') AS INTEGER)")
+                                        : QStringLiteral("CAST(EXTRACT(EPOCH FROM clock_timestamp()) AS BIGINT)");
+}
+
+bool Database::isUniqueViolation(const QSqlError &e) const
+{
+    if (backend() == Backend::Postgres)
+        return e.nativeErrorCode() == QLatin1String("23505");
+    const QString code = e.nativeErrorCode();
+    return code == QLatin1String("2067") || code == QLatin1String("1555") || code == QLatin1String("19")
+        || e.databaseText().contains(QLatin1String("UNIQUE constraint failed"));
+}
+
+Error Database::toError(const QSqlError &e, const QString &) const
+{
+    QString text = e.databaseText().trimmed();
+    if (text.isEmpty())
+        text = e.text().trimmed();
+    return Error{QStringLiteral("Database error (%1): %2").arg(m_spec.displayName(), text),
+                 isUniqueViolation(e) ? kUniqueViolation : e.nativeErrorCode().toInt()};
+}
+
+} // namespace orv::db

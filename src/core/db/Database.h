@@ -1,0 +1,104 @@
+#pragma once
+
+#include "Result.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariantList>
+#include <memory>
+
+namespace orv::db {
+
+enum class Backend { Sqlite, Postgres };
+
+// Error::code of a duplicate key on insert or update.
+constexpr int kUniqueViolation = -2;
+// Error::code of a row lock held by another session.
+constexpr int kLockHeld = -3;
+
+// Everything needed to open another connection to the same data location (a second thread).
+struct ConnectionSpec
+{
+    Backend backend = Backend::Sqlite;
+    QString location;     // as given: a directory or a postgresql:// URI
+    QString databaseName; // sqlite file path, or the server's database name
+    QString host;
+    int port = -1;
+    QString user;
+    QString password;
+    QString options;
+
+    QString displayName() const; // the location with any password masked
+};
+
+// Parses a directory or a postgresql:// URI; does not touch the disk or the network.
+Result<ConnectionSpec> parseLocation(const QString &location);
+
+// The file the embedded engine keeps in a shared data directory.
+QString sqliteFileName();
+
+// One connection to the shared data location. Not shared between threads.
+class Database
+{
+public:
+    enum class OpenMode { Existing, Create };
+
+    static Result<std::unique_ptr<Database>> open(const ConnectionSpec &spec, OpenMode mode = OpenMode::Existing);
+    static Result<std::unique_ptr<Database>> open(const QString &location, OpenMode mode = OpenMode::Existing);
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    Backend backend() const { return m_spec.backend; }
+    const ConnectionSpec &spec() const { return m_spec; }
+    QSqlDatabase handle() const;
+
+    // Prepares, binds and runs one statement.
+    Result<QSqlQuery> exec(const QString &sql, const QVariantList &binds = {});
+    Result<bool> tableExists(const QString &table);
+    // Whether the data location already holds the shared tables.
+    Result<bool> hasSharedTables() { return tableExists(QStringLiteral("USERS")); }
+
+    // Transactions: begin takes the write lock at once on the embedded engine.
+    Status begin();
+    Status commit();
+    void rollback();
+    bool inTransaction() const { return m_txDepth > 0; }
+
+    // SQL dialect helpers.
+    static QString quote(const QString &identifier);
+    QString nowEpochSql() const;
+    bool isUniqueViolation(const QSqlError &e) const;
+    Error toError(const QSqlError &e, const QString &context = {}) const;
+
+private:
+    explicit Database(ConnectionSpec spec);
+    ConnectionSpec m_spec;
+    QString m_connectionName;
+    int m_txDepth = 0;
+};
+
+// Rolls back unless committed.
+class Transaction
+{
+public:
+    explicit Transaction(Database &db) : m_db(db) { m_status = db.begin(); }
+    ~Transaction()
+    {
+        if (m_status && !m_done)
+            m_db.rollback();
+    }
+    const Status &started() const { return m_status; }
+    Status commit()
+    {
+        m_done = true;
+        return m_db.commit();
+    }
+
+private:
+    Database &m_db;
+    Status m_status;
+    bool m_done = false;
+};
+
+} // namespace orv::db

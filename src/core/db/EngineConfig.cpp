@@ -1,0 +1,63 @@
+#include "EngineConfig.h"
+
+#include <QDir>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace orv::db {
+
+namespace {
+
+QString value(const QString &key, const QString &fallback)
+{
+    const QSettings s(EngineConfig::filePath(), QSettings::IniFormat);
+    return s.value(key, fallback).toString();
+}
+
+} // namespace
+
+QString EngineConfig::filePath()
+{
+    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (base.isEmpty())
+        base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return QDir(base).filePath(QStringLiteral("orvane/engine.ini"));
+}
+
+QString EngineConfig::aliasLocation()
+{
+    const QString env = qEnvironmentVariable("ORVANE_DATABASE");
+    if (!env.isEmpty())
+        return env;
+    return value(QStringLiteral("Aliases/") + aliasName(), QString());
+}
+
+bool EngineConfig::registerAlias(const QString &location)
+{
+    QDir().mkpath(QFileInfo(filePath()).absolutePath());
+    QSettings s(filePath(), QSettings::IniFormat);
+    s.setValue(QStringLiteral("Aliases/") + aliasName(), location);
+    s.sync();
+    return s.status() == QSettings::NoError;
+}
+
+int EngineConfig::lockTimeoutSeconds()
+{
+    bool ok = false;
+    int v = qEnvironmentVariableIntValue("ORVANE_LOCK_TIMEOUT", &ok);
+    if (!ok)
+        v = value(QStringLiteral("Locks/StaleSeconds"), QStringLiteral("30")).toInt(&ok);
+    return ok && v > 0 ? v : 30;
+}
+
+QString EngineConfig::supportPassword()
+{
+    return value(QStringLiteral("Setup/SupportPassword"), QStringLiteral("kopa2support"));
+}
+
+QString EngineConfig::supportEmail()
+{
+    return value(QStringLiteral("Setup/SupportEmail"), QStringLiteral("support@tolvar.example"));
+}
+
+} // namespace orv::db

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+namespace orv::db {
+
+// The per-user engine configuration: the alias "Orvane" naming the shared data location, and
+// engine settings. ORVANE_DATABASE overrides the alias; ORVANE_LOCK_TIMEOUT the lock timeout.
+class EngineConfig
+{
+public:
+    static QString filePath();
+    static QString aliasName() { return QStringLiteral("Orvane"); }
+    // The location behind the alias (or the override); empty when none is registered.
+    static QString aliasLocation();
+    static bool hasAlias() { return !aliasLocation().isEmpty(); }
+    static bool registerAlias(const QString &location);
+
+    static int lockTimeoutSeconds();
+    // Password and e-mail address of the support account made with a new database.
+    static QString supportPassword();
+    static QString supportEmail();
+};
+
+} // namespace orv::db

@@ -1,0 +1,142 @@
+#include "Setup.h"
+
+#include "BuildTables.h"
+#include "EngineConfig.h"
+#include "Rows.h"
+#include "TableAccess.h"
+#include "admin/PasswordDigest.h"
+
+#include <QDir>
+#include <QFile>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace orv::db {
+
+namespace {
+
+Error systemError(int err)
+{
+    return Error{QString::fromLocal8Bit(std::strerror(err)), err};
+}
+
+} // namespace
+
+Status testWriteAccess(const QString &dir)
+{
+    const QByteArray path = QFile::encodeName(QDir(dir).filePath(QStringLiteral("orvane.$$$")));
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return fail(systemError(errno));
+    static const char line[] = "testing access ...\n";
+    const bool wrote = ::write(fd, line, sizeof line - 1) == static_cast<ssize_t>(sizeof line - 1);
+    const int writeErr = errno;
+    if (::close(fd) != 0 || !wrote) {
+        const int err = wrote ? errno : writeErr;
+        ::unlink(path.constData());
+        return fail(systemError(err ? err : EIO));
+    }
+    if (::unlink(path.constData()) != 0)
+        return fail(systemError(errno));
+    return {};
+}
+
+QString normaliseDirectory(const QString &entry)
+{
+    QString d = entry.trimmed();
+    if (d.size() > 1 && (d.endsWith(QLatin1Char('/')) || d.endsWith(QLatin1Char('\\'))))
+        d.chop(1);
+    return d;
+}
+
+Status createDefaultAccounts(Database &db)
+{
+    Table<UserRow> users(db);
+    UserRow adm;
+    adm.UserInits = QStringLiteral("ADM");
+    adm.Fullname = QStringLiteral("Administrator");
+    adm.Colour1 = QStringLiteral("008000");
+    adm.Colour2 = QStringLiteral("00FFFF");
+    adm.Colour3 = QStringLiteral("0000FF");
+    adm.Colour4 = QStringLiteral("FF8000");
+    UserRow kopa = adm;
+    kopa.UserInits = QStringLiteral("KOPA");
+    kopa.Fullname = QStringLiteral("Tolvar Software Support");
+    kopa.EMailAddress = EngineConfig::supportEmail();
+    admin::storePassword(kopa, EngineConfig::supportPassword());
+    Transaction tx(db);
+    ORV_TRY(tx.started());
+    ORV_TRY(users.insert(adm));
+    ORV_TRY(users.insert(kopa));
+    return tx.commit();
+}
+
+Result<QString> setupAlias(const QString &entry)
+{
+    const QString location = normaliseDirectory(entry);
+    if (location.isEmpty())
+        return fail(QStringLiteral("You have not specified an alias directory.\n\nThis should point to the shared directory\n"
+                                   "where the datafiles are stored."));
+    auto spec = parseLocation(location);
+    if (!spec)
+        return fail(spec.error());
+    if (spec->backend == Backend::Sqlite) {
+        if (auto w = testWriteAccess(location); !w)
+            return fail(QStringLiteral("The alias directory specified is invalid.\n\nWindows returned this error while\n"
+                                       "trying to read/write to it:\n\n>> %1.")
+                            .arg(w.error().text),
+                        w.error().code);
+    }
+    auto db = Database::open(*spec, Database::OpenMode::Create);
+    if (!db)
+        return fail(db.error());
+    auto exists = (*db)->hasSharedTables();
+    if (!exists)
+        return fail(exists.error());
+    QString message;
+    if (*exists) {
+        ORV_TRY(ensureEngineTables(**db));
+        message = QStringLiteral("Successfully setup Orvane alias.\n\n");
+    } else {
+        ORV_TRY(buildTables(**db));
+        ORV_TRY(createDefaultAccounts(**db));
+        message = QStringLiteral("Successfully setup Orvane alias and\nbuilt default datafiles.\n\n");
+    }
+    // Registered once the location is usable, so a failed setup leaves no alias behind.
+    if (!EngineConfig::registerAlias(location))
+        return fail(QStringLiteral("Unable to save the engine configuration '%1'.").arg(EngineConfig::filePath()));
+    return message + QStringLiteral("Connected to database engine.");
+}
+
+Status packDatabase(Database &db, const QString &currentUser, Interaction &ui)
+{
+    Table<UserRow> users(db);
+    auto all = users.rows();
+    if (!all)
+        return fail(all.error());
+    for (const auto &u : *all) {
+        if (u.LoggedOn && u.UserInits != currentUser) {
+            const QString text = QStringLiteral("All users must log off before\nproceeding with re-index.\n\nUser '%1' is still logged on.")
+                                     .arg(u.UserInits);
+            ui.error(text);
+            return fail(text);
+        }
+    }
+    // Nobody may log on while the tables are rebuilt; one statement, so no account is left half-way.
+    ORV_TRY(users.updateWhere({}, {{QStringLiteral("Enabled"), false}}));
+    auto built = buildTables(db, &ui);
+    ui.progress(0, 0);
+    auto enabled = users.updateWhere({}, {{QStringLiteral("Enabled"), true}});
+    if (!built) {
+        ui.error(QStringLiteral("Failed to pack database."));
+        return fail(built.error());
+    }
+    if (!enabled)
+        return fail(enabled.error());
+    ui.inform(QStringLiteral("Orvane database packed\nsuccessfully."));
+    return {};
+}
+
+} // namespace orv::db

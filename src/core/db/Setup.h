@@ -1,0 +1,26 @@
+#pragma once
+
+#include "Database.h"
+#include "Interaction.h"
+
+namespace orv::db {
+
+// Creates, writes a test line into and deletes "orvane.$$$" in dir; the error carries the
+// system's text and code.
+Status testWriteAccess(const QString &dir);
+
+// Trims blanks and drops one trailing separator, as a directory is stored.
+QString normaliseDirectory(const QString &entry);
+
+// The alias setup: checks the location, prepares the database when it is new (tables and the
+// two default accounts) and registers the alias. Returns the message to show.
+Result<QString> setupAlias(const QString &entry);
+
+// Appends the administrator and the support account.
+Status createDefaultAccounts(Database &db);
+
+// Compacts and re-indexes the database while every other user is logged off; every account is
+// enabled afterwards, also when the pack fails.
+Status packDatabase(Database &db, const QString &currentUser, Interaction &ui);
+
+} // namespace orv::db

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "Session.h"
+#include "db/Database.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace orv::test {
+
+// The backends every data-layer test runs on. PostgreSQL joins when ORVANE_TEST_PG_URI names a
+// server on which the test user may create databases.
+enum class Backend { Sqlite, Postgres };
+std::vector<Backend> backends();
+std::string backendName(const ::testing::TestParamInfo<Backend> &info);
+
+// A fresh, empty data location on one backend; removed afterwards.
+class DataLocation
+{
+public:
+    explicit DataLocation(Backend backend);
+    ~DataLocation();
+    const QString &location() const { return m_location; }
+    QString dir() const { return m_dir.path(); }
+    bool ok() const { return m_ok; }
+    // Sets the location up as a new installation (tables and default accounts).
+    void setUp();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_location;
+    QString m_pgName;
+    bool m_ok = true;
+};
+
+// Base for parameterised tests: a set-up location, an isolated config home and a session.
+class DbTest : public ::testing::TestWithParam<Backend>
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Opens another session (another copy) on the same location, logged on as inits.
+    std::unique_ptr<Session> openSession(const QString &inits = QStringLiteral("ADM"), const QString &password = {});
+
+    std::unique_ptr<DataLocation> m_data;
+    std::unique_ptr<Session> m_session; // ADM, tables open
+    QTemporaryDir m_config;
+};
+
+QString pgAdminUri();
+
+} // namespace orv::test

@@ -66,8 +66,10 @@ struct Command
     std::function<int(Context &)> run;
 };
 
-// Each group of commands adds itself here.
-void addBaseCommands(QList<Command> &commands);
+// Each group of commands adds itself here (one file per group).
+void addBaseCommands(QList<Command> &commands);  // setup, pack, whoami, events
+void addAdminCommands(QList<Command> &commands); // users, passwd, projects, use, categories
+void addFlowCommands(QList<Command> &commands);  // status, add, checkout, checkin, ...
 
 QString readPassword(const char *envVar, const QString &prompt);
 

@@ -26,6 +26,8 @@ int main(int argc, char **argv)
 
     QList<Command> commands;
     addBaseCommands(commands);
+    addAdminCommands(commands);
+    addFlowCommands(commands);
 
     Context ctx;
     ctx.user = qEnvironmentVariable("ORVANE_USER");

@@ -155,6 +155,11 @@ Result<QSqlQuery> Database::exec(const QString &sql, const QVariantList &binds)
 {
     QSqlQuery q(handle());
     q.setForwardOnly(true);
+    if (binds.isEmpty()) { // statements without values run unprepared: the server cannot prepare DDL
+        if (!q.exec(sql))
+            return fail(toError(q.lastError(), sql));
+        return q;
+    }
     if (!q.prepare(sql))
         return fail(toError(q.lastError(), sql));
     for (const auto &v : binds)

@@ -1,0 +1,9 @@
+#include "CliContext.h"
+
+namespace orv::cli {
+
+void addAdminCommands(QList<Command> &)
+{
+}
+
+} // namespace orv::cli

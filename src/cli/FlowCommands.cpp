@@ -1,0 +1,9 @@
+#include "CliContext.h"
+
+namespace orv::cli {
+
+void addFlowCommands(QList<Command> &)
+{
+}
+
+} // namespace orv::cli

@@ -1,0 +1,186 @@
+#include "TestDb.h"
+
+#include "ScriptedInteraction.h"
+
+#include <QSqlRecord>
+
+#include "db/BuildTables.h"
+#include "db/Schema.h"
+#include "db/TableAccess.h"
+
+using namespace orv;
+using namespace orv::db;
+
+namespace {
+
+class DatabaseTest : public test::DbTest
+{
+protected:
+    Database &db() { return m_session->db(); }
+};
+
+FileRow fileRow(const QString &name, int cat = 0)
+{
+    FileRow f;
+    f.ProjCode = 7;
+    f.Filename = name;
+    f.CatCode = cat;
+    f.LastEdit = QStringLiteral("ADM");
+    f.VerNo = 107;
+    f.CheckInDate = QDate(2026, 12, 13);
+    f.CheckInTime = QTime(9, 30, 15);
+    return f;
+}
+
+} // namespace
+
+TEST_P(DatabaseTest, EveryTableHasItsFieldsInOrder)
+{
+    for (const auto &t : sharedTables()) {
+        auto q = db().exec(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(Database::quote(t.name)));
+        ASSERT_TRUE(q) << q.error().text.toStdString();
+        const QSqlRecord rec = q->record();
+        ASSERT_EQ(rec.count(), t.fields.size()) << t.name.toStdString();
+        for (int i = 0; i < t.fields.size(); ++i)
+            EXPECT_EQ(rec.fieldName(i), t.fields[i].name);
+    }
+}
+
+TEST_P(DatabaseTest, RowsRoundTripWithAwkwardText)
+{
+    Table<FileRow> files(db());
+    const QStringList names = {QStringLiteral("it's a \"file\".pas"), QStringLiteral("100% done\\back.txt"),
+                               QStringLiteral("Ünïcödé ñame.txt"), QString(255, QLatin1Char('n')), QStringLiteral("a'; DROP TABLE \"PRIMARY\"; --")};
+    for (const auto &n : names) {
+        FileRow f = fileRow(n);
+        f.Description = n + QStringLiteral(" described with 'quotes' and %s %d");
+        ASSERT_TRUE(files.insert(f));
+        auto back = files.first(Where().eq(QStringLiteral("ProjCode"), 7).eq(QStringLiteral("Filename"), n));
+        ASSERT_TRUE(back && *back) << n.toStdString();
+        EXPECT_EQ((*back)->Filename, n);
+        EXPECT_EQ((*back)->Description, f.Description);
+        EXPECT_EQ((*back)->VerNo, 107);
+        EXPECT_EQ((*back)->CheckInDate, f.CheckInDate);
+        EXPECT_EQ((*back)->CheckInTime, f.CheckInTime);
+    }
+    EXPECT_EQ(*files.count(Where().eq(QStringLiteral("ProjCode"), 7)), names.size());
+    EXPECT_TRUE(*db().tableExists(QStringLiteral("PRIMARY")));
+}
+
+TEST_P(DatabaseTest, WidthsAndKeysAreEnforced)
+{
+    Table<FileRow> files(db());
+    EXPECT_FALSE(files.insert(fileRow(QString(256, QLatin1Char('x')))));
+    ASSERT_TRUE(files.insert(fileRow(QStringLiteral("a.pas"))));
+    auto dup = files.insert(fileRow(QStringLiteral("a.pas")));
+    ASSERT_FALSE(dup);
+    EXPECT_EQ(dup.error().code, kUniqueViolation);
+    // Primary keys are case-sensitive.
+    EXPECT_TRUE(files.insert(fileRow(QStringLiteral("A.pas"))));
+}
+
+TEST_P(DatabaseTest, RangesFiltersAndOrders)
+{
+    Table<FileRow> files(db());
+    for (auto [name, cat] : {std::pair{"b.pas", 1}, {"A.dfm", 2}, {"c.txt", 1}, {"a.pas", 1}})
+        ASSERT_TRUE(files.insert(fileRow(QString::fromLatin1(name), cat)));
+    FileRow other = fileRow(QStringLiteral("z.pas"));
+    other.ProjCode = 8;
+    ASSERT_TRUE(files.insert(other));
+
+    auto byKey = files.rows(Where().eq(QStringLiteral("ProjCode"), 7));
+    QStringList names;
+    for (const auto &f : *byKey)
+        names << f.Filename;
+    EXPECT_EQ(names, (QStringList{QStringLiteral("A.dfm"), QStringLiteral("a.pas"), QStringLiteral("b.pas"), QStringLiteral("c.txt")}));
+
+    auto byCategory = files.rows(Where().eq(QStringLiteral("ProjCode"), 7).eq(QStringLiteral("CatCode"), 1).orderBy(QStringLiteral("Category")));
+    names.clear();
+    for (const auto &f : *byCategory)
+        names << f.Filename;
+    EXPECT_EQ(names, (QStringList{QStringLiteral("a.pas"), QStringLiteral("b.pas"), QStringLiteral("c.txt")}));
+
+    EXPECT_EQ(*files.count(Where().eq(QStringLiteral("ProjCode"), 7).ne(QStringLiteral("CatCode"), 1)), 1);
+    EXPECT_EQ(*files.count(Where().eq(QStringLiteral("ProjCode"), 7).le(QStringLiteral("CheckInDate"), QDate(2026, 12, 13))), 4);
+    EXPECT_EQ(*files.count(Where().eq(QStringLiteral("ProjCode"), 7).le(QStringLiteral("CheckInDate"), QDate(2026, 12, 12))), 0);
+    EXPECT_EQ(*files.remove(Where().eq(QStringLiteral("ProjCode"), 7).eq(QStringLiteral("CatCode"), 1)), 3);
+    EXPECT_EQ(*files.count(), 2);
+}
+
+TEST_P(DatabaseTest, UpdateWritesOnlyChangedFields)
+{
+    Table<UserRow> users(db());
+    auto adm = users.first(Where().eq(QStringLiteral("UserInits"), QStringLiteral("ADM")));
+    ASSERT_TRUE(adm && *adm);
+    UserRow before = **adm;
+    // Another copy sets the refresh flag meanwhile; our edit of the name must not undo it.
+    ASSERT_TRUE(users.updateWhere(Where().eq(QStringLiteral("UserInits"), QStringLiteral("ADM")), {{QStringLiteral("Refresh"), true}}));
+    UserRow after = before;
+    after.Fullname = QStringLiteral("Chief");
+    ASSERT_TRUE(*users.update(before, after));
+    auto now = users.first(Where().eq(QStringLiteral("UserInits"), QStringLiteral("ADM")));
+    EXPECT_EQ((*now)->Fullname, QStringLiteral("Chief"));
+    EXPECT_TRUE((*now)->Refresh);
+
+    UserRow gone = before;
+    gone.UserInits = QStringLiteral("NONE");
+    UserRow gone2 = gone;
+    gone2.Fullname = QStringLiteral("x");
+    EXPECT_FALSE(*users.update(gone, gone2));
+}
+
+TEST_P(DatabaseTest, AutoincrementKeepsRowsOfOneSecondApartAndInOrder)
+{
+    Table<RequestRow> requests(db());
+    QList<int> uniques;
+    for (int i = 0; i < 5; ++i) {
+        RequestRow r;
+        r.DestUserInits = QStringLiteral("ADM");
+        r.ReqDate = QDate(2026, 12, 13);
+        r.ReqTime = QTime(10, 0, 0);
+        r.FromUserInits = QStringLiteral("JB");
+        r.MsgType = 3;
+        r.Notes = QStringLiteral("message %1").arg(i);
+        auto posted = requests.insert(r);
+        ASSERT_TRUE(posted) << posted.error().text.toStdString();
+        uniques << posted->Unique;
+    }
+    auto rows = requests.rows(Where().eq(QStringLiteral("DestUserInits"), QStringLiteral("ADM")));
+    ASSERT_EQ(rows->size(), 5);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(rows->at(i).Notes, QStringLiteral("message %1").arg(i));
+        EXPECT_EQ(rows->at(i).Unique, uniques.at(i));
+    }
+    // Numbers are never reused, even after the newest row is deleted.
+    ASSERT_TRUE(requests.remove(Where().eq(QStringLiteral("Unique"), uniques.last())));
+    RequestRow again = rows->first();
+    auto posted = requests.insert(again);
+    EXPECT_GT(posted->Unique, uniques.last());
+}
+
+TEST_P(DatabaseTest, BuildTablesKeepsRowsAndRecreatesWhatIsMissing)
+{
+    Table<CatRow> cats(db());
+    ASSERT_TRUE(cats.insert(CatRow{1, QStringLiteral("Miscellaneous"), 0}));
+    ASSERT_TRUE(db().exec(QStringLiteral("DROP TABLE \"REQUEST\"")));
+    ScriptedInteraction ui;
+    auto built = buildTables(db(), &ui);
+    ASSERT_TRUE(built) << built.error().text.toStdString();
+    EXPECT_TRUE(*db().tableExists(QStringLiteral("REQUEST")));
+    EXPECT_EQ(*cats.count(), 1);
+    EXPECT_EQ(*Table<UserRow>(db()).count(), 2);
+    ASSERT_FALSE(ui.progressSteps.isEmpty());
+    EXPECT_EQ(ui.progressSteps.first(), (QPair<qint64, qint64>{0, 8}));
+    EXPECT_EQ(ui.progressSteps.last(), (QPair<qint64, qint64>{8, 8}));
+}
+
+TEST(VersionNumbers, FormatAndParseAsHundredths)
+{
+    struct Case { int hundredths; const char *text; };
+    for (const Case &c : {Case{100, "1.00"}, Case{107, "1.07"}, Case{110, "1.10"}, Case{1234, "12.34"}, Case{0, "0.00"}}) {
+        EXPECT_EQ(formatVerNo(c.hundredths), QString::fromLatin1(c.text));
+        EXPECT_EQ(parseVerNo(QString::fromLatin1(c.text)), c.hundredths);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, DatabaseTest, ::testing::ValuesIn(test::backends()), test::backendName);

@@ -1,0 +1,55 @@
+#include "EventViewerData.h"
+
+#include "db/TableAccess.h"
+
+namespace orv::messaging {
+
+QString allProjectsCaption()
+{
+    return QStringLiteral("< All Projects >");
+}
+
+QString projectGoneText()
+{
+    return QStringLiteral("The project specified no\nlonger exists.");
+}
+
+QString noEventsText()
+{
+    return QStringLiteral("No event records found for the\nproject specified.\n\nEvent logging can be specified\nin project maintenance.");
+}
+
+Result<QStringList> eventProjectChoices(db::Database &db)
+{
+    auto projects = db::Table<db::ProjectRow>(db).rows();
+    if (!projects)
+        return fail(projects.error());
+    QStringList out{allProjectsCaption()};
+    for (const auto &p : *projects)
+        out << p.Description;
+    return out;
+}
+
+Result<QList<db::EventRow>> eventsFor(db::Database &db, const QString &description, Interaction &ui)
+{
+    db::Where where;
+    if (!description.isEmpty() && description != allProjectsCaption()) {
+        auto project = db::Table<db::ProjectRow>(db).first(
+            db::Where().eq(QStringLiteral("Description"), description).orderBy(QStringLiteral("DescOrder")));
+        if (!project)
+            return fail(project.error());
+        if (*project)
+            where.eq(QStringLiteral("ProjCode"), (*project)->Code);
+        else
+            ui.error(projectGoneText());
+    }
+    // Read in one go, so that the shared file is not held while the list fills.
+    return db::Table<db::EventRow>(db).rows(where);
+}
+
+QStringList eventDisplayTexts(const db::EventRow &event, const QLocale &locale)
+{
+    return {locale.toString(event.Date, QLocale::ShortFormat), locale.toString(event.Time, QLocale::LongFormat), event.User, event.Desc};
+}
+
+} // namespace orv::messaging

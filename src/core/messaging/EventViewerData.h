@@ -1,0 +1,27 @@
+#pragma once
+
+#include "Interaction.h"
+#include "Result.h"
+#include "db/Database.h"
+#include "db/Rows.h"
+
+#include <QLocale>
+#include <QStringList>
+
+namespace orv::messaging {
+
+QString allProjectsCaption();
+QString projectGoneText();
+QString noEventsText();
+
+// The viewer's project choices: "< All Projects >", then every project's description in key order.
+Result<QStringList> eventProjectChoices(db::Database &db);
+
+// The events of a choice, in key order. An empty description or allProjectsCaption() means every
+// project; a description no longer found shows projectGoneText() and gives every project's events.
+Result<QList<db::EventRow>> eventsFor(db::Database &db, const QString &description, Interaction &ui);
+
+// Date, time, user and text as the list shows them, in the locale's short display formats.
+QStringList eventDisplayTexts(const db::EventRow &event, const QLocale &locale = QLocale());
+
+} // namespace orv::messaging

@@ -1,9 +1,600 @@
 #include "CliContext.h"
 
+#include "admin/ActiveProject.h"
+#include "admin/Categories.h"
+#include "admin/Logon.h"
+#include "admin/Projects.h"
+#include "admin/Users.h"
+#include "db/TableAccess.h"
+
+#include <QFileInfo>
+#include <QJsonObject>
+#include <unistd.h>
+
 namespace orv::cli {
 
-void addAdminCommands(QList<Command> &)
+namespace {
+
+using admin::Refusal;
+
+// The exit of a step the core stopped: its box is already on stderr unless it failed.
+int stopped(Context &c, const Refusal &r)
 {
+    return r.shown() ? ExitRefused : c.refuse(r.text);
+}
+
+QString yesNo(bool b)
+{
+    return b ? QStringLiteral("yes") : QStringLiteral("no");
+}
+
+std::optional<bool> parseYesNo(const QString &text)
+{
+    if (text == QLatin1String("yes"))
+        return true;
+    if (text == QLatin1String("no"))
+        return false;
+    return std::nullopt;
+}
+
+const QStringList kContactNames = {QStringLiteral("message"), QStringLiteral("email"), QStringLiteral("phone")};
+const QStringList kLoggingNames = {QStringLiteral("none"), QStringLiteral("minimal"), QStringLiteral("comprehensive")};
+const QStringList kPeriodNames = {QStringLiteral("revisions"), QStringLiteral("days")};
+
+QString contactName(int contact)
+{
+    return kContactNames.value(contact - 1, QString::number(contact));
+}
+
+// A directory as given on the command line, made absolute so that it means the same to every copy.
+QString directoryArg(const QString &dir)
+{
+    const QString trimmed = dir.trimmed();
+    return trimmed.isEmpty() ? trimmed : QFileInfo(trimmed).absoluteFilePath();
+}
+
+// Takes "--option A B" (an option with two values) out of raw; empty when absent.
+Result<QStringList> takePair(QStringList &raw, const QString &option)
+{
+    const int i = raw.indexOf(option);
+    if (i < 0)
+        return QStringList();
+    if (i + 2 >= raw.size())
+        return fail(QStringLiteral("Option %1 needs two values.").arg(option));
+    const QStringList pair = raw.mid(i + 1, 2);
+    raw.remove(i, 3);
+    if (raw.contains(option))
+        return fail(QStringLiteral("Option %1 may be given once.").arg(option));
+    return pair;
+}
+
+// A new password and its verification: $ORVANE_NEW_PASSWORD, else asked twice on a terminal.
+std::optional<QPair<QString, QString>> newPassword()
+{
+    if (qEnvironmentVariableIsSet("ORVANE_NEW_PASSWORD")) {
+        const QString p = qEnvironmentVariable("ORVANE_NEW_PASSWORD");
+        return qMakePair(p, p);
+    }
+    if (!::isatty(STDIN_FILENO) || !::isatty(STDERR_FILENO))
+        return std::nullopt;
+    const QString first = readPassword("ORVANE_NEW_PASSWORD", QStringLiteral("New password: "));
+    const QString second = readPassword("ORVANE_NEW_PASSWORD", QStringLiteral("Verify: "));
+    return qMakePair(first, second);
+}
+
+QString noNewPasswordText()
+{
+    return QStringLiteral("No new password given: set ORVANE_NEW_PASSWORD or run on a terminal.");
+}
+
+// ---- users ----------------------------------------------------------------------------------
+
+QJsonObject userJson(const db::UserRow &u)
+{
+    return QJsonObject{{QStringLiteral("initials"), u.UserInits},
+                       {QStringLiteral("name"), u.Fullname},
+                       {QStringLiteral("email"), u.EMailAddress},
+                       {QStringLiteral("telephone"), u.TelephoneNo},
+                       {QStringLiteral("contact"), contactName(u.ContactSystem)},
+                       {QStringLiteral("loggedOn"), u.LoggedOn},
+                       {QStringLiteral("enabled"), u.Enabled},
+                       {QStringLiteral("password"), u.Password1 != 0}};
+}
+
+// Applies --name, --email, --phone, --contact, --logged-on, --enabled; a usage text on bad values.
+QString applyUserOptions(const Args &a, admin::AccountDetails &d)
+{
+    if (a.has(QStringLiteral("--name")))
+        d.fullName = a.value(QStringLiteral("--name"));
+    if (a.has(QStringLiteral("--email")))
+        d.email = a.value(QStringLiteral("--email"));
+    if (a.has(QStringLiteral("--phone")))
+        d.telephone = a.value(QStringLiteral("--phone"));
+    if (a.has(QStringLiteral("--contact"))) {
+        const int i = kContactNames.indexOf(a.value(QStringLiteral("--contact")));
+        if (i < 0)
+            return QStringLiteral("--contact takes message, email or phone.");
+        d.contact = i + 1;
+    }
+    for (const auto &[option, flag] : {qMakePair(QStringLiteral("--logged-on"), &d.loggedOn), qMakePair(QStringLiteral("--enabled"), &d.enabled)}) {
+        if (!a.has(option))
+            continue;
+        const auto v = parseYesNo(a.value(option));
+        if (!v)
+            return QStringLiteral("%1 takes yes or no.").arg(option);
+        *flag = *v;
+    }
+    return {};
+}
+
+int usersCommand(Context &c)
+{
+    const QString usageText = QStringLiteral(
+        "usage: orvane-cli users list | show INITS\n"
+        "       users add INITS [--name NAME] [--email ADDR] [--phone NUMBER] [--contact message|email|phone] [--password]\n"
+        "       users edit INITS [--name ..] [--email ..] [--phone ..] [--contact ..] [--logged-on yes|no] [--enabled yes|no]\n"
+        "       users delete INITS");
+    const QString sub = c.args.value(0);
+    const QStringList details = {QStringLiteral("--name"), QStringLiteral("--email"), QStringLiteral("--phone"), QStringLiteral("--contact")};
+    QStringList values, flags;
+    int positional = 1;
+    if (sub == QLatin1String("list")) {
+        positional = 0;
+    } else if (sub == QLatin1String("add")) {
+        values = details;
+        flags = {QStringLiteral("--password")};
+    } else if (sub == QLatin1String("edit")) {
+        values = details + QStringList{QStringLiteral("--logged-on"), QStringLiteral("--enabled")};
+    } else if (sub != QLatin1String("show") && sub != QLatin1String("delete")) {
+        return c.usage(usageText);
+    }
+    auto a = Args::parse(c.args.mid(1), values, flags);
+    if (!a)
+        return c.usage(a.error().text + QLatin1Char('\n') + usageText);
+    if (a->positional.size() != positional)
+        return c.usage(usageText);
+    if (int rc = c.logOn())
+        return rc;
+    Session &s = *c.session;
+
+    if (sub == QLatin1String("list")) {
+        auto users = admin::visibleUsers(s.db());
+        if (!users)
+            return c.refuse(users.error().text);
+        QJsonArray rows;
+        for (const auto &u : *users) {
+            if (c.json)
+                rows.append(userJson(u));
+            else
+                c.print(QStringList{u.UserInits, u.Fullname, contactName(u.ContactSystem),
+                                    u.LoggedOn ? QStringLiteral("logged on") : QString(),
+                                    u.Enabled ? QString() : QStringLiteral("disabled")}
+                            .join(QLatin1Char('\t')));
+        }
+        if (c.json)
+            c.printJson(rows);
+        return ExitOk;
+    }
+    const QString inits = a->positional.first();
+    if (sub == QLatin1String("show")) {
+        auto u = admin::findVisibleUser(s.db(), inits);
+        if (!u)
+            return c.refuse(u.error().text);
+        if (!*u)
+            return c.refuse(admin::unknownAccountText(inits.trimmed().toUpper()));
+        if (c.json) {
+            c.printJson(QJsonArray{userJson(**u)});
+        } else {
+            const QJsonObject o = userJson(**u);
+            for (auto it = o.begin(); it != o.end(); ++it)
+                c.print(it.key() + QStringLiteral(": ")
+                        + (it.value().isBool() ? yesNo(it.value().toBool()) : it.value().toString()));
+        }
+        return ExitOk;
+    }
+    if (sub == QLatin1String("delete")) {
+        auto done = admin::deleteAccount(s, inits, c.ui);
+        if (!done)
+            return stopped(c, done.error());
+        c.print(QStringLiteral("Deleted user '%1'.").arg(inits.trimmed().toUpper()));
+        return ExitOk;
+    }
+
+    const bool adding = sub == QLatin1String("add");
+    auto edit = adding ? admin::AccountEdit::add(s, c.ui) : admin::AccountEdit::edit(s, inits, c.ui);
+    if (!edit)
+        return stopped(c, edit.error());
+    admin::AccountDetails d = edit->details();
+    if (adding)
+        d.inits = inits;
+    if (QString bad = applyUserOptions(*a, d); !bad.isEmpty()) {
+        edit->cancel();
+        return c.usage(bad);
+    }
+    if (a->has(QStringLiteral("--password"))) {
+        const auto pw = newPassword();
+        if (!pw) {
+            edit->cancel();
+            return c.refuse(noNewPasswordText());
+        }
+        d.password.mode = admin::PasswordChange::Mode::Set;
+        d.password.newPassword = pw->first;
+        d.password.verify = pw->second;
+    }
+    auto done = edit->accept(d, c.ui);
+    if (!done) {
+        edit->cancel();
+        return stopped(c, done.error());
+    }
+    c.print((adding ? QStringLiteral("Added user '%1'.") : QStringLiteral("Amended user '%1'.")).arg(done->UserInits));
+    return ExitOk;
+}
+
+int passwdCommand(Context &c)
+{
+    auto a = Args::parse(c.args, {}, {QStringLiteral("--off")});
+    if (!a || !a->positional.isEmpty())
+        return c.usage(QStringLiteral("usage: orvane-cli passwd [--off]\n"
+                                      "The new password comes from $ORVANE_NEW_PASSWORD, else it is asked twice on a terminal."));
+    if (int rc = c.logOn())
+        return rc;
+    auto edit = admin::AccountEdit::edit(*c.session, c.session->currentUser(), c.ui);
+    if (!edit)
+        return stopped(c, edit.error());
+    admin::AccountDetails d = edit->details();
+    d.password.oldPassword = c.password;
+    if (a->has(QStringLiteral("--off"))) {
+        d.password.mode = admin::PasswordChange::Mode::Off;
+    } else {
+        const auto pw = newPassword();
+        if (!pw) {
+            edit->cancel();
+            return c.refuse(noNewPasswordText());
+        }
+        d.password.mode = admin::PasswordChange::Mode::Set;
+        d.password.newPassword = pw->first;
+        d.password.verify = pw->second;
+    }
+    auto done = edit->accept(d, c.ui);
+    if (!done) {
+        edit->cancel();
+        return stopped(c, done.error());
+    }
+    c.print(done->Password1 != 0 ? QStringLiteral("Password changed.") : QStringLiteral("Password removed."));
+    return ExitOk;
+}
+
+// ---- projects -------------------------------------------------------------------------------
+
+QJsonObject projectJson(const db::ProjectRow &p)
+{
+    QJsonArray filters;
+    for (int i = 0; i < admin::kProjectFilters; ++i)
+        if (!admin::projectFilter(p, i).isEmpty())
+            filters.append(admin::projectFilter(p, i));
+    return QJsonObject{{QStringLiteral("code"), p.Code},
+                       {QStringLiteral("id"), admin::projectCodeText(p.Code)},
+                       {QStringLiteral("name"), p.Description},
+                       {QStringLiteral("master"), p.MasterDir},
+                       {QStringLiteral("client"), p.Client},
+                       {QStringLiteral("head"), p.Originator},
+                       {QStringLiteral("filters"), filters},
+                       {QStringLiteral("comments"), p.Comments},
+                       {QStringLiteral("startComment"), p.StartCom},
+                       {QStringLiteral("endComment"), p.EndCom},
+                       {QStringLiteral("logging"), kLoggingNames.value(p.EventLogging)},
+                       {QStringLiteral("vcontrol"), p.VControl},
+                       {QStringLiteral("purge"), p.Purge == admin::PurgeAfter ? QStringLiteral("after") : QStringLiteral("never")},
+                       {QStringLiteral("purgeAfter"), p.PurgeAfter},
+                       {QStringLiteral("purgePeriod"), kPeriodNames.value(p.PurgePeriod)}};
+}
+
+// Applies the project options to row; a usage text on bad values.
+QString applyProjectOptions(const Args &a, const QStringList &comments, const QStringList &purge, db::ProjectRow &row)
+{
+    if (a.has(QStringLiteral("--name")))
+        row.Description = a.value(QStringLiteral("--name"));
+    if (a.has(QStringLiteral("--master")))
+        row.MasterDir = directoryArg(a.value(QStringLiteral("--master")));
+    if (a.has(QStringLiteral("--client")))
+        row.Client = a.value(QStringLiteral("--client"));
+    if (a.has(QStringLiteral("--head")))
+        row.Originator = a.value(QStringLiteral("--head"));
+    if (a.has(QStringLiteral("--filter"))) {
+        const QStringList filters = a.values(QStringLiteral("--filter"));
+        if (filters.size() > admin::kProjectFilters)
+            return QStringLiteral("At most %1 file filters can be given.").arg(admin::kProjectFilters);
+        for (int i = 0; i < admin::kProjectFilters; ++i)
+            admin::projectFilter(row, i) = filters.value(i);
+    }
+    if (!comments.isEmpty()) {
+        row.Comments = true;
+        row.StartCom = comments.at(0);
+        row.EndCom = comments.at(1);
+    }
+    if (a.has(QStringLiteral("--no-comments")))
+        row.Comments = false;
+    if (a.has(QStringLiteral("--vcontrol")))
+        row.VControl = true;
+    if (a.has(QStringLiteral("--no-vcontrol")))
+        row.VControl = false;
+    if (!purge.isEmpty()) {
+        bool ok = false;
+        const int after = purge.at(0).toInt(&ok);
+        const int period = kPeriodNames.indexOf(purge.at(1));
+        if (!ok || period < 0)
+            return QStringLiteral("--purge-after takes a number and revisions or days.");
+        row.Purge = admin::PurgeAfter;
+        row.PurgeAfter = after;
+        row.PurgePeriod = period;
+    }
+    if (a.has(QStringLiteral("--no-purge")))
+        row.Purge = admin::PurgeNever;
+    if (a.has(QStringLiteral("--logging"))) {
+        const int level = kLoggingNames.indexOf(a.value(QStringLiteral("--logging")));
+        if (level < 0)
+            return QStringLiteral("--logging takes none, minimal or comprehensive.");
+        row.EventLogging = level;
+    }
+    return {};
+}
+
+// The project a command names, or the refusal already printed.
+std::optional<db::ProjectRow> namedProject(Context &c, const QString &name, int &rc)
+{
+    auto p = admin::findProjectByName(c.session->db(), name);
+    if (!p || !*p) {
+        rc = c.refuse(p ? admin::projectGoneText() : p.error().text);
+        return std::nullopt;
+    }
+    return **p;
+}
+
+int projectsCommand(Context &c)
+{
+    const QString usageText = QStringLiteral(
+        "usage: orvane-cli projects list | show NAME | delete NAME\n"
+        "       projects add NAME --master DIR [--client C] [--head INITS] [--filter '*.ext']... [--comments START END]\n"
+        "                [--vcontrol] [--purge-after N revisions|days] [--logging none|minimal|comprehensive]\n"
+        "       projects edit NAME [--name NEW] [the options of add] [--no-comments] [--no-vcontrol] [--no-purge]");
+    const QString sub = c.args.value(0);
+    QStringList raw = c.args.mid(1);
+    QStringList values, flags;
+    int positional = 1;
+    QStringList comments, purge;
+    if (sub == QLatin1String("list")) {
+        positional = 0;
+    } else if (sub == QLatin1String("add") || sub == QLatin1String("edit")) {
+        auto com = takePair(raw, QStringLiteral("--comments"));
+        auto pur = takePair(raw, QStringLiteral("--purge-after"));
+        if (!com || !pur)
+            return c.usage((com ? pur.error() : com.error()).text + QLatin1Char('\n') + usageText);
+        comments = *com;
+        purge = *pur;
+        values = {QStringLiteral("--master"), QStringLiteral("--client"), QStringLiteral("--head"), QStringLiteral("--filter"),
+                  QStringLiteral("--logging")};
+        flags = {QStringLiteral("--vcontrol")};
+        if (sub == QLatin1String("edit")) {
+            values << QStringLiteral("--name");
+            flags << QStringLiteral("--no-comments") << QStringLiteral("--no-vcontrol") << QStringLiteral("--no-purge");
+        }
+    } else if (sub != QLatin1String("show") && sub != QLatin1String("delete")) {
+        return c.usage(usageText);
+    }
+    auto a = Args::parse(raw, values, flags);
+    if (!a)
+        return c.usage(a.error().text + QLatin1Char('\n') + usageText);
+    if (a->positional.size() != positional)
+        return c.usage(usageText);
+    if (int rc = c.logOn())
+        return rc;
+    Session &s = *c.session;
+
+    if (sub == QLatin1String("list")) {
+        auto projects = admin::allProjects(s.db());
+        if (!projects)
+            return c.refuse(projects.error().text);
+        QJsonArray rows;
+        for (const auto &p : *projects) {
+            if (c.json)
+                rows.append(projectJson(p));
+            else
+                c.print(QStringList{admin::projectCodeText(p.Code), p.Description, p.MasterDir}.join(QLatin1Char('\t')));
+        }
+        if (c.json)
+            c.printJson(rows);
+        return ExitOk;
+    }
+    const QString name = a->positional.first();
+    if (sub == QLatin1String("add")) {
+        admin::ProjectEdit edit = admin::ProjectEdit::add(s);
+        edit.row.Description = name;
+        if (QString bad = applyProjectOptions(*a, comments, purge, edit.row); !bad.isEmpty())
+            return c.usage(bad);
+        auto done = edit.accept(c.ui);
+        if (!done)
+            return stopped(c, done.error());
+        c.print(QStringLiteral("Added project '%1' (%2).").arg(done->Description, admin::projectCodeText(done->Code)));
+        return ExitOk;
+    }
+    int rc = ExitOk;
+    const auto project = namedProject(c, name, rc);
+    if (!project)
+        return rc;
+    if (sub == QLatin1String("show")) {
+        if (c.json) {
+            c.printJson(QJsonArray{projectJson(*project)});
+        } else {
+            const QJsonObject o = projectJson(*project);
+            for (auto it = o.begin(); it != o.end(); ++it) {
+                const QJsonValue v = it.value();
+                QString text = v.isBool() ? yesNo(v.toBool()) : v.isDouble() ? QString::number(v.toInt()) : v.toString();
+                if (v.isArray())
+                    for (const auto &f : v.toArray())
+                        text += (text.isEmpty() ? QString() : QStringLiteral(" ")) + f.toString();
+                c.print(it.key() + QStringLiteral(": ") + text);
+            }
+        }
+        return ExitOk;
+    }
+    if (sub == QLatin1String("delete")) {
+        auto done = admin::deleteProject(s, project->Code, c.ui);
+        return done ? ExitOk : stopped(c, done.error());
+    }
+    auto edit = admin::ProjectEdit::edit(s, project->Code, c.ui);
+    if (!edit)
+        return stopped(c, edit.error());
+    if (QString bad = applyProjectOptions(*a, comments, purge, edit->row); !bad.isEmpty()) {
+        edit->cancel();
+        return c.usage(bad);
+    }
+    auto done = edit->accept(c.ui);
+    if (!done) {
+        edit->cancel();
+        return stopped(c, done.error());
+    }
+    c.print(QStringLiteral("Amended project '%1'.").arg(done->Description));
+    return ExitOk;
+}
+
+int useCommand(Context &c)
+{
+    auto a = Args::parse(c.args, {QStringLiteral("--private")}, {});
+    if (!a || a->positional.size() != 1)
+        return c.usage(QStringLiteral("usage: orvane-cli use PROJECT [--private DIR]\n"
+                                      "Without --private the private directory stays as it is."));
+    if (int rc = c.logOn())
+        return rc;
+    Session &s = *c.session;
+    int rc = ExitOk;
+    const auto project = namedProject(c, a->positional.first(), rc);
+    if (!project)
+        return rc;
+    auto edit = admin::ActiveEdit::begin(s, c.ui);
+    if (!edit)
+        return stopped(c, edit.error());
+    const QString dir = a->has(QStringLiteral("--private")) ? directoryArg(a->value(QStringLiteral("--private"))) : edit->stored().LocalDir;
+    auto done = edit->accept(project->Code, dir, c.ui);
+    if (!done) {
+        edit->cancel();
+        return stopped(c, done.error());
+    }
+    c.print(QStringLiteral("Active project '%1', private directory '%2'.").arg(project->Description, done->LocalDir));
+    return ExitOk;
+}
+
+// ---- categories -----------------------------------------------------------------------------
+
+int categoriesCommand(Context &c)
+{
+    const QString usageText = QStringLiteral("usage: orvane-cli categories list | add NAME | rename OLD NEW | delete NAME [--move-to CAT]\n"
+                                             "       [--project NAME] (else the active project)");
+    const QString sub = c.args.value(0);
+    const QMap<QString, int> arity = {{QStringLiteral("list"), 0}, {QStringLiteral("add"), 1}, {QStringLiteral("rename"), 2}, {QStringLiteral("delete"), 1}};
+    if (!arity.contains(sub))
+        return c.usage(usageText);
+    QStringList values = {QStringLiteral("--project")};
+    if (sub == QLatin1String("delete"))
+        values << QStringLiteral("--move-to");
+    auto a = Args::parse(c.args.mid(1), values, {});
+    if (!a)
+        return c.usage(a.error().text + QLatin1Char('\n') + usageText);
+    if (a->positional.size() != arity.value(sub))
+        return c.usage(usageText);
+    if (int rc = c.logOn())
+        return rc;
+    Session &s = *c.session;
+
+    std::optional<db::ProjectRow> project;
+    int rc = ExitOk;
+    if (a->has(QStringLiteral("--project"))) {
+        project = namedProject(c, a->value(QStringLiteral("--project")), rc);
+        if (!project)
+            return rc;
+    } else {
+        auto active = s.activeProject();
+        if (!active)
+            return c.refuse(active.error().text);
+        if (!*active)
+            return c.refuse(QStringLiteral("User '%1' has no active project set.\n\nSet one with 'orvane-cli use PROJECT --private DIR'"
+                                           " or name a project with --project.")
+                                .arg(s.currentUser()));
+        project = *active;
+    }
+    const int code = project->Code;
+
+    if (sub == QLatin1String("list")) {
+        auto cats = admin::categoriesOf(s.db(), code);
+        if (!cats)
+            return c.refuse(cats.error().text);
+        QJsonArray rows;
+        for (const auto &cat : *cats) {
+            auto files = db::Table<db::FileRow>(s.db()).count(
+                db::Where().eq(QStringLiteral("ProjCode"), code).eq(QStringLiteral("CatCode"), cat.CatCode));
+            if (!files)
+                return c.refuse(files.error().text);
+            if (c.json)
+                rows.append(QJsonObject{{QStringLiteral("project"), project->Description},
+                                        {QStringLiteral("code"), cat.CatCode},
+                                        {QStringLiteral("name"), cat.Description},
+                                        {QStringLiteral("files"), *files}});
+            else
+                c.print(QStringList{QString::number(cat.CatCode), cat.Description, QString::number(*files)}.join(QLatin1Char('\t')));
+        }
+        if (c.json)
+            c.printJson(rows);
+        return ExitOk;
+    }
+    const QString name = a->positional.first();
+    if (sub == QLatin1String("add")) {
+        auto done = admin::addCategory(s, code, name, c.ui);
+        if (!done)
+            return stopped(c, done.error());
+        c.print(QStringLiteral("Added category '%1' (%2) to project '%3'.").arg(done->Description).arg(done->CatCode).arg(project->Description));
+        return ExitOk;
+    }
+    if (sub == QLatin1String("rename")) {
+        auto cat = admin::findCategory(s.db(), code, name);
+        if (!cat)
+            return c.refuse(cat.error().text);
+        if (!*cat)
+            return c.refuse(QStringLiteral("There is no category '%1' in project '%2'.").arg(name, project->Description));
+        auto edit = admin::CategoryRename::begin(s, **cat, c.ui);
+        if (!edit)
+            return stopped(c, edit.error());
+        auto done = edit->accept(a->positional.at(1), c.ui);
+        if (!done) {
+            edit->cancel();
+            return stopped(c, done.error());
+        }
+        c.print(QStringLiteral("Renamed category '%1' to '%2'.").arg(name, done->Description));
+        return ExitOk;
+    }
+    const QString moveTo = a->value(QStringLiteral("--move-to"));
+    bool noTarget = false;
+    auto done = admin::deleteCategory(s, code, name, c.ui, [&](int count, const QStringList &targets) -> std::optional<QString> {
+        if (a->has(QStringLiteral("--move-to")))
+            return moveTo;
+        c.refuse(admin::allocationNote(count) + QStringLiteral("\n\nName one with --move-to: ") + targets.join(QStringLiteral(", ")));
+        noTarget = true;
+        return std::nullopt;
+    });
+    if (!done)
+        return noTarget ? ExitRefused : stopped(c, done.error());
+    c.print(QStringLiteral("Deleted category '%1' from project '%2'.").arg(name, project->Description));
+    return ExitOk;
+}
+
+} // namespace
+
+void addAdminCommands(QList<Command> &commands)
+{
+    commands << Command{QStringLiteral("users"), QStringLiteral("users list|show|add|edit|delete ...  maintain user accounts"), usersCommand}
+             << Command{QStringLiteral("passwd"), QStringLiteral("passwd [--off]         change or remove your own password"), passwdCommand}
+             << Command{QStringLiteral("projects"), QStringLiteral("projects list|show|add|edit|delete ...  maintain projects"), projectsCommand}
+             << Command{QStringLiteral("use"), QStringLiteral("use PROJECT [--private DIR]  set the active project and private directory"), useCommand}
+             << Command{QStringLiteral("categories"), QStringLiteral("categories list|add|rename|delete ... [--project NAME]  maintain categories"),
+                        categoriesCommand};
 }
 
 } // namespace orv::cli

@@ -145,6 +145,7 @@ int Context::logOn()
         return refuse(u.error().text);
     session = std::move(*s);
     session->setTablesOpen(true);
+    this->password = password;
     return ExitOk;
 }
 

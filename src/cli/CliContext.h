@@ -50,6 +50,7 @@ struct Context
     CliInteraction ui;
     QStringList args; // the command's own arguments
     std::unique_ptr<Session> session;
+    QString password; // the logon password, for commands that must confirm it again
 
     // Opens the database and logs the user on; prints a refusal and returns its exit code.
     int logOn();

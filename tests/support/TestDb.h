@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Session.h"
+#include "QtPrinters.h"
 #include "db/Database.h"
 
 #include <QTemporaryDir>

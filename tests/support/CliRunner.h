@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace orv::test {
+
+struct CliResult
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// Runs real orvane-cli processes against one data location, with a config home of their own.
+class CliRunner
+{
+public:
+    explicit CliRunner(QString location);
+    // Runs to the end; password goes through $ORVANE_PASSWORD (unset when null).
+    CliResult run(const QStringList &args, const QString &user = QStringLiteral("ADM"), const QString &password = QStringLiteral(""),
+                  const QMap<QString, QString> &extraEnv = {}) const;
+    // Starts a process and leaves it running.
+    QProcess *start(const QStringList &args, const QString &user = QStringLiteral("ADM"), const QMap<QString, QString> &extraEnv = {}) const;
+    QProcessEnvironment environment(const QString &user, const QString &password, const QMap<QString, QString> &extraEnv) const;
+    const QString &location() const { return m_location; }
+    QString configHome() const { return m_config.path(); }
+
+private:
+    QString m_location;
+    QTemporaryDir m_config;
+};
+
+} // namespace orv::test

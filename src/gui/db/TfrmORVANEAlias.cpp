@@ -1,0 +1,111 @@
+#include "TfrmORVANEAlias.h"
+
+#include "TfrmORVANEDirSelect.h"
+#include "common/GuiInteraction.h"
+#include "common/MessageBoxes.h"
+#include "db/Setup.h"
+
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace orv::gui {
+
+TfrmORVANEAlias::TfrmORVANEAlias(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TfrmORVANEAlias"));
+    setWindowTitle(QStringLiteral("Orvane - Database Alias Setup"));
+
+    auto *note = new QLabel(QStringLiteral(
+                                "Orvane could not find its database alias. This is normal the first time Orvane runs on this "
+                                "machine.\n\nName the shared directory where the data files are kept. On a first installation "
+                                "any shared directory will do: Orvane prepares the database in it."),
+                            this);
+    note->setObjectName(QStringLiteral("lblNOTE"));
+    note->setWordWrap(true);
+
+    m_alias = new QLineEdit(this);
+    m_alias->setObjectName(QStringLiteral("dedALIAS"));
+    QPalette info = m_alias->palette();
+    info.setColor(QPalette::Base, info.color(QPalette::ToolTipBase));
+    info.setColor(QPalette::Text, info.color(QPalette::ToolTipText));
+    m_alias->setPalette(info);
+    auto *label = new QLabel(QStringLiteral("&Directory"), this);
+    label->setBuddy(m_alias);
+
+    auto *browse = new QPushButton(QStringLiteral("..."), this);
+    browse->setObjectName(QStringLiteral("btnSEL"));
+    browse->setToolTip(QStringLiteral("Browse directories."));
+    browse->setStatusTip(browse->toolTip());
+    browse->setAutoDefault(false);
+
+    auto *buttons = new QDialogButtonBox(this);
+    auto *ok = buttons->addButton(QStringLiteral("&Okay"), QDialogButtonBox::AcceptRole);
+    ok->setObjectName(QStringLiteral("btnOK"));
+    ok->setToolTip(QStringLiteral("Accept changes."));
+    ok->setDefault(true);
+    auto *close = buttons->addButton(QStringLiteral("&Close"), QDialogButtonBox::RejectRole);
+    close->setObjectName(QStringLiteral("btnCLOSE"));
+    close->setToolTip(QStringLiteral("Cancel operation."));
+    close->setAutoDefault(false);
+
+    auto *grid = new QGridLayout(this);
+    grid->addWidget(note, 0, 0, 1, 3);
+    grid->addWidget(label, 1, 0);
+    grid->addWidget(m_alias, 1, 1);
+    grid->addWidget(browse, 1, 2);
+    grid->addWidget(buttons, 2, 0, 1, 3);
+    resize(460, sizeHint().height());
+
+    connect(ok, &QPushButton::clicked, this, &TfrmORVANEAlias::btnOKClick);
+    connect(close, &QPushButton::clicked, this, &TfrmORVANEAlias::reject);
+    connect(browse, &QPushButton::clicked, this, &TfrmORVANEAlias::btnSELClick);
+    connect(m_alias, &QLineEdit::editingFinished, this, &TfrmORVANEAlias::dedALIASExit);
+}
+
+void TfrmORVANEAlias::dedALIASExit()
+{
+    const QString normal = db::normaliseDirectory(m_alias->text());
+    if (normal != m_alias->text())
+        m_alias->setText(normal);
+}
+
+void TfrmORVANEAlias::btnSELClick()
+{
+    TfrmORVANEDirSelect chooser(this);
+    if (!m_alias->text().trimmed().isEmpty())
+        chooser.setDirectory(m_alias->text().trimmed());
+    if (chooser.exec() != QDialog::Accepted)
+        return;
+    m_alias->setText(chooser.directory());
+    dedALIASExit();
+}
+
+void TfrmORVANEAlias::btnOKClick()
+{
+    dedALIASExit();
+    Result<QString> message;
+    {
+        BusyCursor busy;
+        message = db::setupAlias(m_alias->text());
+    }
+    if (!message) {
+        MessageBoxes::error(this, message.error().text);
+        m_alias->setFocus();
+        m_alias->selectAll();
+        return;
+    }
+    MessageBoxes::information(this, *message);
+    accept();
+}
+
+void TfrmORVANEAlias::reject()
+{
+    MessageBoxes::information(this, QStringLiteral("You have aborted specifying the database alias,\nyou will not be able to run Orvane until this\n"
+                                                   "is configured correctly."));
+    QDialog::reject();
+}
+
+} // namespace orv::gui

@@ -1,0 +1,217 @@
+#include "TfrmORVANEEventViewer.h"
+
+#include "Session.h"
+#include "app/OrvaneApplication.h"
+#include "common/GuiInteraction.h"
+#include "common/MessageBoxes.h"
+#include "messaging/EventViewerData.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace orv::gui {
+
+namespace {
+
+const QString kCloseCaption = QStringLiteral("&Close");
+const QString kCancelCaption = QStringLiteral("&Cancel");
+
+// Rows sort by the display text of the chosen column, compared as plain strings.
+class EventItem : public QTreeWidgetItem
+{
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+    bool operator<(const QTreeWidgetItem &other) const override
+    {
+        const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
+        return QString::compare(text(column), other.text(column), Qt::CaseSensitive) < 0;
+    }
+};
+
+} // namespace
+
+TfrmORVANEEventViewer::TfrmORVANEEventViewer(Session &session, QWidget *parent) : QDialog(parent), m_session(session)
+{
+    setObjectName(QStringLiteral("TfrmORVANEEventViewer"));
+    setWindowTitle(QStringLiteral("Event Log Viewer"));
+    setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
+    setSizeGripEnabled(true);
+
+    auto *selections = new QGroupBox(QStringLiteral("Selections"), this);
+    m_projects = new QComboBox(selections);
+    m_projects->setObjectName(QStringLiteral("cmbPROJECTS"));
+    auto *form = new QFormLayout(selections);
+    form->addRow(QStringLiteral("Project:"), m_projects);
+
+    auto *details = new QGroupBox(QStringLiteral("Details"), this);
+    m_events = new QTreeWidget(details);
+    m_events->setObjectName(QStringLiteral("lstEVENTS"));
+    m_events->setRootIsDecorated(false);
+    m_events->setUniformRowHeights(true);
+    m_events->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_events->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_events->setHeaderLabels({QStringLiteral("Date"), QStringLiteral("Time"), QStringLiteral("User"), QStringLiteral("Description")});
+    m_events->header()->setSectionsClickable(true);
+    m_events->header()->setStretchLastSection(false);
+    m_events->header()->setSortIndicatorShown(false);
+    m_events->header()->setSortIndicator(0, Qt::AscendingOrder);
+    (new QVBoxLayout(details))->addWidget(m_events);
+
+    auto *progress = new QGroupBox(QStringLiteral("Progress"), this);
+    m_progress = new QProgressBar(progress);
+    m_progress->setObjectName(QStringLiteral("prgEVENTS"));
+    m_progress->setValue(0);
+    (new QVBoxLayout(progress))->addWidget(m_progress);
+
+    auto *buttons = new QDialogButtonBox(this);
+    m_close = buttons->addButton(kCloseCaption, QDialogButtonBox::RejectRole);
+    m_close->setObjectName(QStringLiteral("btnCLOSE"));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(selections);
+    layout->addWidget(details, 1);
+    layout->addWidget(progress);
+    layout->addWidget(buttons);
+    resize(620, 440);
+
+    connect(m_close, &QPushButton::clicked, this, &TfrmORVANEEventViewer::btnCLOSEClick);
+    connect(m_events->header(), &QHeaderView::sectionClicked, this, [this](int column) { m_events->sortItems(column, Qt::AscendingOrder); });
+
+    // The project list, with the active project chosen.
+    auto choices = messaging::eventProjectChoices(m_session.db());
+    if (!choices) {
+        OrvaneApplication::reportUnhandled(choices.error().text);
+        return;
+    }
+    m_projects->addItems(*choices);
+    m_projects->setCurrentIndex(-1);
+    auto project = m_session.activeProject();
+    if (project && *project) {
+        const int index = m_projects->findText((*project)->Description, Qt::MatchExactly);
+        if (index > 0)
+            m_projects->setCurrentIndex(index);
+    }
+    connect(m_projects, &QComboBox::currentIndexChanged, this, [this] {
+        if (!m_loading)
+            load();
+    });
+}
+
+void TfrmORVANEEventViewer::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_loadedOnce) {
+        m_loadedOnce = true;
+        if (QScreen *screen = this->screen())
+            move(screen->availableGeometry().center() - rect().center());
+        QTimer::singleShot(0, this, &TfrmORVANEEventViewer::load);
+    }
+}
+
+void TfrmORVANEEventViewer::setBusy(bool busy)
+{
+    m_projects->setEnabled(!busy);
+    m_events->setEnabled(!busy);
+    m_close->setText(busy ? kCancelCaption : kCloseCaption);
+}
+
+void TfrmORVANEEventViewer::load()
+{
+    if (m_loading)
+        return;
+    m_loading = true;
+    m_cancel = false;
+    auto busyCursor = std::make_unique<BusyCursor>();
+    setBusy(true);
+    GuiInteraction ui(this);
+    const QString choice = m_projects->currentIndex() > 0 ? m_projects->currentText() : QString();
+    auto events = messaging::eventsFor(m_session.db(), choice, ui);
+    if (!events) {
+        OrvaneApplication::reportUnhandled(events.error().text);
+    } else if (events->isEmpty()) {
+        m_events->clear();
+        busyCursor.reset();
+        MessageBoxes::error(this, messaging::noEventsText());
+    } else {
+        m_progress->setRange(0, static_cast<int>(events->size()));
+        m_progress->setValue(0);
+        m_events->clear();
+        m_events->setUpdatesEnabled(false);
+        const QLocale locale;
+        QElapsedTimer sincePump;
+        sincePump.start();
+        int added = 0;
+        for (const auto &e : *events) {
+            if (m_cancel)
+                break;
+            new EventItem(m_events, messaging::eventDisplayTexts(e, locale));
+            m_progress->setValue(++added);
+            // Pending input runs between rows (at the first row, then every few milliseconds),
+            // so that "&Cancel" is heard.
+            if (added == 1 || sincePump.elapsed() >= 30) {
+                m_events->setUpdatesEnabled(true);
+                QCoreApplication::processEvents();
+                m_events->setUpdatesEnabled(false);
+                sincePump.restart();
+            }
+        }
+        m_events->setUpdatesEnabled(true);
+    }
+    // The lists stay usable after a load that found nothing, so that another project can be chosen.
+    setBusy(false);
+    m_progress->setValue(0);
+    m_loading = false;
+}
+
+void TfrmORVANEEventViewer::btnCLOSEClick()
+{
+    m_cancel = true;
+    if (!m_loading)
+        QDialog::reject();
+}
+
+void TfrmORVANEEventViewer::reject()
+{
+    btnCLOSEClick();
+}
+
+void TfrmORVANEEventViewer::closeEvent(QCloseEvent *event)
+{
+    if (m_loading) {
+        m_cancel = true;
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void TfrmORVANEEventViewer::done(int result)
+{
+    m_projects->setEnabled(false);
+    m_events->setEnabled(false);
+    m_progress->hide();
+    m_events->clear();
+    QDialog::done(result);
+}
+
+void TfrmORVANEEventViewer::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    m_events->setColumnWidth(0, 80);
+    m_events->setColumnWidth(1, 64);
+    m_events->setColumnWidth(2, 64);
+    m_events->setColumnWidth(3, qMax(40, width() - 266));
+}
+
+} // namespace orv::gui

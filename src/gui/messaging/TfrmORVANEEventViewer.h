@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QDialog>
+
+class QComboBox;
+class QProgressBar;
+class QPushButton;
+class QTreeWidget;
+
+namespace orv {
+class Session;
+}
+
+namespace orv::gui {
+
+// The event log viewer: a project choice, the events in key order, loaded with progress and a
+// "&Cancel" that keeps the rows loaded so far; a column header sorts by that column's text.
+class TfrmORVANEEventViewer : public QDialog
+{
+    Q_OBJECT
+public:
+    TfrmORVANEEventViewer(Session &session, QWidget *parent = nullptr);
+
+    bool isLoading() const { return m_loading; }
+    void load();
+    void reject() override;
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void btnCLOSEClick();
+    void setBusy(bool busy);
+
+    Session &m_session;
+    QComboBox *m_projects;
+    QTreeWidget *m_events;
+    QProgressBar *m_progress;
+    QPushButton *m_close;
+    bool m_loading = false;
+    bool m_cancel = false;
+    bool m_loadedOnce = false;
+};
+
+} // namespace orv::gui

@@ -102,9 +102,9 @@ TEST_P(SetupTest, PackByTheOnlyLoggedOnUserRunsAndEnablesEveryAccount)
 
 TEST_P(SetupTest, FailedPackStillEnablesEveryAccount)
 {
-    // A table the builder cannot rebuild: a column of the wrong kind under an existing name breaks the index.
-    ASSERT_TRUE(m_session->db().exec(QStringLiteral("DROP TABLE \"ACTIVE\"")));
-    ASSERT_TRUE(m_session->db().exec(QStringLiteral("CREATE TABLE \"ACTIVE\" (\"Other\" INTEGER)")));
+    // A damaged table the builder cannot re-index: its indexed columns are gone.
+    ASSERT_TRUE(m_session->db().exec(QStringLiteral("DROP TABLE \"PRIMARY\"")));
+    ASSERT_TRUE(m_session->db().exec(QStringLiteral("CREATE TABLE \"PRIMARY\" (\"Other\" INTEGER)")));
     ScriptedInteraction ui;
     EXPECT_FALSE(packDatabase(m_session->db(), QStringLiteral("ADM"), ui));
     EXPECT_TRUE(ui.has(ScriptedInteraction::Kind::Error, QStringLiteral("Failed to pack database.")));

@@ -13,8 +13,6 @@ namespace orv::archive {
 
 namespace {
 
-constexpr qint64 ChunkSize = qint64(1) << 20;
-
 QString lowerAsciiLetters(QString text)
 {
     for (QChar &c : text)
@@ -74,8 +72,8 @@ Result<qint64> addComments(const QString &path, const CommentHeader &header, Int
     auto in = FileHandle::open(path, FileHandle::Access::Read);
     if (!in)
         return failed(in.error());
-    const auto buffer = std::make_unique<char[]>(size_t(ChunkSize));
-    auto got = in->read(buffer.get(), ChunkSize);
+    const auto buffer = std::make_unique<char[]>(size_t(CopyChunkSize));
+    auto got = in->read(buffer.get(), CopyChunkSize);
     if (!got)
         return failed(got.error());
     if (looksBinary(QByteArrayView(buffer.get(), *got))) {
@@ -96,7 +94,7 @@ Result<qint64> addComments(const QString &path, const CommentHeader &header, Int
     while (*got > 0) {
         if (auto put = out->write(buffer.get(), *got); !put)
             return failed(put.error());
-        got = in->read(buffer.get(), ChunkSize);
+        got = in->read(buffer.get(), CopyChunkSize);
         if (!got)
             return failed(got.error());
     }

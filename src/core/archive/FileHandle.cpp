@@ -23,9 +23,9 @@ Error systemError(int code, const char *action, const QString &path)
 
 Result<FileHandle> FileHandle::open(const QString &path, Access access)
 {
-    int flags = O_CLOEXEC | O_NOCTTY;
+    int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK; // a FIFO must not block the open
     switch (access) {
-    case Access::Read: flags |= O_RDONLY | O_NONBLOCK; break; // a FIFO must not block the open
+    case Access::Read: flags |= O_RDONLY; break;
     case Access::Write: flags |= O_WRONLY; break;
     case Access::ReadWrite: flags |= O_RDWR; break;
     }
@@ -43,11 +43,8 @@ Result<FileHandle> FileHandle::open(const QString &path, Access access)
         return fail(systemError(errno, "Cannot read", path));
     if (!S_ISREG(st.st_mode))
         return fail(systemError(S_ISDIR(st.st_mode) ? EISDIR : EINVAL, "Cannot open", path));
-    if (access == Access::Read) {
-        const int fl = ::fcntl(fd, F_GETFL);
-        if (fl >= 0)
-            ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
-    }
+    if (const int fl = ::fcntl(fd, F_GETFL); fl >= 0)
+        ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
 
     // Advisory lock; file systems without locks simply go unlocked.
     const int lock = (access == Access::Read ? LOCK_SH : LOCK_EX) | LOCK_NB;

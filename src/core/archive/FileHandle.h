@@ -6,6 +6,9 @@
 
 namespace orv::archive {
 
+// Files are copied through a buffer of this size, so memory does not grow with file size.
+constexpr qint64 CopyChunkSize = qint64(1) << 20;
+
 // "<action> '<path>': <system text>" with the errno as code. Pass errno straight in: the other
 // arguments compute nothing, so nothing can overwrite it first.
 Error systemError(int code, const char *action, const QString &path);

@@ -14,8 +14,6 @@ namespace orv::archive {
 
 namespace {
 
-constexpr qint64 ChunkSize = qint64(1) << 20;
-
 // Scrambles `count` bytes that sit at payload offset `pos` of a payload of `total` bytes.
 void scramble(char *data, qint64 count, qint64 pos, qint64 total)
 {
@@ -51,7 +49,7 @@ Status transferFile(const QString &source, const QString &destination, bool scra
     if (tag == TagMode::Write)
         ORV_TRY(out->write(StoredTag, StoredTagSize));
 
-    const qint64 bufferSize = qBound(qint64(1), total, ChunkSize);
+    const qint64 bufferSize = qBound(qint64(1), total, CopyChunkSize);
     const auto buffer = std::make_unique<char[]>(size_t(bufferSize));
     for (qint64 pos = 0; pos < total;) {
         const auto got = in->read(buffer.get(), qMin(bufferSize, total - pos));

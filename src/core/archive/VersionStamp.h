@@ -1,6 +1,5 @@
 #pragma once
 
-#include "EventSink.h"
 #include "Interaction.h"
 #include "Result.h"
 

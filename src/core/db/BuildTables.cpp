@@ -119,6 +119,15 @@ Status buildTables(Database &db, Interaction *progress)
         auto exists = db.tableExists(t.name);
         if (!exists)
             return fail(exists.error());
+        if (*exists) {
+            // A table whose fields are gone cannot be re-indexed; say which.
+            auto columns = db.columnsOf(t.name);
+            if (!columns)
+                return fail(columns.error());
+            for (const auto &f : t.fields)
+                if (!columns->contains(f.name))
+                    return fail(QStringLiteral("The table %1 is damaged: its field %2 is missing.").arg(t.name, f.name));
+        }
         {
             Transaction tx(db);
             ORV_TRY(tx.started());

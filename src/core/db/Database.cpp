@@ -179,6 +179,21 @@ Result<bool> Database::tableExists(const QString &table)
     return q->next();
 }
 
+Result<QStringList> Database::columnsOf(const QString &table)
+{
+    Result<QSqlQuery> q = backend() == Backend::Sqlite
+        ? exec(QStringLiteral("SELECT name FROM pragma_table_info(?) ORDER BY cid"), {table})
+        : exec(QStringLiteral("SELECT column_name FROM information_schema.columns WHERE table_schema=current_schema()"
+                              " AND table_name=? ORDER BY ordinal_position"),
+               {table});
+    if (!q)
+        return fail(q.error());
+    QStringList out;
+    while (q->next())
+        out << q->value(0).toString();
+    return out;
+}
+
 Status Database::begin()
 {
     if (m_txDepth++ > 0)

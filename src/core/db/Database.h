@@ -56,6 +56,7 @@ public:
     // Prepares, binds and runs one statement.
     Result<QSqlQuery> exec(const QString &sql, const QVariantList &binds = {});
     Result<bool> tableExists(const QString &table);
+    Result<QStringList> columnsOf(const QString &table);
     // Whether the data location already holds the shared tables.
     Result<bool> hasSharedTables() { return tableExists(QStringLiteral("USERS")); }
 

@@ -68,8 +68,9 @@ TEST_F(ArchiveTransfer, RoundTripKeepsEveryByteAndLeavesNoTemporaryFile)
         const QByteArray stored = readFile(master);
         ASSERT_EQ(stored.size(), size + 4);
         EXPECT_TRUE(stored == storedForm(bytes));
-        if (size >= 256) // N - i == 256: stored unchanged
+        if (size >= 256) { // N - i == 256: stored unchanged
             EXPECT_EQ(stored[4 + size - 256], bytes[size - 256]);
+        }
 
         ASSERT_TRUE(downloadFile(master, back, ui, log.sink()));
         EXPECT_TRUE(readFile(back) == bytes);
@@ -92,7 +93,7 @@ TEST_F(ArchiveTransfer, DownloadDropsFirstFourBytesUnchecked)
 
 TEST_F(ArchiveTransfer, StoredFileShorterThanTagFailsAndLeavesDestinationAlone)
 {
-    for (const QByteArray stored : {QByteArray(), QByteArray("Q"), QByteArray("Q2"), QByteArray("Q20")}) {
+    for (const QByteArray &stored : {QByteArray(), QByteArray("Q"), QByteArray("Q2"), QByteArray("Q20")}) {
         SCOPED_TRACE(stored.size());
         ui.clear();
         log.events.clear();
@@ -114,7 +115,7 @@ TEST_F(ArchiveTransfer, MissingSourceIsReportedUnderItsBareName)
     const auto done = uploadFile(path(QStringLiteral("gone.txt")), path(QStringLiteral("m.txt")), true, ui, log.sink());
     ASSERT_FALSE(done);
     EXPECT_EQ(done.error().code, ENOENT);
-    EXPECT_EQ(ui.boxes(), QStringList{QStringLiteral("The system returned error code #0002 (No such file or directory)\n"
+    EXPECT_EQ(ui.boxes(), QStringList{QStringLiteral("Windows returned error code #0002 (No such file or directory)\n"
                                                      "while processing file 'gone.txt'.\n\n"
                                                      "This file has been skipped, all other\n"
                                                      "file(s) will be processed as normal.")});

@@ -323,7 +323,7 @@ void TfrmORVANEMain::reportStatus(const Status &status)
 
 void TfrmORVANEMain::firstIdleInit()
 {
-    if (!m_initPending)
+    if (!m_initPending || m_loggedOff)
         return;
     m_initPending = false;
     reportStatus(app::logOnEvent(m_session));
@@ -529,7 +529,7 @@ void TfrmORVANEMain::closeEvent(QCloseEvent *event)
 
 void TfrmORVANEMain::logOff(bool interactive)
 {
-    if (m_loggedOff || m_initPending)
+    if (m_loggedOff)
         return;
     m_loggedOff = true;
     if (saveWindowSettings)

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "Session.h"
+#include "app/OrvaneApplication.h"
+#include "common/MessageBoxes.h"
+#include "db/Rows.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+namespace orv::test {
+
+// A private configuration (engine alias, settings, runtime directory) and a shared data
+// directory for one test; the environment is restored afterwards.
+class GuiEnvironment
+{
+public:
+    GuiEnvironment();
+    ~GuiEnvironment();
+
+    QString dataDir() const { return m_data.path(); }
+    QString configDir() const { return m_config.path(); }
+    // Sets the data directory up (tables, default accounts) and registers the alias.
+    void setUpDatabase();
+    // Opens a session on the data directory without logging anyone on.
+    std::unique_ptr<Session> openSession();
+
+    std::optional<db::UserRow> user(const QString &inits);
+    void addUser(const QString &inits, const QString &password, bool enabled = true, bool loggedOn = false);
+    void setUserField(const QString &inits, const QString &field, const QVariant &value);
+    void addProject(int code, const QString &description, int logging = 2);
+    void setActive(const QString &inits, int code, const QString &dir);
+    QStringList eventTexts();
+
+private:
+    QTemporaryDir m_config;
+    QTemporaryDir m_runtime;
+    QTemporaryDir m_data;
+    QByteArray m_oldConfig, m_oldRuntime, m_oldDatabase;
+    std::unique_ptr<Session> m_admin; // for the helpers' reads and writes
+};
+
+// Runs action on the modal window of type T once it is the active modal widget; when required,
+// fails the running test if none appears within the time.
+template<class T>
+void whenModal(std::function<void(T *)> action, int timeoutMs = 10000, bool required = true)
+{
+    auto *timer = new QTimer;
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, clock, action, timeoutMs, required] {
+        if (auto *w = qobject_cast<T *>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            action(w);
+        } else if (clock->elapsed() > timeoutMs) {
+            timer->stop();
+            timer->deleteLater();
+            if (required)
+                QTest::qFail(qPrintable(QStringLiteral("no modal %1 appeared").arg(QString::fromLatin1(T::staticMetaObject.className()))), __FILE__, __LINE__);
+        }
+    });
+    timer->start();
+}
+
+template<class T = QWidget>
+T *child(QObject *parent, const char *name)
+{
+    T *w = parent->findChild<T *>(QString::fromLatin1(name));
+    if (!w)
+        qWarning("no child %s", name);
+    return w;
+}
+
+} // namespace orv::test
+
+// A test program whose application is the program's own (its error handling included).
+#define ORVANE_GUI_TEST_MAIN(TestClass)                      \
+    int main(int argc, char **argv)                          \
+    {                                                        \
+        orv::gui::OrvaneApplication app(argc, argv);         \
+        app.setQuitOnLastWindowClosed(false);                \
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); \
+        TestClass test;                                      \
+        return QTest::qExec(&test, argc, argv);              \
+    }

@@ -14,6 +14,7 @@ cmake --build build-asan -j"$jobs" --target orvane-core-tests
 
 pgdir=$(mktemp -d /tmp/orvane-pg.XXXXXX)
 port=${ORVANE_TEST_PG_PORT:-55432}
+while (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; do port=$((port + 1)); done # first free port
 trap './scripts/pg-test-server.sh stop "$pgdir"' EXIT
 ./scripts/pg-test-server.sh start "$pgdir" "$port"
 export ORVANE_TEST_PG_URI="postgresql://postgres@127.0.0.1:$port/postgres"

@@ -24,6 +24,8 @@ Startup::Startup() = default;
 
 Startup::~Startup()
 {
+    if (m_main)
+        OrvaneApplication::setErrorHandler(nullptr);
     m_main.reset();
     m_session.reset();
 }

@@ -1,0 +1,378 @@
+#include "GuiTest.h"
+
+#include "app/AutoLogOn.h"
+#include "app/SessionLife.h"
+#include "app/SingleInstance.h"
+#include "app/Startup.h"
+#include "app/TfrmORVANEAbout.h"
+#include "app/TfrmORVANEMain.h"
+#include "app/UserSettings.h"
+
+#include <QDockWidget>
+#include <QLabel>
+#include <QMenu>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <csignal>
+
+using namespace orv;
+using namespace orv::gui;
+using namespace orv::test;
+using Kind = MessageBoxes::Kind;
+
+namespace {
+
+// Throws from its event handler, as a faulty window would.
+class Thrower : public QObject
+{
+public:
+    QString message;
+    bool event(QEvent *e) override
+    {
+        if (e->type() == QEvent::User)
+            throw std::runtime_error(message.toStdString());
+        return QObject::event(e);
+    }
+};
+
+} // namespace
+
+// The main window of a logged-on administrator: menus, tray and closing, log-off, error handler,
+// project connection and the hand-over from a second start.
+class MainWindowTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<GuiEnvironment> m_env;
+    std::unique_ptr<BoxScript> m_boxes;
+    std::unique_ptr<Startup> m_startup;
+
+    // Starts logged on as ADM through the automatic logon and waits for the first idle moment.
+    TfrmORVANEMain *start(bool withProject = false)
+    {
+        m_env = std::make_unique<GuiEnvironment>();
+        m_env->setUpDatabase();
+        if (withProject) {
+            m_env->addProject(7, QStringLiteral("Widget Suite"));
+            m_env->setActive(QStringLiteral("ADM"), 7, m_env->dataDir());
+        }
+        const auto settings = app::openUserSettings();
+        if (!app::enableAutoLogOn(*settings, *m_env->user(QStringLiteral("ADM")), QString()))
+            return nullptr;
+        m_boxes = std::make_unique<BoxScript>();
+        m_startup = std::make_unique<Startup>();
+        if (m_startup->start({}) != Startup::Outcome::Running)
+            return nullptr;
+        TfrmORVANEMain *main = m_startup->mainWindow();
+        if (!QTest::qWaitFor([main] { return !main->initPending(); }))
+            return nullptr;
+        return main;
+    }
+    bool loggedOn() { return m_env->user(QStringLiteral("ADM"))->LoggedOn; }
+
+private slots:
+    void init() { TfrmORVANEMain::setTrayAvailableForTesting(true); }
+    void cleanup()
+    {
+        m_startup.reset();
+        m_boxes.reset();
+        m_env.reset();
+        TfrmORVANEMain::setTrayAvailableForTesting(std::nullopt);
+    }
+
+    void menuItems()
+    {
+        TfrmORVANEMain *main = start();
+        QVERIFY(main);
+        const struct
+        {
+            const char *name, *caption, *shortcut;
+            bool enabled;
+        } items[] = {
+            {"topHIDE", "&Hide", "", true},
+            {"topEXIT", "&Exit", "", true},
+            {"topVIEW", "&View", "", false}, // no active project
+            {"topDESWINDOW", "Description Window", "", true},
+            {"topLARGE", "Lar&ge Icons", "", true},
+            {"topSMALL", "S&mall Icons", "", true},
+            {"topLIST", "&List", "", true},
+            {"topDETAILS", "&Details", "", true},
+            {"topSTATUSBAR", "S&tatus Bar", "", true},
+            {"topGRID", "&Grid Lines", "", true},
+            {"topREFRESHALL", "&Refresh All", "F5", true},
+            {"topSELECTALL", "&Select All", "", false},
+            {"topACTIVE", "&Set Active Project ...", "", true},
+            {"topUSERS", "&Users ...", "", true},
+            {"topPROJECTS", "&Projects ...", "", true},
+            {"topCATEGORIES", "&Categories ...", "", true},
+            {"PackDatabase1", "Pack &Database", "", false},
+            {"topUSERLIST", "&System User List ...", "", true},
+            {"topPROJECTLIST", "&Global Project List ...", "", true},
+            {"topPROJECTDETAIL", "&Active Project Detail Report ...", "", false},
+            {"topEVENTLOGENQ", "&Event Log Enquiry ...", "", true},
+            {"topEVENTLOGRPT", "Event Log Report ...", "", true},
+            {"topMSGANYONE", "To &Anyone ...", "", true},
+            {"topMSGAUTHOR", "To &Last Editor ...", "", false},
+            {"topMSGENABLED", "&Enabled", "", true},
+            {"topSETTINGS", "Se&ttings ...", "", true},
+            {"topOPENFILE", "&Open External File ...", "", true},
+            {"topFINDREPLACE", "Find/&Replace in Files ...", "F3", false},
+            {"topBUILDLATEST", "Build &Latest ...", "F9", false},
+            {"topBACKUP", "&Backup ...", "", false},
+            {"topEXPLORE", "&Explore Directory ...", "", true},
+            {"topREGEDIT", "Re&gistry Editor", "", true},
+            {"topSYSINFO", "&System Information", "", true},
+            {"topCASCADE", "&Cascade", "", true},
+            {"topTILEVERT", "Tile &Vertically", "", true},
+            {"topTILEHORIZ", "Tile &Horizontally", "", true},
+            {"topCONTENTS", "&Contents", "", false},
+            {"topABOUT", "&About ...", "", true},
+            {"mniSHOW", "&Hide", "", true}, // the window is shown
+            {"Startbackup1", "Start &Backup", "", true},
+            {"mniPAUSED", "&Paused", "", true},
+            {"Close1", "&Exit", "", true},
+        };
+        for (const auto &i : items) {
+            const QString name = QString::fromLatin1(i.name);
+            QAction *a = main->action(name);
+            QVERIFY2(a, i.name);
+            QCOMPARE(a->text(), QString::fromLatin1(i.caption));
+            QCOMPARE(a->shortcut().toString(), QString::fromLatin1(i.shortcut));
+            QVERIFY2(a->isEnabled() == i.enabled, i.name);
+        }
+        QVERIFY(!main->action(QStringLiteral("topSETTINGS"))->statusTip().isEmpty());
+    }
+
+    void activeProjectEnablesItsMenusAndIsConnected()
+    {
+        TfrmORVANEMain *main = start(true);
+        QVERIFY(main);
+        for (const char *name : {"topVIEW", "topBACKUP", "topFINDREPLACE", "topMSGAUTHOR"})
+            QVERIFY2(main->action(QString::fromLatin1(name))->isEnabled(), name);
+        QVERIFY(m_boxes->texts().isEmpty());
+        QCOMPARE(m_env->eventTexts(), (QStringList{QStringLiteral("User logged on system."), QStringLiteral("Connected to project 'Widget Suite'."),
+                                                   QStringLiteral("Initialised system OK.")}));
+        QVERIFY(main->systemReady());
+        QVERIFY(main->action(QStringLiteral("topMSGENABLED"))->isChecked());
+    }
+
+    void viewStyleAndStatusBar()
+    {
+        TfrmORVANEMain *main = start();
+        QVERIFY(main);
+        QSignalSpy styles(main, &TfrmORVANEMain::viewStyleChanged);
+        QAction *grid = main->action(QStringLiteral("topGRID"));
+        grid->trigger();
+        QVERIFY(grid->isChecked());
+        main->action(QStringLiteral("topLIST"))->trigger();
+        QCOMPARE(main->viewStyle(), 2);
+        QVERIFY(!grid->isChecked());
+        QVERIFY(!grid->isEnabled());
+        QVERIFY(!main->action(QStringLiteral("topDETAILS"))->isChecked());
+        main->action(QStringLiteral("topDETAILS"))->trigger();
+        QVERIFY(grid->isEnabled());
+        QVERIFY(!grid->isChecked());
+        QCOMPARE(styles.size(), 2);
+        QCOMPARE(styles.last().first().toInt(), 3);
+
+        main->resize(1000, 600);
+        QCOMPARE(main->statusPanel(0)->width(), 700);
+        QCOMPARE(main->progressBar()->x(), 703);
+        QVERIFY(main->progressBar()->isHidden());
+        main->action(QStringLiteral("topSTATUSBAR"))->trigger();
+        QVERIFY(main->statusBar()->isHidden());
+        main->descriptionWindow()->close();
+        QVERIFY(!main->action(QStringLiteral("topDESWINDOW"))->isChecked());
+    }
+
+    void closeGoesToTrayThenLogOff_data()
+    {
+        QTest::addColumn<bool>("fromTrayExit");
+        QTest::newRow("tray Exit") << true;
+        QTest::newRow("close while hidden") << false;
+    }
+
+    void closeGoesToTrayThenLogOff()
+    {
+        QFETCH(bool, fromTrayExit);
+        TfrmORVANEMain *main = start();
+        QVERIFY(main);
+        QVERIFY(main->trayIcon());
+        QSignalSpy ended(main, &TfrmORVANEMain::ended);
+        QAction *show = main->action(QStringLiteral("mniSHOW"));
+
+        main->action(QStringLiteral("topEXIT"))->trigger(); // only hides
+        QVERIFY(!main->isVisible());
+        QCOMPARE(show->text(), QStringLiteral("&Show"));
+        QVERIFY(loggedOn());
+        show->trigger();
+        QVERIFY(main->isVisible());
+        QCOMPARE(show->text(), QStringLiteral("&Hide"));
+        main->close(); // the window's own close button: hides too
+        QVERIFY(!main->isVisible());
+        QCOMPARE(ended.size(), 0);
+
+        if (fromTrayExit)
+            main->action(QStringLiteral("Close1"))->trigger();
+        else
+            main->close();
+        QCOMPARE(ended.size(), 1);
+        QVERIFY(!loggedOn());
+        QVERIFY(!main->trayIcon());
+        QCOMPARE(m_env->eventTexts().last(), QStringLiteral("User logged off system."));
+    }
+
+    void withoutTrayHideMinimisesAndCloseLogsOff()
+    {
+        TfrmORVANEMain::setTrayAvailableForTesting(false);
+        TfrmORVANEMain *main = start();
+        QVERIFY(main);
+        QVERIFY(!main->trayIcon());
+        QSignalSpy ended(main, &TfrmORVANEMain::ended);
+        main->action(QStringLiteral("topHIDE"))->trigger();
+        QVERIFY(main->isMinimized());
+        QVERIFY(main->isVisible());
+        main->action(QStringLiteral("topHIDE"))->trigger();
+        QVERIFY(!main->isMinimized());
+        main->action(QStringLiteral("topEXIT"))->trigger();
+        QCOMPARE(ended.size(), 1);
+        QVERIFY(!loggedOn());
+        QCOMPARE(m_env->eventTexts().last(), QStringLiteral("User logged off system."));
+    }
+
+    void terminationSignalLogsOff_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGHUP") << SIGHUP;
+    }
+
+    void terminationSignalLogsOff()
+    {
+        QFETCH(int, signalNumber);
+        TfrmORVANEMain *main = start();
+        QVERIFY(main);
+        QSignalSpy ended(main, &TfrmORVANEMain::ended);
+        ::raise(signalNumber);
+        QTRY_COMPARE(ended.size(), 1);
+        QVERIFY(!loggedOn());
+        QCOMPARE(m_env->eventTexts().last(), QStringLiteral("User logged off system."));
+        QVERIFY(m_boxes->texts().size() == 1); // only the start's no-project warning: nothing asked
+    }
+
+    void remoteLogOffNamesTheAdministrator()
+    {
+        TfrmORVANEMain *main = start();
+        QVERIFY(main);
+        main->logOffRemotely();
+        QVERIFY(main->loggedOff());
+        QVERIFY(!loggedOn());
+        QCOMPARE(m_env->eventTexts().last(), QStringLiteral("User logged off system (remotely)."));
+        QCOMPARE(m_boxes->texts().last(), app::remoteLogOffText());
+    }
+
+    void errorHandler_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("cannot: silent") << "Cannot focus a disabled or invisible window" << "";
+        QTest::newRow("access: protection fault") << "Access violation at address 00401A2B" << "General protection fault.";
+        QTest::newRow("other: its own message") << "List index out of bounds (3)" << "List index out of bounds (3)";
+    }
+
+    void errorHandler()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        TfrmORVANEMain *main = start();
+        QVERIFY(main);
+        m_boxes->clear();
+        const int events = static_cast<int>(m_env->eventTexts().size());
+        Thrower thrower;
+        thrower.message = message;
+        QEvent event(QEvent::User);
+        QCoreApplication::sendEvent(&thrower, &event); // the exception stops in the application
+        if (shown.isEmpty()) {
+            QVERIFY(m_boxes->texts().isEmpty());
+            QCOMPARE(m_env->eventTexts().size(), events);
+            return;
+        }
+        QCOMPARE(m_boxes->texts(Kind::Error), QStringList{QStringLiteral("**** ORVANE INTERNAL ERROR.\n\n") + shown +
+                                                          QStringLiteral("\nPlease report this error to your administrator.")});
+        QCOMPARE(m_env->eventTexts().last(), QStringLiteral("Internal error; '%1'.").arg(shown));
+        QVERIFY(main->isVisible()); // the program goes on
+    }
+
+    void errorBeforeLogonShowsItsOwnMessage()
+    {
+        BoxScript boxes;
+        Thrower thrower;
+        thrower.message = QStringLiteral("Cannot open the engine");
+        QEvent event(QEvent::User);
+        QCoreApplication::sendEvent(&thrower, &event);
+        QCOMPARE(boxes.texts(Kind::Error), QStringList{thrower.message});
+    }
+
+    void secondStartHandsOverItsFile()
+    {
+        TfrmORVANEMain *main = start(true);
+        QVERIFY(main);
+        QList<app::JumpTarget> jumps;
+        main->selectJumpFiles = [&jumps](const app::JumpTarget &t) { jumps << t; };
+        main->close(); // to the tray
+        QVERIFY(!main->isVisible());
+        QVERIFY(m_startup->instance() && m_startup->instance()->isListening());
+
+        QProcess second;
+        second.start(QStringLiteral(ORVANE_GUI_PATH), {QDir(m_env->dataDir()).filePath(QStringLiteral("Unit1.pas"))});
+        QVERIFY(second.waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 20000);
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QTRY_VERIFY(main->isVisible());
+        QCOMPARE(jumps.size(), 1);
+        QCOMPARE(jumps.first().baseName, QStringLiteral("Unit1"));
+        QVERIFY(loggedOn()); // the running copy goes on
+    }
+
+    void eventReportAsksFirst()
+    {
+        TfrmORVANEMain *main = start();
+        QVERIFY(main);
+        int reports = 0;
+        main->eventReport = [&reports] { ++reports; };
+        m_boxes->clear();
+        for (bool yes : {false, true}) {
+            m_boxes->answer(yes ? QMessageBox::Yes : QMessageBox::No);
+            main->action(QStringLiteral("topEVENTLOGRPT"))->trigger();
+        }
+        QCOMPARE(reports, 1);
+        QCOMPARE(m_boxes->texts(Kind::Confirmation).first(),
+                 QStringLiteral("Are you sure you want to build\nthe event log reports now?\n\nNOTE: they could take some time to\n"
+                                "produce depending on the number of records."));
+    }
+
+    void aboutBoxStopsThePoll()
+    {
+        TfrmORVANEMain *main = start();
+        QVERIFY(main);
+        QVERIFY(main->reqTimer()->isActive());
+        bool seen = false;
+        whenModal<TfrmORVANEAbout>([&](TfrmORVANEAbout *about) {
+            seen = true;
+            QCOMPARE(about->windowTitle(), QStringLiteral("Orvane 2.05 - About"));
+            QCOMPARE(child<QLabel>(about, "lblVERSION")->text(), QStringLiteral("Orvane Version:  2.05.012"));
+            QVERIFY(!main->reqTimer()->isActive());
+            child<QPushButton>(about, "btnOK")->click();
+        });
+        main->action(QStringLiteral("topABOUT"))->trigger();
+        QVERIFY(seen);
+        QVERIFY(main->reqTimer()->isActive());
+    }
+};
+
+ORVANE_GUI_TEST_MAIN(MainWindowTest)
+#include "MainWindowTest.moc"

@@ -1,0 +1,185 @@
+#include "GuiTest.h"
+
+#include "db/TableAccess.h"
+#include "db/TfrmORVANEDirSelect.h"
+#include "db/TfrmORVANEPackDatabase.h"
+#include "messaging/EventViewerData.h"
+#include "messaging/TfrmORVANEEventViewer.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTreeWidget>
+
+using namespace orv;
+using namespace orv::gui;
+using namespace orv::test;
+using Kind = MessageBoxes::Kind;
+
+// The pack dialog, the event viewer and the directory chooser.
+class DialogsTest : public QObject
+{
+    Q_OBJECT
+
+    void addEvent(Session &s, int project, const QDate &date, const QString &text)
+    {
+        db::EventRow e;
+        e.ProjCode = project;
+        e.Date = date;
+        e.Time = QTime(10, 0);
+        e.User = QStringLiteral("ADM");
+        e.Desc = text;
+        QVERIFY(db::Table<db::EventRow>(s.db()).insert(e));
+    }
+    static QStringList column(QTreeWidget *list, int c)
+    {
+        QStringList out;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            out << list->topLevelItem(i)->text(c);
+        return out;
+    }
+
+private slots:
+    void packRefusedWhileAnotherUserIsOn_data()
+    {
+        QTest::addColumn<bool>("otherLoggedOn");
+        QTest::newRow("only this user on") << false;
+        QTest::newRow("another user on") << true;
+    }
+
+    void packRefusedWhileAnotherUserIsOn()
+    {
+        QFETCH(bool, otherLoggedOn);
+        GuiEnvironment env;
+        env.setUpDatabase();
+        env.addUser(QStringLiteral("SUE"), QString(), false, otherLoggedOn);
+        env.setUserField(QStringLiteral("ADM"), QStringLiteral("LoggedOn"), true);
+        auto session = env.openSession();
+        QVERIFY(session->begin(QStringLiteral("ADM")));
+        BoxScript boxes;
+        TfrmORVANEPackDatabase dialog(*session);
+        auto *progress = child<QProgressBar>(&dialog, "prgREPACK");
+        int highest = 0;
+        connect(progress, &QProgressBar::valueChanged, this, [&highest](int v) { highest = qMax(highest, v); });
+        dialog.show();
+        child<QPushButton>(&dialog, "btnOK")->click();
+        QVERIFY(!dialog.isPacking());
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(progress->value(), 0);
+        if (otherLoggedOn) {
+            QCOMPARE(boxes.texts(Kind::Error),
+                     QStringList{QStringLiteral("All users must log off before\nproceeding with re-index.\n\nUser 'SUE' is still logged on.")});
+            QVERIFY(!env.user(QStringLiteral("SUE"))->Enabled); // nothing changed
+            QCOMPARE(highest, 0);
+        } else {
+            QCOMPARE(boxes.texts(Kind::Information), QStringList{QStringLiteral("Orvane database packed\nsuccessfully.")});
+            QVERIFY(env.user(QStringLiteral("SUE"))->Enabled); // every account enabled afterwards
+            QVERIFY(highest > 0);
+        }
+        child<QPushButton>(&dialog, "btnCLOSE")->click();
+        QVERIFY(!dialog.isVisible());
+    }
+
+    void eventViewerLoadsAndSortsAsText()
+    {
+        GuiEnvironment env;
+        env.setUpDatabase();
+        env.addProject(1, QStringLiteral("Alpha"));
+        env.addProject(2, QStringLiteral("Beta"));
+        env.addProject(3, QStringLiteral("Quiet"));
+        env.setActive(QStringLiteral("ADM"), 2, env.dataDir());
+        auto session = env.openSession();
+        QVERIFY(session->begin(QStringLiteral("ADM")));
+        addEvent(*session, 2, QDate(2026, 9, 30), QStringLiteral("b late September"));
+        addEvent(*session, 2, QDate(2026, 10, 1), QStringLiteral("a early October"));
+        addEvent(*session, 1, QDate(2026, 1, 5), QStringLiteral("alpha"));
+
+        BoxScript boxes;
+        TfrmORVANEEventViewer viewer(*session);
+        auto *projects = child<QComboBox>(&viewer, "cmbPROJECTS");
+        auto *list = child<QTreeWidget>(&viewer, "lstEVENTS");
+        auto *close = child<QPushButton>(&viewer, "btnCLOSE");
+        QCOMPARE(projects->count(), 4);
+        QCOMPARE(projects->itemText(0), QStringLiteral("< All Projects >"));
+        QCOMPARE(projects->currentText(), QStringLiteral("Beta")); // the active project
+        viewer.show();
+        QTRY_COMPARE(list->topLevelItemCount(), 2);
+        QTRY_VERIFY(!viewer.isLoading());
+        QCOMPARE(column(list, 3), (QStringList{QStringLiteral("b late September"), QStringLiteral("a early October")})); // key order
+        QCOMPARE(close->text(), QStringLiteral("&Close"));
+
+        // Dates sort as their text: "10/1/26" before "9/30/26".
+        emit list->header()->sectionClicked(0);
+        QCOMPARE(column(list, 0), (QStringList{QStringLiteral("10/1/26"), QStringLiteral("9/30/26")}));
+        emit list->header()->sectionClicked(3);
+        QCOMPARE(column(list, 3), (QStringList{QStringLiteral("a early October"), QStringLiteral("b late September")}));
+
+        projects->setCurrentIndex(0);
+        QTRY_COMPARE(list->topLevelItemCount(), 3);
+        QCOMPARE(column(list, 3).first(), QStringLiteral("alpha")); // grouped by project code
+
+        projects->setCurrentText(QStringLiteral("Quiet"));
+        QTRY_VERIFY(!viewer.isLoading());
+        QCOMPARE(boxes.texts(Kind::Error), QStringList{messaging::noEventsText()});
+        QCOMPARE(list->topLevelItemCount(), 0);
+        QVERIFY(projects->isEnabled());
+
+        viewer.resize(700, 400);
+        QCOMPARE(list->columnWidth(3), 700 - 266);
+        QCOMPARE(list->columnWidth(0), 80);
+        close->click();
+        QVERIFY(!viewer.isVisible());
+    }
+
+    void eventViewerCancelKeepsTheRowsLoaded()
+    {
+        GuiEnvironment env;
+        env.setUpDatabase();
+        auto session = env.openSession();
+        QVERIFY(session->begin(QStringLiteral("ADM")));
+        QVERIFY(session->db().begin());
+        for (int i = 0; i < 400; ++i)
+            addEvent(*session, 0, QDate(2026, 1, 1).addDays(i % 300), QStringLiteral("event %1").arg(i));
+        QVERIFY(session->db().commit());
+
+        BoxScript boxes;
+        TfrmORVANEEventViewer viewer(*session);
+        auto *list = child<QTreeWidget>(&viewer, "lstEVENTS");
+        auto *close = child<QPushButton>(&viewer, "btnCLOSE");
+        QString captionWhileLoading;
+        viewer.show(); // the load starts at the first idle moment
+        QTimer::singleShot(0, close, [&] {
+            captionWhileLoading = close->text();
+            close->click(); // heard between rows
+        });
+        QTRY_VERIFY(!captionWhileLoading.isEmpty());
+        QTRY_VERIFY(!viewer.isLoading());
+        QCOMPARE(captionWhileLoading, QStringLiteral("&Cancel"));
+        QVERIFY(list->topLevelItemCount() >= 1);
+        QVERIFY(list->topLevelItemCount() < 400);
+        QVERIFY(viewer.isVisible()); // "&Cancel" only stops the load
+        QCOMPARE(close->text(), QStringLiteral("&Close"));
+        QVERIFY(boxes.texts().isEmpty());
+    }
+
+    void directoryChooserFollowsTheTree()
+    {
+        QTemporaryDir base;
+        QVERIFY(QDir(base.path()).mkpath(QStringLiteral("shared/data")));
+        const QString target = QDir(base.path()).filePath(QStringLiteral("shared/data"));
+        BoxScript boxes;
+        TfrmORVANEDirSelect chooser;
+        QCOMPARE(chooser.windowTitle(), QStringLiteral("Select a Directory "));
+        chooser.setDirectory(target);
+        QCOMPARE(child<QLineEdit>(&chooser, "dedDIR")->text(), target);
+        QVERIFY(child<QLineEdit>(&chooser, "dedDIR")->isReadOnly());
+        QVERIFY(!chooser.choosePlace(QDir(base.path()).filePath(QStringLiteral("no such place"))));
+        QCOMPARE(boxes.texts(Kind::Error), QStringList{QStringLiteral("The selected drive is not available.\n\nPlease check it and try again.")});
+        QCOMPARE(chooser.directory(), target);
+    }
+};
+
+ORVANE_GUI_TEST_MAIN(DialogsTest)
+#include "DialogsTest.moc"

@@ -38,7 +38,9 @@ Status testWriteAccess(const QString &dir)
         ::unlink(path.constData());
         return fail(systemError(err ? err : EIO));
     }
-    if (::unlink(path.constData()) != 0)
+    // Another copy testing the same directory at the same moment may have removed the file
+    // already; the write went through, so the directory is writable.
+    if (::unlink(path.constData()) != 0 && errno != ENOENT)
         return fail(systemError(errno));
     return {};
 }

@@ -49,7 +49,9 @@ Result<QList<db::EventRow>> eventsFor(db::Database &db, const QString &descripti
 
 QStringList eventDisplayTexts(const db::EventRow &event, const QLocale &locale)
 {
-    return {locale.toString(event.Date, QLocale::ShortFormat), locale.toString(event.Time, QLocale::LongFormat), event.User, event.Desc};
+    // The time with its seconds, without the zone the long format adds.
+    const QString timeFormat = locale.timeFormat(QLocale::LongFormat).remove(QLatin1Char('t')).trimmed();
+    return {locale.toString(event.Date, QLocale::ShortFormat), locale.toString(event.Time, timeFormat), event.User, event.Desc};
 }
 
 } // namespace orv::messaging

@@ -80,6 +80,7 @@ TfrmORVANEMain::TfrmORVANEMain(Session &session, const db::UserRow &user, QWidge
     m_descriptionText->setReadOnly(true);
     m_description->setWidget(m_descriptionText);
     addDockWidget(Qt::BottomDockWidgetArea, m_description);
+    resizeDocks({m_description}, {120}, Qt::Vertical);
 
     buildMenus();
     buildStatusBar();

@@ -96,6 +96,11 @@ TfrmORVANEDirSelect::TfrmORVANEDirSelect(QWidget *parent) : QDialog(parent)
     connect(explore, &QPushButton::clicked, this, &TfrmORVANEDirSelect::explore);
     connect(exploreAction, &QAction::triggered, this, &TfrmORVANEDirSelect::explore);
     connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this, &TfrmORVANEDirSelect::treeChanged);
+    // The tree is read in the background: the chosen directory comes into view once its parents are.
+    connect(m_model, &QFileSystemModel::directoryLoaded, this, [this] {
+        if (m_tree->currentIndex().isValid())
+            m_tree->scrollTo(m_tree->currentIndex());
+    });
 
     m_places->addItems(placeRoots());
     connect(m_places, &QComboBox::activated, this, &TfrmORVANEDirSelect::placeChosen);

@@ -84,6 +84,6 @@ TEST(DesktopEventViewer, DisplayTextsFollowTheLocale)
     const QLocale us(QLocale::English, QLocale::UnitedStates);
     const QStringList texts = messaging::eventDisplayTexts(e, us);
     EXPECT_EQ(texts.at(0), us.toString(e.Date, QLocale::ShortFormat));
-    EXPECT_EQ(texts.at(1), us.toString(e.Time, QLocale::LongFormat));
+    EXPECT_EQ(texts.at(1), QStringLiteral("2:05:09 PM"));
     EXPECT_EQ(texts.mid(2), (QStringList{QStringLiteral("ADM"), QStringLiteral("User logged on system.")}));
 }

@@ -14,7 +14,8 @@ namespace orv::archive {
 
 namespace {
 
-// ".name.XXXXXX.tmp" beside the target: hidden from listings, unique per writer.
+// ".name.XXXXXX.tmp" beside the target: hidden from listings, unique per writer. A name too long to
+// take the additions (a directory entry holds at most 255 bytes) is left out.
 QString tempNameFor(const QString &target)
 {
     static constexpr char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
@@ -22,8 +23,9 @@ QString tempNameFor(const QString &target)
     for (int i = 0; i < 6; ++i)
         suffix += QLatin1Char(alphabet[QRandomGenerator::global()->bounded(int(sizeof alphabet) - 1)]);
     const QFileInfo info(target);
-    return QDir(info.path()).filePath(QLatin1Char('.') % info.fileName() % QLatin1Char('.') % suffix
-                                      % QStringLiteral(".tmp"));
+    constexpr qsizetype maxEntryBytes = 255 - 12; // the dots, the suffix and ".tmp"
+    const QString base = QFile::encodeName(info.fileName()).size() <= maxEntryBytes ? info.fileName() : QStringLiteral("orvane");
+    return QDir(info.path()).filePath(QLatin1Char('.') % base % QLatin1Char('.') % suffix % QStringLiteral(".tmp"));
 }
 
 void syncDirectory(const QString &dir)

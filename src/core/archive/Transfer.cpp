@@ -12,15 +12,14 @@
 
 namespace orv::archive {
 
-namespace {
-
-// Scrambles `count` bytes that sit at payload offset `pos` of a payload of `total` bytes.
-void scramble(char *data, qint64 count, qint64 pos, qint64 total)
+void scrambleChunk(char *data, qint64 count, qint64 pos, qint64 total)
 {
     auto key = static_cast<unsigned char>((total - pos) & 0xFF);
     for (qint64 k = 0; k < count; ++k, --key)
         data[k] = static_cast<char>(static_cast<unsigned char>(data[k]) ^ key);
 }
+
+namespace {
 
 QString bareName(const QString &path)
 {
@@ -58,7 +57,7 @@ Status transferFile(const QString &source, const QString &destination, bool scra
         if (*got == 0) // the source shrank while we read it
             return fail(systemError(EIO, "Cannot read", source));
         if (scrambled)
-            scramble(buffer.get(), *got, pos, total);
+            scrambleChunk(buffer.get(), *got, pos, total);
         ORV_TRY(out->write(buffer.get(), *got));
         pos += *got;
     }

@@ -13,6 +13,9 @@ namespace orv::archive {
 inline constexpr char StoredTag[] = "Q204";
 constexpr qint64 StoredTagSize = 4;
 
+// Scrambles (or unscrambles) `count` bytes that sit at offset `pos` of a payload of `total` bytes.
+void scrambleChunk(char *data, qint64 count, qint64 pos, qint64 total);
+
 enum class TagMode {
     None,  // exact copy
     Write, // write the tag before the payload

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "EventSink.h"
+#include "Interaction.h"
+#include "Result.h"
+
+#include <QString>
+
+namespace orv::archive {
+
+// A new master copy is first written beside the current one under a hidden name that carries its
+// version, and put in place with one rename only once the file's row names that version. A copy
+// that stopped in between (a crash, a lost connection) is finished by settleMasterCopy, so the
+// master copy always matches the row: old content with the old row, new content with the new one.
+
+// The hidden name under which version verNo (hundredths) of a master copy is staged.
+QString stagedPath(const QString &masterPath, int verNo);
+
+class StagedMasterCopy
+{
+public:
+    // Uploads the private copy in stored form to a hidden name of this writer's own. A failure is
+    // reported under the private copy's name and leaves the master directory as it was.
+    static Result<StagedMasterCopy> upload(const QString &privatePath, const QString &masterPath, int verNo, Interaction &ui);
+    // Takes the bytes of a stored file (an archived version) under a hidden name of this writer's own.
+    static Result<StagedMasterCopy> fromStored(const QString &storedPath, const QString &masterPath, int verNo);
+
+    StagedMasterCopy(StagedMasterCopy &&other) noexcept;
+    StagedMasterCopy &operator=(StagedMasterCopy &&) = delete;
+    StagedMasterCopy(const StagedMasterCopy &) = delete;
+    StagedMasterCopy &operator=(const StagedMasterCopy &) = delete;
+    // Removes the upload unless its row was stored.
+    ~StagedMasterCopy();
+
+    // Gives the upload the staged name of its version. Done inside the transaction that stores the
+    // row, while no other writer can store that version.
+    Status claim();
+    // Marks the row stored: from now on a reader may finish the copy, so it is never removed.
+    void rowStored() { m_stored = true; }
+    // Renames the staged copy over the master copy. A copy a reader already put in place counts
+    // as installed.
+    Status install();
+
+private:
+    StagedMasterCopy(QString upload, QString staged, QString master)
+        : m_current(std::move(upload)), m_staged(std::move(staged)), m_master(std::move(master)) {}
+    QString m_current; // where the bytes are now; empty once installed or moved from
+    QString m_staged;
+    QString m_master;
+    bool m_stored = false;
+};
+
+// Puts a staged copy of the stored version (the row's VerNo) in place when one is left over. Any
+// reader may do this. A caller holding the file's row lock also passes holdsLock, which removes a
+// staged copy of the next version: its writer stopped before it stored the row.
+void settleMasterCopy(const QString &masterPath, int storedVerNo, bool holdsLock);
+
+// Removes every staged copy of the file that settleMasterCopy would look at (removal of a file).
+void dropStagedCopies(const QString &masterPath, int storedVerNo);
+
+// Puts a stored file's bytes under a second name as well (the master copy under its archived
+// version's name): a hard link where the file system has them, else a copy. The source stays in
+// place. A file left under the new name (a version whose row was never stored) is replaced.
+Status linkStoredFile(const QString &sourcePath, const QString &destinationPath);
+
+} // namespace orv::archive

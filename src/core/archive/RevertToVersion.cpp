@@ -1,0 +1,123 @@
+#include "RevertToVersion.h"
+
+#include "Attributes.h"
+#include "FileError.h"
+#include "MasterCopy.h"
+#include "Transfer.h"
+#include "VersionHistory.h"
+#include "VersionStamp.h"
+#include "db/Schema.h"
+#include "db/TableAccess.h"
+#include "flows/Broadcast.h"
+
+#include <QDateTime>
+
+namespace orv::archive {
+
+namespace {
+
+// A stamp for the reverted copy that no copy of the version it replaces carries.
+qint32 freshStamp(qint32 previous)
+{
+    QDateTime now = QDateTime::currentDateTime();
+    if (toStamp(now) == previous)
+        now = now.addSecs(2);
+    return toStamp(now);
+}
+
+} // namespace
+
+QString revertToVersionQuestion(const QString &fileName, int verNo)
+{
+    return QStringLiteral("This operation will revert '%1'\nto version %2.\n\nAny later versions of this file will be\n"
+                          "deleted permanantly.\n\nIf you are not sure you can check the archived\nfile contents using the 'Open' function.\n\n"
+                          "Are you sure you want to continue?")
+        .arg(fileName, db::formatVerNo(verNo));
+}
+
+QString archivedEntryMissingText()
+{
+    return QStringLiteral("Unable to locate database\nentry for archived file.");
+}
+
+bool revertToVersion(const flows::Workspace &ws, const QString &fileName, int verNo, Interaction &ui)
+{
+    if (!ui.confirm(revertToVersionQuestion(fileName, verNo)))
+        return false;
+    auto found = ws.findFile(fileName);
+    if (!found || !*found) {
+        ui.error(found ? flows::noDatabaseEntryText(fileName) : found.error().text);
+        return false;
+    }
+    const auto privatePath = ws.privatePath(fileName);
+    const auto masterPath = ws.masterPath(fileName);
+    if (!privatePath || !masterPath) {
+        ui.error(flows::invalidNameText(fileName));
+        return false;
+    }
+    auto edit = ws.session->lockAndEdit(**found, ui);
+    if (!edit) {
+        ui.error(edit.error().text);
+        return false;
+    }
+    auto version = findVersion(ws.db(), ws.project.Code, fileName, verNo);
+    if (!version || !*version) {
+        edit->cancel();
+        ui.error(version ? archivedEntryMissingText() : version.error().text);
+        return false;
+    }
+    settleMasterCopy(*masterPath, edit->row.VerNo, true);
+    auto staged = StagedMasterCopy::fromStored(archivedPath(ws.project, (*version)->Unique), *masterPath, verNo);
+    if (!staged) { // the archived version file is missing or unreadable: the master copy stays
+        edit->cancel();
+        ui.error(QStringLiteral("Unable to rename master file."));
+        return false;
+    }
+
+    auto history = versionsOf(ws.db(), ws.project.Code, fileName);
+    QList<db::VersionRow> later;
+    if (history)
+        for (const auto &v : *history)
+            if (v.VerNo >= verNo)
+                later << v;
+    const qint32 stamp = freshStamp(edit->row.VersionA);
+    edit->row.VerNo = verNo;
+    edit->row.VersionA = stamp;
+    auto stored = [&]() -> Status {
+        if (!history)
+            return fail(history.error());
+        db::Transaction tx(ws.db());
+        ORV_TRY(tx.started());
+        db::Table<db::VersionRow> versions(ws.db());
+        for (const auto &v : later)
+            ORV_TRY(versions.remove(versions.keyOf(v)));
+        auto updated = db::Table<db::FileRow>(ws.db()).update(edit->original(), edit->row);
+        if (!updated)
+            return fail(updated.error());
+        ORV_TRY(staged->claim());
+        ORV_TRY(tx.commit());
+        staged->rowStored();
+        return {};
+    }();
+    edit->cancel();
+    if (!stored) {
+        ui.error(stored.error().text);
+        return false;
+    }
+    if (auto installed = staged->install(); !installed) // readers finish it from the stored row
+        reportFileError(fileName, installed.error().code, ui, ws.events());
+    deleteArchivedFiles(ws.project, later, ui);
+
+    if (downloadFile(*masterPath, *privatePath, ui, ws.events())) {
+        (void)makeArchive(*privatePath);
+        (void)setVersion(*privatePath, stamp, ui);
+        if (ws.user.MakeReadOnly)
+            (void)makeReadOnly(*privatePath);
+    }
+    ws.log(QStringLiteral("Reverted file '%1' to version %2.").arg(fileName, db::formatVerNo(verNo)), true);
+    if (auto told = flows::broadcastRefresh(*ws.session); !told)
+        ui.error(told.error().text);
+    return true;
+}
+
+} // namespace orv::archive

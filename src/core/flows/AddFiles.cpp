@@ -1,0 +1,155 @@
+#include "AddFiles.h"
+
+#include "Broadcast.h"
+#include "FileStatus.h"
+#include "archive/Attributes.h"
+#include "archive/CommentHeader.h"
+#include "archive/MasterCopy.h"
+#include "archive/VersionStamp.h"
+#include "db/TableAccess.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+
+namespace orv::flows {
+
+namespace {
+
+constexpr int FirstVersion = 100;
+
+Result<std::optional<db::CatRow>> findCategory(const Workspace &ws, const QString &description)
+{
+    return db::Table<db::CatRow>(ws.db()).first(
+        db::Where().eq(QStringLiteral("ProjCode"), ws.project.Code).eq(QStringLiteral("Description"), description));
+}
+
+FileResult addOne(const Workspace &ws, const QString &fileName, const db::CatRow &category, const QString &description, Interaction &ui)
+{
+    const auto privatePath = ws.privatePath(fileName);
+    const auto masterPath = ws.masterPath(fileName);
+    if (!privatePath || !masterPath) {
+        ui.error(invalidNameText(fileName));
+        return FileResult::Skipped;
+    }
+    if (!QFileInfo(*privatePath).isFile()) {
+        ui.error(QStringLiteral("Unable to find private copy\nof file '%1'.\n\nThis file will be skipped.").arg(fileName));
+        return FileResult::Skipped;
+    }
+    const QDateTime now = QDateTime::currentDateTime();
+    if (archive::qualifiesForComments(ws.project, fileName)) {
+        const archive::CommentHeader header{ws.project.StartCom, ws.project.EndCom, true, FirstVersion, ws.currentUser(), now};
+        (void)archive::addComments(*privatePath, header, ui, ws.events()); // reports its own failure
+    } else {
+        (void)archive::touchFile(*privatePath, ui);
+    }
+
+    db::FileRow row;
+    row.ProjCode = ws.project.Code;
+    row.Filename = fileName;
+    row.Filesize = formatFileSize(QFileInfo(*privatePath).size());
+    row.LastEdit = ws.currentUser();
+    row.Status = StateAvailable;
+    row.VersionA = archive::getVersion(*privatePath);
+    row.Description = description;
+    row.CatCode = category.CatCode;
+    row.VerNo = FirstVersion;
+    row.CheckInDate = now.date();
+    row.CheckInTime = now.time();
+
+    auto staged = archive::StagedMasterCopy::upload(*privatePath, *masterPath, FirstVersion, ui);
+    if (!staged)
+        return FileResult::Skipped; // reported
+    // The row claims the name: of two users adding the same file at once, the one whose insert
+    // fails never touches the staged copy.
+    auto stored = [&]() -> Status {
+        db::Transaction tx(ws.db());
+        ORV_TRY(tx.started());
+        ORV_TRY(db::Table<db::FileRow>(ws.db()).insert(row));
+        ORV_TRY(staged->claim());
+        ORV_TRY(tx.commit());
+        staged->rowStored();
+        return {};
+    }();
+    if (!stored) {
+        ui.error(stored.error().code == db::kUniqueViolation
+                     ? QStringLiteral("'%1' has just been added to the project\nby another user.\n\nThis file will be skipped.").arg(fileName)
+                     : stored.error().text);
+        return FileResult::Skipped;
+    }
+    if (auto installed = staged->install(); !installed) // readers finish it from the stored row
+        ui.error(installed.error().text);
+    ws.log(QStringLiteral("File '%1' added to project.").arg(fileName), true);
+    ws.log(QStringLiteral("Uploaded file '%1' to server.").arg(fileName), false);
+    if (ws.user.MakeReadOnly)
+        (void)archive::makeReadOnly(*privatePath);
+    return FileResult::Done;
+}
+
+} // namespace
+
+QString categoryGoneText()
+{
+    return QStringLiteral("The category you have selected\nno longer exists.\n\nThese file(s) will NOT be added\nto the archive.\n\n"
+                          "Please contact your administrator.");
+}
+
+AddDialog addAllTo(const QString &category, const QString &description)
+{
+    return [category, description](const QString &, bool) { return AddAnswer{AddChoice::OkayToAll, category, description}; };
+}
+
+Result<QStringList> categoryChoices(const Workspace &ws)
+{
+    auto cats = db::Table<db::CatRow>(ws.db()).rows(db::Where().eq(QStringLiteral("ProjCode"), ws.project.Code));
+    if (!cats)
+        return fail(cats.error());
+    QStringList out;
+    for (const auto &c : *cats)
+        out << c.Description;
+    return out;
+}
+
+BatchResult addFiles(const Workspace &ws, const QStringList &fileNames, const AddDialog &dialog, Interaction &ui)
+{
+    BatchResult result;
+    ui.status(QStringLiteral("Adding Selected File(s) to Archive ..."));
+    std::optional<AddAnswer> toAll;
+    for (qsizetype i = 0; i < fileNames.size(); ++i) {
+        ui.progress(i, fileNames.size());
+        ui.pumpEvents();
+        const QString &fileName = fileNames.at(i);
+        auto existing = ws.findFile(fileName);
+        if (!existing) {
+            ui.error(existing.error().text);
+            result.add(fileName, FileResult::Skipped);
+            continue;
+        }
+        if (*existing)
+            continue; // already under control: passed over without a question
+
+        const AddAnswer answer = toAll ? *toAll : dialog(fileName, fileNames.size() == 1);
+        if (answer.choice == AddChoice::OkayToAll)
+            toAll = answer;
+        if (answer.choice == AddChoice::Abort) {
+            result.aborted = true;
+            return result;
+        }
+        if (answer.choice != AddChoice::Okay && answer.choice != AddChoice::OkayToAll) {
+            result.add(fileName, FileResult::Skipped);
+            continue;
+        }
+        auto category = findCategory(ws, answer.category);
+        if (!category || !*category) {
+            ui.error(category ? categoryGoneText() : category.error().text);
+            result.aborted = true;
+            break;
+        }
+        result.add(fileName, addOne(ws, fileName, **category, answer.description, ui));
+    }
+    ui.progress(fileNames.size(), fileNames.size());
+    if (auto told = broadcastRefresh(*ws.session); !told)
+        ui.error(told.error().text);
+    return result;
+}
+
+} // namespace orv::flows

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "Workspace.h"
+
+#include <functional>
+
+namespace orv::flows {
+
+// The add dialog's buttons.
+enum class AddChoice { Okay = 10, OkayToAll = 20, Skip = 30, Abort = 40 };
+
+struct AddAnswer
+{
+    AddChoice choice = AddChoice::Skip;
+    QString category; // description, as chosen in the list
+    QString description;
+};
+
+// Asked for each file until "to all" is chosen; `single` is true when only one file is selected
+// (the dialog then offers neither "to all" nor "skip").
+using AddDialog = std::function<AddAnswer(const QString &fileName, bool single)>;
+
+// Answers every file with the same choices, as "Okay to All" does.
+AddDialog addAllTo(const QString &category, const QString &description);
+
+// Puts private files under version control at version 1.00 in the chosen category, with the
+// "Created by" header where the project asks for it. A file already under control is passed over
+// without a question. The master copy is in place before the row that names it is visible, and a
+// failed upload adds nothing. Abort stops at once; a category removed meanwhile stops the batch
+// with its message. Other users are told to refresh unless the batch was aborted.
+BatchResult addFiles(const Workspace &ws, const QStringList &fileNames, const AddDialog &dialog, Interaction &ui);
+
+// The add dialog's category list: the project's categories by name.
+Result<QStringList> categoryChoices(const Workspace &ws);
+
+QString categoryGoneText();
+
+} // namespace orv::flows

@@ -1,0 +1,187 @@
+#include "CheckOutIn.h"
+
+#include "Broadcast.h"
+#include "FileStatus.h"
+#include "archive/Attributes.h"
+#include "archive/CommentHeader.h"
+#include "archive/FileError.h"
+#include "archive/MasterCopy.h"
+#include "archive/StoredContent.h"
+#include "archive/VersionHistory.h"
+#include "archive/VersionStamp.h"
+#include "db/Schema.h"
+#include "db/TableAccess.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+namespace orv::flows {
+
+namespace {
+
+QString notCheckedOutByYouText(const QString &fileName)
+{
+    return QStringLiteral("'%1' is no longer checked out by you\n(its status changed since the last refresh).\n\n"
+                          "This file will be skipped, any other file(s)\nwill be checked in as usual.")
+        .arg(fileName);
+}
+
+void stampCheckIn(db::FileRow &row, const QDateTime &now, qint64 size)
+{
+    row.CheckInTime = now.time();
+    row.CheckInDate = now.date();
+    row.Filesize = formatFileSize(size);
+}
+
+FileResult checkInUnchanged(const Workspace &ws, db::Edit<db::FileRow> &edit, const QString &privatePath, Interaction &ui)
+{
+    const QString &fileName = edit.row.Filename;
+    edit.row.Status = StateAvailable;
+    edit.row.VersionA = edit.row.VersionB;
+    (void)archive::makeArchive(privatePath);
+    (void)archive::setVersion(privatePath, edit.row.VersionB, ui); // reports its own failure
+    (void)archive::makeReadOnly(privatePath);
+    edit.row.VersionB = 0;
+    stampCheckIn(edit.row, QDateTime::currentDateTime(), QFileInfo(privatePath).size());
+    if (auto posted = edit.post(); !posted) {
+        ui.error(posted.error().text);
+        return FileResult::Skipped;
+    }
+    ws.log(QStringLiteral("Checked in file '%1' (not changed).").arg(fileName), false);
+    return FileResult::Unchanged;
+}
+
+// Stores the new version's row, and the archived version's row when one is kept, in one
+// transaction that also gives the uploaded copy its staged name. The lock stays held; the caller
+// releases it.
+Status storeNewVersion(const Workspace &ws, db::Edit<db::FileRow> &edit, archive::StagedMasterCopy &staged, bool archiveOld,
+                       std::optional<db::VersionRow> &archived)
+{
+    db::Transaction tx(ws.db());
+    ORV_TRY(tx.started());
+    if (archiveOld) {
+        auto kept = archive::archiveMasterCopy(ws.db(), ws.project, edit.original());
+        if (!kept)
+            return fail(kept.error());
+        archived = *kept;
+    }
+    auto updated = db::Table<db::FileRow>(ws.db()).update(edit.original(), edit.row);
+    if (!updated)
+        return fail(updated.error());
+    if (!*updated)
+        return fail(QStringLiteral("The record no longer exists; another user may have removed it."));
+    ORV_TRY(staged.claim());
+    ORV_TRY(tx.commit());
+    staged.rowStored();
+    return {};
+}
+
+FileResult checkInChanged(const Workspace &ws, db::Edit<db::FileRow> &edit, const QString &privatePath, const QString &masterPath,
+                          Interaction &ui)
+{
+    const db::FileRow current = edit.original();
+    const QString &fileName = current.Filename;
+    const QDateTime now = QDateTime::currentDateTime();
+    const int newVer = current.VerNo + 1;
+
+    if (archive::qualifiesForComments(ws.project, fileName)) {
+        const archive::CommentHeader header{ws.project.StartCom, ws.project.EndCom, false, newVer, ws.currentUser(), now};
+        (void)archive::addComments(privatePath, header, ui, ws.events()); // reports its own failure
+    } else {
+        (void)archive::touchFile(privatePath, ui);
+    }
+    edit.row.Status = StateAvailable;
+    edit.row.LastEdit = ws.currentUser();
+    edit.row.VerNo = newVer;
+    edit.row.VersionA = newVersionStamp(privatePath, current.VersionB, ui);
+    stampCheckIn(edit.row, now, QFileInfo(privatePath).size());
+
+    auto staged = archive::StagedMasterCopy::upload(privatePath, masterPath, newVer, ui);
+    if (!staged) { // reported; nothing has changed in the master directory
+        edit.cancel();
+        return FileResult::Skipped;
+    }
+    std::optional<db::VersionRow> archived;
+    const bool archiveOld = ws.project.VControl && QFileInfo::exists(masterPath);
+    auto stored = storeNewVersion(ws, edit, *staged, archiveOld, archived);
+    edit.cancel(); // releases the lock; the row is stored or rolled back
+    if (!stored) {
+        if (archived)
+            QFile::remove(archive::archivedPath(ws.project, archived->Unique));
+        ui.error(stored.error().text);
+        return FileResult::Skipped;
+    }
+    if (auto installed = staged->install(); !installed) // readers finish it from the stored row
+        archive::reportFileError(fileName, installed.error().code, ui, ws.events());
+
+    ws.log(QStringLiteral("Checked in file '%1' (changed; new version %2).").arg(fileName, db::formatVerNo(newVer)), true);
+    ws.log(QStringLiteral("Uploaded file '%1' to server.").arg(fileName), false);
+    if (ws.user.MakeReadOnly)
+        (void)archive::makeReadOnly(privatePath);
+    if (ws.project.VControl)
+        if (auto purged = archive::purgeVersions(ws.db(), ws.project, fileName, current.VerNo); !purged)
+            ui.error(purged.error().text);
+    return FileResult::Done;
+}
+
+} // namespace
+
+FileResult checkInFile(const Workspace &ws, const QString &fileName, Interaction &ui)
+{
+    if (ws.isOpenInEditor(fileName)) {
+        ui.inform(openInEditorText(fileName));
+        return FileResult::Skipped;
+    }
+    auto found = ws.findFile(fileName);
+    if (!found || !*found) {
+        ui.error(found ? QString(noDatabaseEntryText(fileName) % QStringLiteral("\nThis file will be skipped, any other file(s)\n"
+                                                                                "will be checked in as usual."))
+                       : found.error().text);
+        return FileResult::Skipped;
+    }
+    const auto privatePath = ws.privatePath(fileName);
+    const auto masterPath = ws.masterPath(fileName);
+    if (!privatePath || !masterPath) {
+        ui.error(invalidNameText(fileName));
+        return FileResult::Skipped;
+    }
+    if (!QFileInfo(*privatePath).isFile()) {
+        ui.error(QStringLiteral("Unable to find private copy\nof file '%1'.\n\nThis file will be skipped.").arg(fileName));
+        return FileResult::Skipped;
+    }
+
+    auto edit = ws.session->lockAndEdit(**found, ui);
+    if (!edit) {
+        ui.error(edit.error().text);
+        return FileResult::Skipped;
+    }
+    if (edit->row.Status != StateCheckedOut || edit->row.LastEdit != ws.currentUser()) {
+        edit->cancel();
+        ui.error(notCheckedOutByYouText(fileName));
+        return FileResult::Skipped;
+    }
+    archive::settleMasterCopy(*masterPath, edit->row.VerNo, true);
+
+    // The stamp has a two-second grain: an edit made within two seconds of the check-out keeps the
+    // stamp, so an equal stamp counts as "not changed" only when the bytes are the master copy's too.
+    const bool unchanged = archive::getVersion(*privatePath) == edit->row.VersionA && archive::sameAsStored(*privatePath, *masterPath);
+    return unchanged ? checkInUnchanged(ws, *edit, *privatePath, ui) : checkInChanged(ws, *edit, *privatePath, *masterPath, ui);
+}
+
+BatchResult checkInFiles(const Workspace &ws, const QStringList &fileNames, Interaction &ui)
+{
+    BatchResult result;
+    ui.status(QStringLiteral("Updating Archive ..."));
+    for (qsizetype i = 0; i < fileNames.size(); ++i) {
+        ui.progress(i, fileNames.size());
+        ui.pumpEvents();
+        result.add(fileNames.at(i), checkInFile(ws, fileNames.at(i), ui));
+    }
+    ui.progress(fileNames.size(), fileNames.size());
+    if (auto told = broadcastRefresh(*ws.session); !told)
+        ui.error(told.error().text);
+    return result;
+}
+
+} // namespace orv::flows

@@ -1,0 +1,91 @@
+#include "CheckOutIn.h"
+
+#include "Broadcast.h"
+#include "FileStatus.h"
+#include "archive/VersionStamp.h"
+#include "db/TableAccess.h"
+
+namespace orv::flows {
+
+namespace {
+
+QString conflictText(const Workspace &ws, const QString &fileName, const QString &holder)
+{
+    auto user = db::Table<db::UserRow>(ws.db()).first(db::Where().eq(QStringLiteral("UserInits"), holder));
+    const QString fullName = user && *user ? (*user)->Fullname : QStringLiteral("[Unknown]");
+    return QStringLiteral("You have selected a file which has\nbeen checked out since the last refresh.\n\n"
+                          "Filename: '%1'.\nChecked out by: '%2' (%3).\n\n"
+                          "This file will be skipped, any other file(s)\nwill be checked out as usual.")
+        .arg(fileName, holder, fullName);
+}
+
+} // namespace
+
+QString openInEditorText(const QString &fileName)
+{
+    return QStringLiteral("'%1'\nis open in the editor.\n\nThis file will be skipped.").arg(fileName);
+}
+
+FileResult checkOutFile(const Workspace &ws, const QString &fileName, Interaction &ui)
+{
+    if (ws.isOpenInEditor(fileName)) {
+        ui.inform(openInEditorText(fileName));
+        return FileResult::Skipped;
+    }
+    auto found = ws.findFile(fileName);
+    if (!found || !*found) {
+        ui.error(found ? QString(noDatabaseEntryText(fileName) % QStringLiteral("\n\nThis file will be skipped, any other\n"
+                                                                                "file(s) will be checked out as usual."))
+                       : found.error().text);
+        return FileResult::Skipped;
+    }
+    if ((*found)->Status == StateCheckedOut) {
+        ui.error(conflictText(ws, fileName, (*found)->LastEdit));
+        return FileResult::Skipped;
+    }
+    const auto privatePath = ws.privatePath(fileName);
+    if (!privatePath) {
+        ui.error(invalidNameText(fileName));
+        return FileResult::Skipped;
+    }
+
+    auto edit = ws.session->lockAndEdit(**found, ui);
+    if (!edit) {
+        ui.error(edit.error().text);
+        return FileResult::Skipped;
+    }
+    if (edit->row.Status == StateCheckedOut) { // taken by someone between the look and the lock
+        edit->cancel();
+        ui.error(conflictText(ws, fileName, edit->row.LastEdit));
+        return FileResult::Skipped;
+    }
+    const qint32 before = archive::getVersion(*privatePath);
+    (void)archive::touchFile(*privatePath, ui); // reports its own failure; the stamps then read -1
+    edit->row.Status = StateCheckedOut;
+    edit->row.LastEdit = ws.currentUser();
+    edit->row.VersionA = archive::getVersion(*privatePath);
+    edit->row.VersionB = before;
+    if (auto posted = edit->post(); !posted) {
+        ui.error(posted.error().text);
+        return FileResult::Skipped;
+    }
+    ws.log(QStringLiteral("Checked out file '%1'.").arg(fileName), false);
+    return FileResult::Done;
+}
+
+BatchResult checkOutFiles(const Workspace &ws, const QStringList &fileNames, Interaction &ui)
+{
+    BatchResult result;
+    ui.status(QStringLiteral("Updating Archive ..."));
+    for (qsizetype i = 0; i < fileNames.size(); ++i) {
+        ui.progress(i, fileNames.size());
+        ui.pumpEvents();
+        result.add(fileNames.at(i), checkOutFile(ws, fileNames.at(i), ui));
+    }
+    ui.progress(fileNames.size(), fileNames.size());
+    if (auto told = broadcastRefresh(*ws.session); !told)
+        ui.error(told.error().text);
+    return result;
+}
+
+} // namespace orv::flows

@@ -1,0 +1,116 @@
+#include "GetRevert.h"
+
+#include "archive/Attributes.h"
+#include "archive/MasterCopy.h"
+#include "archive/Transfer.h"
+#include "archive/VersionStamp.h"
+
+namespace orv::flows {
+
+namespace {
+
+struct Copies
+{
+    db::FileRow row;
+    QString privatePath;
+    QString masterPath;
+};
+
+// The row and both paths of a file, or the reason shown.
+std::optional<Copies> locate(const Workspace &ws, const QString &fileName, Interaction &ui)
+{
+    auto found = ws.findFile(fileName);
+    if (!found || !*found) {
+        ui.error(found ? noDatabaseEntryText(fileName) : found.error().text);
+        return std::nullopt;
+    }
+    const auto privatePath = ws.privatePath(fileName);
+    const auto masterPath = ws.masterPath(fileName);
+    if (!privatePath || !masterPath) {
+        ui.error(invalidNameText(fileName));
+        return std::nullopt;
+    }
+    // A check-in that stopped between storing its row and putting its master copy in place is
+    // finished first, so the copy fetched is never older than the row read.
+    archive::settleMasterCopy(*masterPath, (*found)->VerNo, false);
+    return Copies{**found, *privatePath, *masterPath};
+}
+
+BatchResult fetchAll(const Workspace &ws, const QStringList &fileNames, Interaction &ui)
+{
+    BatchResult result;
+    for (qsizetype i = 0; i < fileNames.size(); ++i) {
+        ui.progress(i, fileNames.size());
+        ui.pumpEvents();
+        result.add(fileNames.at(i), fetchFile(ws, fileNames.at(i), ui));
+    }
+    ui.progress(fileNames.size(), fileNames.size());
+    return result;
+}
+
+} // namespace
+
+QString revertQuestion()
+{
+    return QStringLiteral("This facility will revert your private version\nof the selected file(s) to the last checked in\n"
+                          "version in the database.\n\nAre you sure you want to continue?");
+}
+
+FileResult fetchFile(const Workspace &ws, const QString &fileName, Interaction &ui)
+{
+    const auto copies = locate(ws, fileName, ui);
+    if (!copies)
+        return FileResult::Skipped;
+    if (!archive::downloadFile(copies->masterPath, copies->privatePath, ui, ws.events()))
+        return FileResult::Skipped; // reported
+    (void)archive::makeArchive(copies->privatePath);
+    (void)archive::setVersion(copies->privatePath, copies->row.VersionA, ui); // reports its own failure
+    if (ws.user.MakeReadOnly)
+        (void)archive::makeReadOnly(copies->privatePath);
+    ws.log(QStringLiteral("Got new/changed file '%1'.").arg(fileName), false);
+    return FileResult::Done;
+}
+
+BatchResult getFiles(const Workspace &ws, const QStringList &fileNames, Interaction &ui)
+{
+    ui.status(QStringLiteral("Getting New/Changed File(s) ..."));
+    return fetchAll(ws, fileNames, ui);
+}
+
+BatchResult synchronise(const Workspace &ws, const MasterList &list, Interaction &ui)
+{
+    ui.status(QStringLiteral("Getting New/Changed File(s) ..."));
+    ws.log(QStringLiteral("Started synchronise."), false);
+    QStringList wanted;
+    for (const auto &row : list.rows)
+        if (row.statusText.startsWith(QLatin1String("New")) || row.statusText.startsWith(QLatin1String("Cha")))
+            wanted << row.filename;
+    return fetchAll(ws, wanted, ui);
+}
+
+BatchResult revertFiles(const Workspace &ws, const QStringList &fileNames, Interaction &ui)
+{
+    BatchResult result;
+    if (!ui.confirm(revertQuestion())) {
+        result.aborted = true;
+        return result;
+    }
+    ui.status(QStringLiteral("Reverting Selected File(s) ..."));
+    for (qsizetype i = 0; i < fileNames.size(); ++i) {
+        ui.progress(i, fileNames.size());
+        ui.pumpEvents();
+        const QString &fileName = fileNames.at(i);
+        const auto copies = locate(ws, fileName, ui);
+        if (!copies || !archive::downloadFile(copies->masterPath, copies->privatePath, ui, ws.events())) {
+            result.add(fileName, FileResult::Skipped);
+            continue;
+        }
+        (void)archive::touchFile(copies->privatePath, ui);
+        ws.log(QStringLiteral("Reverted file '%1' to last check-in.").arg(fileName), false);
+        result.add(fileName, FileResult::Done);
+    }
+    ui.progress(fileNames.size(), fileNames.size());
+    return result;
+}
+
+} // namespace orv::flows

@@ -1,0 +1,57 @@
+#include "NavigatorTree.h"
+
+#include "FileStatus.h"
+#include "db/TableAccess.h"
+
+#include <QHash>
+
+namespace orv::flows {
+
+QString TreeCategory::groupText() const
+{
+    return filesGroupText(int(files.size()));
+}
+
+Result<NavigatorTree> buildNavigatorTree(const Workspace &ws)
+{
+    NavigatorTree tree;
+    tree.projectDescription = ws.project.Description;
+    tree.caption = QStringLiteral("Active: %1").arg(ws.project.Description);
+    const db::Where inProject = db::Where().eq(QStringLiteral("ProjCode"), ws.project.Code);
+
+    QHash<QString, QList<int>> versions; // the whole history in one read, in key order
+    auto walked = db::Table<db::VersionRow>(ws.db()).walk(inProject, [&](const db::VersionRow &v) {
+        versions[v.Filename].append(v.VerNo);
+        return true;
+    });
+    if (!walked)
+        return fail(walked.error());
+
+    auto cats = db::Table<db::CatRow>(ws.db()).rows(db::Where(inProject).orderBy(QStringLiteral("key2")));
+    if (!cats)
+        return fail(cats.error());
+    QHash<int, qsizetype> index;
+    for (const auto &c : *cats) {
+        index.insert(c.CatCode, tree.categories.size());
+        tree.categories.append({c.Description, c.CatCode, {}});
+    }
+    walked = db::Table<db::FileRow>(ws.db()).walk(db::Where(inProject).orderBy(QStringLiteral("Category")), [&](const db::FileRow &f) {
+        const auto it = index.constFind(f.CatCode);
+        if (it != index.cend())
+            tree.categories[*it].files.append({f.Filename, versions.value(f.Filename)});
+        return true;
+    });
+    if (!walked)
+        return fail(walked.error());
+    return tree;
+}
+
+Result<NavigatorTree> refreshNavigatorTree(const Workspace &ws)
+{
+    auto tree = buildNavigatorTree(ws);
+    if (tree)
+        ws.log(QStringLiteral("Refreshed navigator."), false);
+    return tree;
+}
+
+} // namespace orv::flows

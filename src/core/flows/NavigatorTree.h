@@ -1,0 +1,34 @@
+#pragma once
+
+#include "Workspace.h"
+
+namespace orv::flows {
+
+// The navigator's data: the project, its categories with their files and each file's archived
+// version numbers (oldest first).
+struct TreeFile
+{
+    QString name;
+    QList<int> versions; // hundredths
+};
+
+struct TreeCategory
+{
+    QString description;
+    int code = 0;
+    QList<TreeFile> files; // by name
+    QString groupText() const; // "[Empty]" or "%d File(s)"
+};
+
+struct NavigatorTree
+{
+    QString projectDescription;
+    QString caption; // "Active: %s"
+    QList<TreeCategory> categories; // by category code
+};
+
+Result<NavigatorTree> buildNavigatorTree(const Workspace &ws);
+// buildNavigatorTree, then the event "Refreshed navigator.".
+Result<NavigatorTree> refreshNavigatorTree(const Workspace &ws);
+
+} // namespace orv::flows

@@ -1,0 +1,57 @@
+#include "PrivateList.h"
+
+#include "FileStatus.h"
+#include "db/TableAccess.h"
+
+#include <QDir>
+#include <QSet>
+
+namespace orv::flows {
+
+QStringList projectPatterns(const db::ProjectRow &project)
+{
+    QStringList out;
+    for (const QString &f : {project.Filter1, project.Filter2, project.Filter3, project.Filter4, project.Filter5})
+        if (!f.isEmpty())
+            out << f;
+    return out;
+}
+
+Result<PrivateList> buildPrivateList(const Workspace &ws, bool anyFile)
+{
+    PrivateList list;
+    list.caption = QStringLiteral("Path: %1").arg(ws.localDir);
+
+    QSet<QString> controlled;
+    auto walked = db::Table<db::FileRow>(ws.db()).walk(db::Where().eq(QStringLiteral("ProjCode"), ws.project.Code), [&](const db::FileRow &f) {
+        controlled.insert(f.Filename);
+        return true;
+    });
+    if (!walked)
+        return fail(walked.error());
+
+    // "*.*" names every file, with or without a dot, as it does on the desktop the filters come from.
+    const QStringList patterns = anyFile ? QStringList{QStringLiteral("*")} : projectPatterns(ws.project);
+    const QDir dir(ws.localDir);
+    for (const QString &pattern : patterns) {
+        const QString glob = pattern == QLatin1String("*.*") ? QStringLiteral("*") : pattern;
+        const QFileInfoList found = dir.entryInfoList({glob}, QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+        for (const QFileInfo &info : found) {
+            if (controlled.contains(info.fileName()))
+                continue;
+            list.rows.append({info.fileName(), formatFileSize(info.size()), info.size()});
+        }
+    }
+    list.hint = QStringLiteral("%1 File(s).").arg(list.rows.size());
+    return list;
+}
+
+Result<PrivateList> refreshPrivateList(const Workspace &ws, bool anyFile)
+{
+    auto list = buildPrivateList(ws, anyFile);
+    if (list)
+        ws.log(QStringLiteral("Refreshed private directory."), false);
+    return list;
+}
+
+} // namespace orv::flows

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "Workspace.h"
+
+namespace orv::flows {
+
+struct PrivateRow
+{
+    QString name;
+    QString sizeText; // thousands separators
+    qint64 size = 0;
+};
+
+struct PrivateList
+{
+    QString caption; // "Path: %s"
+    QList<PrivateRow> rows;
+    QString hint; // "%d File(s)."
+};
+
+// The files of the private directory that are not under version control: those matching the
+// project's filters in filter order (every file with anyFile, the "*.*" button), normal files only
+// (no hidden files, no directories). A file matching two filters is listed twice.
+Result<PrivateList> buildPrivateList(const Workspace &ws, bool anyFile);
+// buildPrivateList, then the event "Refreshed private directory.".
+Result<PrivateList> refreshPrivateList(const Workspace &ws, bool anyFile);
+
+// The project's filters in order, empty ones left out.
+QStringList projectPatterns(const db::ProjectRow &project);
+
+} // namespace orv::flows

@@ -1,0 +1,148 @@
+#include "RemoveMove.h"
+
+#include "Broadcast.h"
+#include "FileStatus.h"
+#include "MasterList.h"
+#include "archive/Attributes.h"
+#include "archive/MasterCopy.h"
+#include "archive/VersionHistory.h"
+#include "db/TableAccess.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace orv::flows {
+
+namespace {
+
+// Deletes the file's rows; returns its history, whose files are deleted afterwards.
+Result<QList<db::VersionRow>> dropRows(const Workspace &ws, const db::FileRow &row)
+{
+    db::Transaction tx(ws.db());
+    ORV_TRY(tx.started());
+    auto history = archive::versionsOf(ws.db(), ws.project.Code, row.Filename);
+    if (!history)
+        return fail(history.error());
+    db::Table<db::VersionRow> versions(ws.db());
+    for (const auto &v : *history)
+        ORV_TRY(versions.remove(versions.keyOf(v)));
+    db::Table<db::FileRow> files(ws.db());
+    ORV_TRY(files.remove(files.keyOf(row)));
+    ORV_TRY(tx.commit());
+    return history;
+}
+
+FileResult removeOne(const Workspace &ws, const QString &fileName, Interaction &ui)
+{
+    auto found = ws.findFile(fileName);
+    if (!found || !*found) {
+        ui.error(found ? noDatabaseEntryText(fileName) : found.error().text);
+        return FileResult::Skipped;
+    }
+    const auto privatePath = ws.privatePath(fileName);
+    const auto masterPath = ws.masterPath(fileName);
+    if (!privatePath || !masterPath) {
+        ui.error(invalidNameText(fileName));
+        return FileResult::Skipped;
+    }
+    auto edit = ws.session->lockAndEdit(**found, ui);
+    if (!edit) {
+        ui.error(edit.error().text);
+        return FileResult::Skipped;
+    }
+    if (edit->row.Status == StateCheckedOut) { // checked out since the last refresh
+        edit->cancel();
+        ui.error(QStringLiteral("'%1' has been checked out by '%2'\nsince the last refresh.\n\nThis file will be skipped.")
+                     .arg(fileName, edit->row.LastEdit));
+        return FileResult::Skipped;
+    }
+    auto history = dropRows(ws, edit->row);
+    edit->cancel();
+    if (!history) {
+        ui.error(history.error().text);
+        return FileResult::Skipped;
+    }
+    archive::deleteArchivedFiles(ws.project, *history, ui);
+    archive::dropStagedCopies(*masterPath, edit->row.VerNo);
+    (void)archive::makeArchive(*masterPath);
+    if (::unlink(QFile::encodeName(*masterPath).constData()) != 0 && errno != ENOENT)
+        ui.error(archive::masterDeleteFailedText(fileName));
+    if (QFileInfo::exists(*privatePath))
+        (void)archive::makeArchive(*privatePath);
+    ws.log(QStringLiteral("Removed file '%1' from project.").arg(fileName), true);
+    return FileResult::Done;
+}
+
+} // namespace
+
+QString removeQuestion()
+{
+    return QStringLiteral("Are you sure you want to remove the\nselected file(s) from the project?\n\n"
+                          "They CAN be replaced later on, but\nany version history for these file(s)\nwill be lost.");
+}
+
+QString moveFromRootText()
+{
+    return QStringLiteral("You cannot re-categorise file(s) while\nyou are in the root of a project.\n\n"
+                          "Select the category you are moving file(s)\nfrom, and then drag the file(s) into\nthe new category.");
+}
+
+BatchResult removeFiles(const Workspace &ws, const QStringList &fileNames, Interaction &ui)
+{
+    BatchResult result;
+    if (!ui.confirm(removeQuestion())) {
+        result.aborted = true;
+        return result;
+    }
+    ui.status(QStringLiteral("Removing Selected File(s) ..."));
+    for (qsizetype i = 0; i < fileNames.size(); ++i) {
+        ui.progress(i, fileNames.size());
+        ui.pumpEvents();
+        result.add(fileNames.at(i), removeOne(ws, fileNames.at(i), ui));
+    }
+    ui.progress(fileNames.size(), fileNames.size());
+    if (auto told = broadcastRefresh(*ws.session); !told)
+        ui.error(told.error().text);
+    return result;
+}
+
+bool moveFilesToCategory(const Workspace &ws, const QString &target, const QString &currentCategory, const QStringList &fileNames,
+                         Interaction &ui)
+{
+    if (target == currentCategory)
+        return false;
+    if (currentCategory.isEmpty()) {
+        ui.error(moveFromRootText());
+        return false;
+    }
+    auto category = db::Table<db::CatRow>(ws.db()).first(
+        db::Where().eq(QStringLiteral("ProjCode"), ws.project.Code).eq(QStringLiteral("Description"), target));
+    if (!category || !*category) {
+        ui.error(category ? noSuchCategoryText(target, ws.project.Description) : category.error().text);
+        return false;
+    }
+    ws.log(QStringLiteral("Moved %1 file(s) from category '%2' to '%3'.").arg(fileNames.size()).arg(currentCategory, target), true);
+    for (const QString &fileName : fileNames) {
+        auto found = ws.findFile(fileName);
+        if (!found) {
+            ui.error(found.error().text);
+            continue;
+        }
+        if (!*found) // gone meanwhile: nothing to write
+            continue;
+        auto edit = ws.session->lockAndEdit(**found, ui);
+        if (!edit) {
+            ui.error(edit.error().text);
+            continue;
+        }
+        edit->row.CatCode = (*category)->CatCode;
+        if (auto posted = edit->post(); !posted)
+            ui.error(posted.error().text);
+    }
+    return true;
+}
+
+} // namespace orv::flows

@@ -1,0 +1,73 @@
+#include "Workspace.h"
+
+#include "archive/FileNames.h"
+#include "db/TableAccess.h"
+
+namespace orv::flows {
+
+QString noActiveProjectText(const QString &user)
+{
+    return QStringLiteral("User '%1' has no active project set.").arg(user);
+}
+
+QString noDatabaseEntryText(const QString &fileName)
+{
+    return QStringLiteral("Unable to find corresponding database\nentry for '%1'.").arg(fileName);
+}
+
+QString invalidNameText(const QString &fileName)
+{
+    return QStringLiteral("'%1' is not a valid file name.\n\nThis file will be skipped.").arg(fileName);
+}
+
+Result<Workspace> Workspace::load(Session &session)
+{
+    Workspace ws;
+    ws.session = &session;
+    auto active = session.activeRow();
+    if (!active)
+        return fail(active.error());
+    if (!*active)
+        return fail(noActiveProjectText(session.currentUser()));
+    auto project = db::Table<db::ProjectRow>(session.db()).first(db::Where().eq(QStringLiteral("Code"), (*active)->Code));
+    if (!project)
+        return fail(project.error());
+    if (!*project)
+        return fail(QStringLiteral("The active project of user '%1' no longer exists.").arg(session.currentUser()));
+    auto user = db::Table<db::UserRow>(session.db()).first(db::Where().eq(QStringLiteral("UserInits"), session.currentUser()));
+    if (!user)
+        return fail(user.error());
+    if (*user)
+        ws.user = **user;
+    ws.user.UserInits = session.currentUser();
+    ws.project = **project;
+    ws.localDir = (*active)->LocalDir;
+    return ws;
+}
+
+Result<QString> Workspace::privatePath(const QString &fileName) const
+{
+    return archive::joinPath(localDir, fileName);
+}
+
+Result<QString> Workspace::masterPath(const QString &fileName) const
+{
+    return archive::joinPath(project.MasterDir, fileName);
+}
+
+Result<std::optional<db::FileRow>> Workspace::findFile(const QString &fileName) const
+{
+    return db::Table<db::FileRow>(db()).first(
+        db::Where().eq(QStringLiteral("ProjCode"), project.Code).eq(QStringLiteral("Filename"), fileName));
+}
+
+void BatchResult::add(const QString &fileName, FileResult r)
+{
+    switch (r) {
+    case FileResult::Done: done << fileName; break;
+    case FileResult::Unchanged: unchanged << fileName; break;
+    case FileResult::Skipped: skipped << fileName; break;
+    }
+}
+
+} // namespace orv::flows

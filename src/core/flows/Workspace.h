@@ -1,0 +1,60 @@
+#pragma once
+
+#include "EventSink.h"
+#include "Interaction.h"
+#include "Session.h"
+#include "db/Rows.h"
+
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+namespace orv::flows {
+
+// The active project as the logged-on user works on it: its settings, the user's private directory
+// and the user's own flags, read once when a flow starts.
+struct Workspace
+{
+    Session *session = nullptr;
+    db::ProjectRow project;
+    QString localDir;
+    db::UserRow user;
+    // Whether a file window shows the file (by bare name); the desktop program fills it.
+    std::function<bool(const QString &fileName)> openInEditor;
+
+    // Fails with a readable text when the user has no active project or it no longer exists.
+    static Result<Workspace> load(Session &session);
+
+    db::Database &db() const { return session->db(); }
+    const QString &currentUser() const { return session->currentUser(); }
+    EventSink events() const { return session->eventSink(); }
+    void log(const QString &text, bool important) const { session->logEvent(text, important); }
+    bool isOpenInEditor(const QString &fileName) const { return openInEditor && openInEditor(fileName); }
+
+    // Paths of a file's private and master copy; a name that is not a bare file name is refused.
+    Result<QString> privatePath(const QString &fileName) const;
+    Result<QString> masterPath(const QString &fileName) const;
+
+    Result<std::optional<db::FileRow>> findFile(const QString &fileName) const;
+};
+
+// What a flow did with one file. A skipped file has had its message shown.
+enum class FileResult { Done, Unchanged, Skipped };
+
+// What a batch did; the files in the order they were handled.
+struct BatchResult
+{
+    QStringList done;
+    QStringList unchanged;
+    QStringList skipped;
+    bool aborted = false; // declined or stopped before the end
+
+    void add(const QString &fileName, FileResult r);
+    bool allDone() const { return skipped.isEmpty() && !aborted; }
+};
+
+QString noActiveProjectText(const QString &user);
+QString noDatabaseEntryText(const QString &fileName); // "Unable to find corresponding database ..."
+QString invalidNameText(const QString &fileName);
+
+} // namespace orv::flows

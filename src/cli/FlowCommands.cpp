@@ -1,9 +1,231 @@
-#include "CliContext.h"
+#include "FlowCli.h"
+
+#include "archive/MasterCopy.h"
+#include "archive/StoredContent.h"
+#include "archive/VersionHistory.h"
+#include "db/Schema.h"
+#include "flows/CommandRule.h"
+#include "flows/MasterList.h"
+#include "flows/NavigatorTree.h"
+#include "flows/PrivateList.h"
+
+#include <QJsonObject>
+#include <algorithm>
+#include <cstdio>
 
 namespace orv::cli {
 
-void addFlowCommands(QList<Command> &)
+namespace {
+
+QString joined(const QStringList &fields)
 {
+    return fields.join(QLatin1Char('\t'));
+}
+
+int statusCommand(Context &c)
+{
+    auto a = Args::parse(c.args, {QStringLiteral("--category")}, {});
+    if (!a || !a->positional.isEmpty())
+        return c.usage(QStringLiteral("usage: orvane-cli status [--category CAT] [--json]"));
+    int rc = ExitOk;
+    const auto ws = openWorkspace(c, rc);
+    if (!ws)
+        return rc;
+    auto list = flows::refreshMasterList(*ws, a->value(QStringLiteral("--category")));
+    if (!list)
+        return c.refuse(list.error().text);
+    std::stable_sort(list->rows.begin(), list->rows.end(), [](const auto &x, const auto &y) { return flows::masterRowLess(x, y, 0); });
+    if (c.json) {
+        QJsonArray rows;
+        for (const auto &r : list->rows)
+            rows.append(QJsonObject{{QStringLiteral("name"), r.filename},
+                                    {QStringLiteral("size"), r.filesize},
+                                    {QStringLiteral("version"), r.version},
+                                    {QStringLiteral("lastEdit"), r.lastEdit},
+                                    {QStringLiteral("status"), r.statusText}});
+        c.printJson(rows);
+        return ExitOk;
+    }
+    for (const auto &r : list->rows)
+        c.print(joined({r.filename, r.filesize, r.version, r.lastEdit, r.statusText}));
+    c.print(list->counts.summary());
+    return ExitOk;
+}
+
+int privateCommand(Context &c)
+{
+    auto a = Args::parse(c.args, {}, {QStringLiteral("--all")});
+    if (!a || !a->positional.isEmpty())
+        return c.usage(QStringLiteral("usage: orvane-cli private [--all] [--json]\n--all lists every file, not only those matching the project's filters."));
+    int rc = ExitOk;
+    const auto ws = openWorkspace(c, rc);
+    if (!ws)
+        return rc;
+    auto list = flows::refreshPrivateList(*ws, a->has(QStringLiteral("--all")));
+    if (!list)
+        return c.refuse(list.error().text);
+    if (c.json) {
+        QJsonArray rows;
+        for (const auto &r : list->rows)
+            rows.append(QJsonObject{{QStringLiteral("name"), r.name}, {QStringLiteral("size"), r.size}});
+        c.printJson(rows);
+        return ExitOk;
+    }
+    for (const auto &r : list->rows)
+        c.print(joined({r.name, r.sizeText}));
+    c.print(list->hint);
+    return ExitOk;
+}
+
+int treeCommand(Context &c)
+{
+    if (!c.args.isEmpty())
+        return c.usage(QStringLiteral("usage: orvane-cli tree [--json]"));
+    int rc = ExitOk;
+    const auto ws = openWorkspace(c, rc);
+    if (!ws)
+        return rc;
+    auto tree = flows::refreshNavigatorTree(*ws);
+    if (!tree)
+        return c.refuse(tree.error().text);
+    if (c.json) {
+        QJsonArray cats;
+        for (const auto &cat : tree->categories) {
+            QJsonArray files;
+            for (const auto &f : cat.files) {
+                QJsonArray versions;
+                for (int v : f.versions)
+                    versions.append(db::formatVerNo(v));
+                files.append(QJsonObject{{QStringLiteral("name"), f.name}, {QStringLiteral("versions"), versions}});
+            }
+            cats.append(QJsonObject{{QStringLiteral("category"), cat.description}, {QStringLiteral("files"), files}});
+        }
+        c.printJson(cats);
+        return ExitOk;
+    }
+    c.print(tree->projectDescription);
+    for (const auto &cat : tree->categories) {
+        c.print(QStringLiteral("  ") + cat.description);
+        c.print(QStringLiteral("    ") + cat.groupText());
+        for (const auto &f : cat.files) {
+            c.print(QStringLiteral("      ") + f.name);
+            for (int v : f.versions)
+                c.print(QStringLiteral("        ") + db::formatVerNo(v));
+        }
+    }
+    return ExitOk;
+}
+
+// The one file a command names, or the refusal printed.
+std::optional<QString> singleFile(Context &c, const flows::Workspace &ws, const QString &arg, int &rc)
+{
+    int refused = 0;
+    const QStringList names = fileNamesOf(c, ws, {arg}, refused);
+    if (refused) {
+        rc = ExitRefused;
+        return std::nullopt;
+    }
+    return names.first();
+}
+
+int versionsCommand(Context &c)
+{
+    auto a = Args::parse(c.args, {}, {});
+    if (!a || a->positional.size() != 1)
+        return c.usage(QStringLiteral("usage: orvane-cli versions FILE [--json]"));
+    int rc = ExitOk;
+    const auto ws = openWorkspace(c, rc);
+    if (!ws)
+        return rc;
+    const auto name = singleFile(c, *ws, a->positional.first(), rc);
+    if (!name)
+        return rc;
+    auto row = ws->findFile(*name);
+    if (!row)
+        return c.refuse(row.error().text);
+    if (!*row)
+        return c.refuse(flows::notUnderControlText(*name, ws->project.Description));
+    auto history = archive::versionsOf(ws->db(), ws->project.Code, *name);
+    if (!history)
+        return c.refuse(history.error().text);
+    QJsonArray rows;
+    auto show = [&](int verNo, const QDate &date, const QTime &time, bool current) {
+        const QString d = date.toString(Qt::ISODate), t = time.toString(QStringLiteral("HH:mm:ss"));
+        if (c.json)
+            rows.append(QJsonObject{{QStringLiteral("version"), db::formatVerNo(verNo)},
+                                    {QStringLiteral("date"), d},
+                                    {QStringLiteral("time"), t},
+                                    {QStringLiteral("current"), current}});
+        else
+            c.print(joined({db::formatVerNo(verNo), d, t, current ? QStringLiteral("current") : QStringLiteral("archived")}));
+    };
+    for (const auto &v : *history)
+        show(v.VerNo, v.CheckInDate, v.CheckInTime, false);
+    show((*row)->VerNo, (*row)->CheckInDate, (*row)->CheckInTime, true);
+    if (c.json)
+        c.printJson(rows);
+    return ExitOk;
+}
+
+int catCommand(Context &c)
+{
+    auto a = Args::parse(c.args, {QStringLiteral("--version")}, {});
+    if (!a || a->positional.size() != 1)
+        return c.usage(QStringLiteral("usage: orvane-cli cat FILE [--version V]"));
+    int rc = ExitOk;
+    const auto ws = openWorkspace(c, rc);
+    if (!ws)
+        return rc;
+    const auto name = singleFile(c, *ws, a->positional.first(), rc);
+    if (!name)
+        return rc;
+    auto row = ws->findFile(*name);
+    if (!row)
+        return c.refuse(row.error().text);
+    if (!*row)
+        return c.refuse(flows::notUnderControlText(*name, ws->project.Description));
+    auto master = ws->masterPath(*name);
+    if (!master)
+        return c.refuse(master.error().text);
+
+    QString stored = *master;
+    if (a->has(QStringLiteral("--version"))) {
+        bool ok = false;
+        const int verNo = db::parseVerNo(a->value(QStringLiteral("--version")), &ok);
+        if (!ok)
+            return c.usage(QStringLiteral("--version takes a version number such as 1.02."));
+        if (verNo != (*row)->VerNo) {
+            auto version = archive::findVersion(ws->db(), ws->project.Code, *name, verNo);
+            if (!version)
+                return c.refuse(version.error().text);
+            if (!*version)
+                return c.refuse(QStringLiteral("Unable to locate database\nentry for archived file."));
+            stored = archive::archivedPath(ws->project, (*version)->Unique);
+        }
+    }
+    if (stored == *master)
+        archive::settleMasterCopy(*master, (*row)->VerNo, false);
+    auto done = archive::readStored(stored, [](const char *data, qint64 size) -> Status {
+        if (std::fwrite(data, 1, size_t(size), stdout) != size_t(size))
+            return fail(QStringLiteral("Cannot write to the standard output."));
+        return {};
+    });
+    std::fflush(stdout);
+    if (!done)
+        return c.refuse(done.error().text);
+    return ExitOk;
+}
+
+} // namespace
+
+void addFlowCommands(QList<Command> &commands)
+{
+    commands << Command{QStringLiteral("status"), QStringLiteral("status [--category CAT]  the master list: files, versions and status"), statusCommand}
+             << Command{QStringLiteral("private"), QStringLiteral("private [--all]        files of the private directory not under control"), privateCommand}
+             << Command{QStringLiteral("tree"), QStringLiteral("tree                   categories, files and archived versions"), treeCommand}
+             << Command{QStringLiteral("versions"), QStringLiteral("versions FILE          a file's archived and current versions"), versionsCommand}
+             << Command{QStringLiteral("cat"), QStringLiteral("cat FILE [--version V]  print the master copy or an archived version"), catCommand};
+    addFlowFileCommands(commands);
 }
 
 } // namespace orv::cli

@@ -9,8 +9,10 @@
 #include "db/Schema.h"
 #include "db/TableAccess.h"
 #include "flows/Broadcast.h"
+#include "flows/FileStatus.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 
 namespace orv::archive {
 
@@ -83,6 +85,9 @@ bool revertToVersion(const flows::Workspace &ws, const QString &fileName, int ve
     const qint32 stamp = freshStamp(edit->row.VersionA);
     edit->row.VerNo = verNo;
     edit->row.VersionA = stamp;
+    // The size shown is the size of the version now current.
+    if (const QFileInfo chosen(archivedPath(ws.project, (*version)->Unique)); chosen.size() >= StoredTagSize)
+        edit->row.Filesize = flows::formatFileSize(chosen.size() - StoredTagSize);
     auto stored = [&]() -> Status {
         if (!history)
             return fail(history.error());

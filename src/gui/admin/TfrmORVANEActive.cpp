@@ -1,0 +1,171 @@
+#include "TfrmORVANEActive.h"
+
+#include "AdminDialogs.h"
+#include "RecordNavigator.h"
+#include "admin/Projects.h"
+#include "common/MessageBoxes.h"
+#include "db/Setup.h"
+#include "db/TfrmORVANEDirSelect.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace orv::gui {
+
+TfrmORVANEActive::TfrmORVANEActive(Session &session, QWidget *parent) : QDialog(parent), m_session(session), m_ui(this)
+{
+    setObjectName(QStringLiteral("TfrmORVANEActive"));
+    setWindowTitle(QStringLiteral("Set Active Project/Directory"));
+
+    m_empty = new QLabel(QStringLiteral("No projects have been set up yet. One must be added with System/Maintain/Projects first."), this);
+    m_empty->setObjectName(QStringLiteral("lblEMPTY"));
+    m_empty->setWordWrap(true);
+    m_details = new QWidget(this);
+    m_details->setObjectName(QStringLiteral("pnlDETAILS"));
+    m_code = new QComboBox(m_details);
+    m_code->setObjectName(QStringLiteral("cmbCODE"));
+    m_dir = new QLineEdit(m_details);
+    m_dir->setObjectName(QStringLiteral("dedLOCALDIR"));
+    m_dir->setMaxLength(255);
+    m_dir->setToolTip(QStringLiteral("Private directory. The directory which contains the files that you will be developing from."));
+    setBoxEditable(m_dir, true);
+    auto *sel = new QPushButton(QStringLiteral("..."), m_details);
+    sel->setObjectName(QStringLiteral("btnSEL"));
+    sel->setToolTip(QStringLiteral("Browse directories."));
+    sel->setAutoDefault(false);
+    auto *projMaint = new QPushButton(QStringLiteral("Project Maintenance"), m_details);
+    projMaint->setObjectName(QStringLiteral("btnPROJMAINT"));
+    projMaint->setAutoDefault(false);
+    auto *note = new QLabel(QStringLiteral("These settings become your default each time Orvane starts. The private directory is where "
+                                           "you keep your own copy of the project's files: you check files out into it and in from it."),
+                            m_details);
+    note->setObjectName(QStringLiteral("lblNOTE"));
+    note->setWordWrap(true);
+
+    auto *grid = new QGridLayout(m_details);
+    auto *codeLabel = new QLabel(QStringLiteral("&Project Name:"), m_details);
+    codeLabel->setBuddy(m_code);
+    auto *dirLabel = new QLabel(QStringLiteral("Private &Directory:"), m_details);
+    dirLabel->setBuddy(m_dir);
+    grid->addWidget(codeLabel, 0, 0);
+    grid->addWidget(m_code, 0, 1);
+    grid->addWidget(projMaint, 0, 2);
+    grid->addWidget(dirLabel, 1, 0);
+    grid->addWidget(m_dir, 1, 1);
+    grid->addWidget(sel, 1, 2);
+    grid->addWidget(note, 2, 0, 1, 3);
+
+    auto *buttons = new QDialogButtonBox(this);
+    m_ok = buttons->addButton(QStringLiteral("&Okay"), QDialogButtonBox::AcceptRole);
+    m_ok->setObjectName(QStringLiteral("btnOK"));
+    m_ok->setDefault(true);
+    m_close = buttons->addButton(QStringLiteral("&Close"), QDialogButtonBox::RejectRole);
+    m_close->setObjectName(QStringLiteral("btnCLOSE"));
+    m_close->setAutoDefault(false);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_empty);
+    layout->addWidget(m_details);
+    layout->addWidget(buttons);
+
+    connect(m_ok, &QPushButton::clicked, this, &TfrmORVANEActive::btnOKClick);
+    connect(m_close, &QPushButton::clicked, this, &TfrmORVANEActive::reject);
+    connect(sel, &QPushButton::clicked, this, &TfrmORVANEActive::btnSELClick);
+    connect(projMaint, &QPushButton::clicked, this, &TfrmORVANEActive::btnPROJMAINTClick);
+    connect(m_dir, &QLineEdit::editingFinished, this, &TfrmORVANEActive::dedLOCALDIRExit);
+
+    auto edit = admin::ActiveEdit::begin(session, m_ui);
+    if (!edit) {
+        showRefusal(this, edit.error());
+        return;
+    }
+    m_edit.emplace(std::move(*edit));
+    m_dir->setText(m_edit->stored().LocalDir);
+    loadProjects(m_edit->hasRow() ? std::optional<int>(m_edit->stored().Code) : std::nullopt);
+}
+
+TfrmORVANEActive::~TfrmORVANEActive()
+{
+    if (m_edit)
+        m_edit->cancel();
+}
+
+void TfrmORVANEActive::loadProjects(std::optional<int> select)
+{
+    m_code->clear();
+    auto projects = admin::allProjects(m_session.db());
+    if (!projects)
+        MessageBoxes::error(this, projects.error().text);
+    if (projects)
+        for (const auto &p : *projects)
+            m_code->addItem(p.Description, p.Code);
+    m_code->setCurrentIndex(select ? m_code->findData(*select) : (m_code->count() > 0 ? 0 : -1));
+    const bool any = m_code->count() > 0;
+    m_details->setVisible(any);
+    m_empty->setVisible(!any);
+    m_ok->setEnabled(any);
+    if (!any)
+        m_close->setFocus();
+}
+
+void TfrmORVANEActive::dedLOCALDIRExit()
+{
+    const QString normal = db::normaliseDirectory(m_dir->text());
+    if (normal != m_dir->text())
+        m_dir->setText(normal);
+}
+
+void TfrmORVANEActive::btnSELClick()
+{
+    TfrmORVANEDirSelect chooser(this);
+    if (!m_dir->text().trimmed().isEmpty())
+        chooser.setDirectory(m_dir->text().trimmed());
+    if (chooser.exec() != QDialog::Accepted)
+        return;
+    m_dir->setText(chooser.directory());
+    dedLOCALDIRExit();
+}
+
+void TfrmORVANEActive::btnPROJMAINTClick()
+{
+    const QVariant chosen = m_code->currentData();
+    runProjectsDialog(m_session, this, chosen.isValid() ? std::optional<int>(chosen.toInt()) : std::nullopt);
+    loadProjects(chosen.isValid() ? std::optional<int>(chosen.toInt()) : std::nullopt);
+}
+
+void TfrmORVANEActive::btnOKClick()
+{
+    if (!m_edit)
+        return;
+    dedLOCALDIRExit();
+    const QVariant chosen = m_code->currentData();
+    auto done = m_edit->accept(chosen.isValid() ? std::optional<int>(chosen.toInt()) : std::nullopt, m_dir->text(), m_ui);
+    if (!done)
+        return showRefusal(this, done.error());
+    m_edit.reset();
+    accept();
+}
+
+void TfrmORVANEActive::reject()
+{
+    if (m_edit) {
+        m_edit->cancel();
+        m_edit.reset();
+    }
+    QDialog::reject();
+}
+
+int runActiveDialog(Session &session, QWidget *parent)
+{
+    TfrmORVANEActive dialog(session, parent);
+    if (!dialog.ready())
+        return QDialog::Rejected;
+    return dialog.exec();
+}
+
+} // namespace orv::gui

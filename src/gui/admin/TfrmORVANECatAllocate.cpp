@@ -1,0 +1,57 @@
+#include "TfrmORVANECatAllocate.h"
+
+#include "admin/Categories.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace orv::gui {
+
+TfrmORVANECatAllocate::TfrmORVANECatAllocate(int fileCount, const QStringList &targets, QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TfrmORVANECatAllocate"));
+    setWindowTitle(QStringLiteral("Category Allocation"));
+    auto *note = new QLabel(admin::allocationNote(fileCount), this);
+    note->setObjectName(QStringLiteral("lblNOTE"));
+    m_cats = new QComboBox(this);
+    m_cats->setObjectName(QStringLiteral("cmbCATS"));
+    m_cats->addItems(targets);
+    m_cats->setCurrentIndex(targets.isEmpty() ? -1 : 0);
+
+    auto *buttons = new QDialogButtonBox(this);
+    auto *ok = buttons->addButton(QStringLiteral("&Okay"), QDialogButtonBox::AcceptRole);
+    ok->setObjectName(QStringLiteral("btnOK"));
+    ok->setDefault(true);
+    ok->setEnabled(!targets.isEmpty());
+    auto *abort = buttons->addButton(QStringLiteral("&Abort"), QDialogButtonBox::RejectRole);
+    abort->setObjectName(QStringLiteral("btnCLOSE"));
+    abort->setAutoDefault(false);
+
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("&New Category:"), m_cats);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(note);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+    connect(ok, &QPushButton::clicked, this, &TfrmORVANECatAllocate::accept);
+    connect(abort, &QPushButton::clicked, this, &TfrmORVANECatAllocate::reject);
+}
+
+QString TfrmORVANECatAllocate::chosen() const
+{
+    return m_cats->currentText();
+}
+
+std::optional<QString> TfrmORVANECatAllocate::choose(int fileCount, const QStringList &targets, QWidget *parent)
+{
+    TfrmORVANECatAllocate dialog(fileCount, targets, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.chosen();
+}
+
+} // namespace orv::gui

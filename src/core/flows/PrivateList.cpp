@@ -35,7 +35,7 @@ Result<PrivateList> buildPrivateList(const Workspace &ws, bool anyFile)
     const QDir dir(ws.localDir);
     for (const QString &pattern : patterns) {
         const QString glob = pattern == QLatin1String("*.*") ? QStringLiteral("*") : pattern;
-        const QFileInfoList found = dir.entryInfoList({glob}, QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+        const QFileInfoList found = dir.entryInfoList({glob}, QDir::Files | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
         for (const QFileInfo &info : found) {
             if (controlled.contains(info.fileName()))
                 continue;

@@ -1,0 +1,317 @@
+#include "FlowFaults.h"
+#include "FlowFixture.h"
+
+#include "archive/MasterCopy.h"
+#include "archive/StoredContent.h"
+#include "archive/Transfer.h"
+#include "archive/VersionHistory.h"
+#include "flows/CheckOutIn.h"
+#include "flows/GetRevert.h"
+#include "flows/MasterList.h"
+
+namespace orv::test {
+namespace {
+
+using flows::FileResult;
+
+class FlowCheckOutIn : public FlowTest
+{
+protected:
+    QString adm(const QString &name) { return privatePath(QStringLiteral("ADM"), name); }
+    using FlowTest::adm;
+
+    QString statusFor(flows::Workspace w, const QString &name)
+    {
+        auto row = flows::masterRowOf(w, name);
+        return row && *row ? (*row)->statusText : QStringLiteral("<none>");
+    }
+    QByteArray masterBytes(const QString &name)
+    {
+        QByteArray out;
+        const auto r = archive::readStored(masterPath(name), [&](const char *d, qint64 n) -> Status {
+            out.append(d, n);
+            return {};
+        });
+        return r ? out : QByteArray("<unreadable>");
+    }
+};
+
+TEST_P(FlowCheckOutIn, UnchangedCheckInReleasesTheFileAndRestoresTheStamp)
+{
+    addFile(QStringLiteral("a.c"), "int a;\n");
+    ASSERT_EQ(flows::fetchFile(ab(), QStringLiteral("a.c"), ui), FileResult::Done);
+    const db::FileRow added = fileRow(QStringLiteral("a.c"));
+    clearEvents();
+
+    EXPECT_EQ(flows::checkOutFile(adm(), QStringLiteral("a.c"), ui), FileResult::Done);
+    const db::FileRow out = fileRow(QStringLiteral("a.c"));
+    EXPECT_EQ(out.Status, 2);
+    EXPECT_EQ(out.LastEdit, QStringLiteral("ADM"));
+    EXPECT_EQ(out.VersionB, added.VersionA);
+    EXPECT_EQ(out.VersionA, archive::getVersion(adm(QStringLiteral("a.c"))));
+    EXPECT_TRUE(writable(adm(QStringLiteral("a.c"))));
+    EXPECT_EQ(statusFor(ab(), QStringLiteral("a.c")), QStringLiteral("Checked Out By 'ADM'"));
+
+    EXPECT_EQ(flows::checkInFile(adm(), QStringLiteral("a.c"), ui), FileResult::Unchanged);
+    const db::FileRow in = fileRow(QStringLiteral("a.c"));
+    EXPECT_EQ(in.Status, 1);
+    EXPECT_EQ(in.VerNo, 100);
+    EXPECT_EQ(in.VersionA, added.VersionA);
+    EXPECT_EQ(in.VersionB, 0);
+    EXPECT_EQ(archive::getVersion(adm(QStringLiteral("a.c"))), added.VersionA);
+    EXPECT_FALSE(writable(adm(QStringLiteral("a.c"))));
+    EXPECT_TRUE(versionNumbers(QStringLiteral("a.c")).isEmpty());
+    EXPECT_EQ(statusFor(ab(), QStringLiteral("a.c")), QStringLiteral("Available"));
+    EXPECT_EQ(statusFor(adm(), QStringLiteral("a.c")), QStringLiteral("Available"));
+    EXPECT_EQ(events(), (QStringList{QStringLiteral("Checked out file 'a.c'."), QStringLiteral("Checked in file 'a.c' (not changed).")}));
+    EXPECT_TRUE(ui.boxes().isEmpty()) << ui.boxes().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_P(FlowCheckOutIn, ChangedCheckInArchivesTheOldMasterCopyAndRaisesTheVersion)
+{
+    addFile(QStringLiteral("a.c"), "old\n");
+    ASSERT_TRUE(table<db::FileRow>().updateWhere({}, {{QStringLiteral("VerNo"), 109}, {QStringLiteral("CheckInDate"), QDate(2001, 2, 3)}}));
+    ASSERT_EQ(flows::fetchFile(ab(), QStringLiteral("a.c"), ui), FileResult::Done);
+    ASSERT_EQ(flows::checkOutFile(adm(), QStringLiteral("a.c"), ui), FileResult::Done);
+    write(adm(QStringLiteral("a.c")), "new content\n");
+    clearEvents();
+
+    EXPECT_EQ(flows::checkInFile(adm(), QStringLiteral("a.c"), ui), FileResult::Done);
+    const db::FileRow in = fileRow(QStringLiteral("a.c"));
+    EXPECT_EQ(in.VerNo, 110);
+    EXPECT_EQ(in.Status, 1);
+    EXPECT_EQ(in.CheckInDate, QDate::currentDate());
+    EXPECT_EQ(in.Filesize, QStringLiteral("12"));
+    EXPECT_EQ(in.VersionA, archive::getVersion(adm(QStringLiteral("a.c"))));
+    EXPECT_EQ(masterBytes(QStringLiteral("a.c")), QByteArray("new content\n"));
+
+    auto history = archive::versionsOf(m_session->db(), 0, QStringLiteral("a.c"));
+    ASSERT_TRUE(history);
+    ASSERT_EQ(history->size(), 1);
+    EXPECT_EQ(history->first().VerNo, 109);
+    EXPECT_EQ(history->first().CheckInDate, QDate(2001, 2, 3)); // the version's own check-in, not the archiving
+    QByteArray archived;
+    ASSERT_TRUE(archive::readStored(archive::archivedPath(adm().project, history->first().Unique), [&](const char *d, qint64 n) -> Status {
+        archived.append(d, n);
+        return {};
+    }));
+    EXPECT_EQ(archived, QByteArray("old\n"));
+
+    EXPECT_EQ(statusFor(ab(), QStringLiteral("a.c")), QStringLiteral("Changed By 'ADM'"));
+    EXPECT_FALSE(writable(adm(QStringLiteral("a.c"))));
+    EXPECT_EQ(events(), (QStringList{QStringLiteral("Checked in file 'a.c' (changed; new version 1.10)."),
+                                     QStringLiteral("Uploaded file 'a.c' to server.")}));
+    EXPECT_FALSE(entries(dir(QStringLiteral("master"))).join(QLatin1Char(' ')).contains(QLatin1String(".orv-"))); // nothing staged is left
+}
+
+TEST_P(FlowCheckOutIn, AnEditWithinTheStampsTwoSecondsStillMakesANewVersion)
+{
+    addFile(QStringLiteral("a.c"), "before\n");
+    ASSERT_EQ(flows::checkOutFile(adm(), QStringLiteral("a.c"), ui), FileResult::Done);
+    const qint32 checkedOut = fileRow(QStringLiteral("a.c")).VersionA;
+    write(adm(QStringLiteral("a.c")), "edited!\n"); // same size, and the stamp put back as a fast script leaves it
+    ASSERT_TRUE(archive::setVersion(adm(QStringLiteral("a.c")), checkedOut, ui));
+    ASSERT_EQ(archive::getVersion(adm(QStringLiteral("a.c"))), checkedOut);
+
+    EXPECT_EQ(flows::checkInFile(adm(), QStringLiteral("a.c"), ui), FileResult::Done);
+    EXPECT_EQ(fileRow(QStringLiteral("a.c")).VerNo, 101);
+    EXPECT_EQ(masterBytes(QStringLiteral("a.c")), QByteArray("edited!\n"));
+}
+
+TEST_P(FlowCheckOutIn, CheckInsInQuickSuccessionEachShowAsChangedToOthers)
+{
+    addFile(QStringLiteral("a.c"), "1\n");
+    ASSERT_EQ(flows::fetchFile(ab(), QStringLiteral("a.c"), ui), FileResult::Done);
+    for (const char *text : {"2\n", "3\n"}) {
+        ASSERT_EQ(flows::checkOutFile(adm(), QStringLiteral("a.c"), ui), FileResult::Done);
+        write(adm(QStringLiteral("a.c")), text);
+        ASSERT_EQ(flows::checkInFile(adm(), QStringLiteral("a.c"), ui), FileResult::Done);
+        EXPECT_EQ(statusFor(ab(), QStringLiteral("a.c")), QStringLiteral("Changed By 'ADM'"));
+        ASSERT_EQ(flows::fetchFile(ab(), QStringLiteral("a.c"), ui), FileResult::Done);
+        EXPECT_EQ(statusFor(ab(), QStringLiteral("a.c")), QStringLiteral("Available"));
+        EXPECT_EQ(read(privatePath(QStringLiteral("AB"), QStringLiteral("a.c"))), QByteArray(text));
+    }
+}
+
+TEST_P(FlowCheckOutIn, CommentHeaderGoesIntoQualifyingFilesOnly)
+{
+    ASSERT_TRUE(table<db::ProjectRow>().updateWhere({}, {{QStringLiteral("Comments"), true},
+                                                         {QStringLiteral("StartCom"), QStringLiteral("// ")},
+                                                         {QStringLiteral("EndCom"), QString()},
+                                                         {QStringLiteral("VControl"), false}}));
+    addFile(QStringLiteral("UP.C"), "x\n");   // "*.c" after lowering: qualifies
+    addFile(QStringLiteral("b.txt"), "y\n");  // Filter2 "*.txt": qualifies too
+    addFile(QStringLiteral("k.h"), "z\n");    // no filter: only touched
+    for (const QString &name : {QStringLiteral("UP.C"), QStringLiteral("b.txt"), QStringLiteral("k.h")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QByteArray created = read(adm(name));
+        EXPECT_EQ(fileRow(name).Filesize, flows::formatFileSize(created.size()));
+        ASSERT_EQ(flows::checkOutFile(adm(), name, ui), FileResult::Done);
+        write(adm(name), created + "more\n");
+        ASSERT_EQ(flows::checkInFile(adm(), name, ui), FileResult::Done);
+        const QByteArray now = read(adm(name));
+        const bool header = name != QLatin1String("k.h");
+        EXPECT_EQ(now.startsWith(QByteArray("// " + name.toUtf8() + " v1.01. Modified by ADM. ")), header) << now.constData();
+        EXPECT_EQ(created.startsWith(QByteArray("// " + name.toUtf8() + " v1.00. Created by ADM. ")), header) << created.constData();
+        EXPECT_EQ(fileRow(name).Filesize, flows::formatFileSize(now.size()));
+        EXPECT_EQ(masterBytes(name), now);
+    }
+    EXPECT_TRUE(versionNumbers(QStringLiteral("UP.C")).isEmpty()); // no history kept
+    EXPECT_FALSE(entries(dir(QStringLiteral("master"))).join(QLatin1Char(' ')).contains(QLatin1String(".orv")));
+}
+
+TEST_P(FlowCheckOutIn, CheckOutOfAFileTakenSinceTheLastLookIsRefusedNamingTheHolder)
+{
+    addFile(QStringLiteral("a.c"), "a");
+    ASSERT_EQ(flows::fetchFile(ab(), QStringLiteral("a.c"), ui), FileResult::Done);
+    ASSERT_EQ(flows::checkOutFile(ab(), QStringLiteral("a.c"), ui), FileResult::Done);
+    EXPECT_EQ(flows::checkOutFile(adm(), QStringLiteral("a.c"), ui), FileResult::Skipped);
+    const QString conflict = QStringLiteral("You have selected a file which has\nbeen checked out since the last refresh.\n\n"
+                                            "Filename: 'a.c'.\nChecked out by: 'AB' (%1).\n\n"
+                                            "This file will be skipped, any other file(s)\nwill be checked out as usual.");
+    EXPECT_EQ(ui.texts(Kind::Error), QStringList{conflict.arg(QStringLiteral("Alice Brown"))});
+
+    // The holder's account is gone; so is the holder's own second try.
+    ui.clear();
+    ASSERT_TRUE(table<db::UserRow>().remove(db::Where().eq(QStringLiteral("UserInits"), QStringLiteral("AB"))));
+    EXPECT_EQ(flows::checkOutFile(adm(), QStringLiteral("a.c"), ui), FileResult::Skipped);
+    EXPECT_EQ(flows::checkOutFile(ab(), QStringLiteral("a.c"), ui), FileResult::Skipped);
+    EXPECT_EQ(ui.texts(Kind::Error), (QStringList{conflict.arg(QStringLiteral("[Unknown]")), conflict.arg(QStringLiteral("[Unknown]"))}));
+    EXPECT_EQ(fileRow(QStringLiteral("a.c")).LastEdit, QStringLiteral("AB"));
+}
+
+TEST_P(FlowCheckOutIn, StatusIsTestedAgainOnceTheLockIsHeld)
+{
+    addFile(QStringLiteral("a.c"), "a");
+    const db::FileRow seen = fileRow(QStringLiteral("a.c"));
+    // AB holds the row while ADM looks; AB checks the file out while ADM waits at the lock box.
+    auto held = m_ab->lockAndEdit(seen, ui);
+    ASSERT_TRUE(held);
+    RetryAfter waiting;
+    waiting.meanwhile = [&] {
+        held->row.Status = 2;
+        held->row.LastEdit = QStringLiteral("AB");
+        ASSERT_TRUE(held->post());
+    };
+    EXPECT_EQ(flows::checkOutFile(adm(), QStringLiteral("a.c"), waiting), FileResult::Skipped);
+    EXPECT_EQ(waiting.texts(Kind::Retry).size(), 1);
+    ASSERT_EQ(waiting.texts(Kind::Error).size(), 1);
+    EXPECT_TRUE(waiting.texts(Kind::Error).first().contains(QLatin1String("Checked out by: 'AB' (Alice Brown)")));
+    EXPECT_EQ(fileRow(QStringLiteral("a.c")).LastEdit, QStringLiteral("AB"));
+
+    // Check-in re-tests the same way: a file taken over meanwhile is not checked in by ADM.
+    ASSERT_TRUE(table<db::FileRow>().updateWhere({}, {{QStringLiteral("LastEdit"), QStringLiteral("ADM")}}));
+    auto again = m_ab->lockAndEdit(fileRow(QStringLiteral("a.c")), ui);
+    ASSERT_TRUE(again);
+    waiting.meanwhile = [&] {
+        again->row.LastEdit = QStringLiteral("AB");
+        ASSERT_TRUE(again->post());
+    };
+    EXPECT_EQ(flows::checkInFile(adm(), QStringLiteral("a.c"), waiting), FileResult::Skipped);
+    EXPECT_TRUE(waiting.texts(Kind::Error).last().startsWith(QLatin1String("'a.c' is no longer checked out by you")));
+    EXPECT_EQ(fileRow(QStringLiteral("a.c")).Status, 2);
+}
+
+TEST_P(FlowCheckOutIn, BatchesSkipWhatTheyCannotHandleAndGoOn)
+{
+    addFile(QStringLiteral("a.c"), "a");
+    addFile(QStringLiteral("b.c"), "b");
+    addFile(QStringLiteral("c.c"), "c");
+    clearEvents();
+    m_openInEditor = [](const QString &name) { return name == QLatin1String("b.c"); };
+
+    auto out = flows::checkOutFiles(adm(), {QStringLiteral("a.c"), QStringLiteral("b.c"), QStringLiteral("gone.c"), QStringLiteral("c.c")}, ui);
+    EXPECT_EQ(out.done, (QStringList{QStringLiteral("a.c"), QStringLiteral("c.c")}));
+    EXPECT_EQ(out.skipped, (QStringList{QStringLiteral("b.c"), QStringLiteral("gone.c")}));
+    EXPECT_EQ(ui.texts(Kind::Inform), QStringList{QStringLiteral("'b.c'\nis open in the editor.\n\nThis file will be skipped.")});
+    EXPECT_EQ(ui.texts(Kind::Error), QStringList{QStringLiteral("Unable to find corresponding database\nentry for 'gone.c'.\n\n"
+                                                                "This file will be skipped, any other\nfile(s) will be checked out as usual.")});
+    EXPECT_EQ(ui.texts(Kind::Status), QStringList{QStringLiteral("Updating Archive ...")});
+    EXPECT_EQ(ui.progressSteps.last(), (QPair<qint64, qint64>(4, 4)));
+
+    ui.clear();
+    m_openInEditor = nullptr;
+    QFile::remove(adm(QStringLiteral("c.c")));
+    auto in = flows::checkInFiles(adm(), {QStringLiteral("c.c"), QStringLiteral("a.c")}, ui);
+    EXPECT_EQ(in.unchanged, QStringList{QStringLiteral("a.c")});
+    EXPECT_EQ(in.skipped, QStringList{QStringLiteral("c.c")});
+    EXPECT_EQ(ui.texts(Kind::Error), QStringList{QStringLiteral("Unable to find private copy\nof file 'c.c'.\n\nThis file will be skipped.")});
+    EXPECT_EQ(fileRow(QStringLiteral("c.c")).Status, 2);
+
+    // Both batches told the other users to refresh, and only them.
+    EXPECT_TRUE(table<db::UserRow>().first(db::Where().eq(QStringLiteral("UserInits"), QStringLiteral("AB")))->value().Refresh);
+    EXPECT_FALSE(table<db::UserRow>().first(db::Where().eq(QStringLiteral("UserInits"), QStringLiteral("ADM")))->value().Refresh);
+    EXPECT_EQ(events().count(QStringLiteral("Broadcast remote refresh message.")), 2);
+}
+
+TEST_P(FlowCheckOutIn, AFailedUploadLeavesMasterCopyRowAndHistoryAsTheyWere)
+{
+    const QByteArray old(64, 'o');
+    addFile(QStringLiteral("a.c"), old);
+    ASSERT_EQ(flows::checkOutFile(adm(), QStringLiteral("a.c"), ui), FileResult::Done);
+    write(adm(QStringLiteral("a.c")), QByteArray(6 << 20, 'n'));
+    const db::FileRow before = fileRow(QStringLiteral("a.c"));
+    {
+        FileSizeLimit limit(4 << 20); // the new master copy cannot be written past 4 MiB
+        EXPECT_EQ(flows::checkInFile(adm(), QStringLiteral("a.c"), ui), FileResult::Skipped);
+    }
+    ASSERT_EQ(ui.texts(Kind::Error).size(), 1);
+    EXPECT_TRUE(ui.texts(Kind::Error).first().contains(QLatin1String("while processing file 'a.c'"))) << ui.texts(Kind::Error).first().toStdString();
+    const db::FileRow after = fileRow(QStringLiteral("a.c"));
+    EXPECT_EQ(after.Status, 2); // still the user's, to try again
+    EXPECT_EQ(after.VerNo, before.VerNo);
+    EXPECT_EQ(after.VersionA, before.VersionA);
+    EXPECT_EQ(masterBytes(QStringLiteral("a.c")), old);
+    EXPECT_TRUE(versionNumbers(QStringLiteral("a.c")).isEmpty());
+    EXPECT_EQ(entries(dir(QStringLiteral("master"))), QStringList{QStringLiteral("a.c")});
+
+    // The lock was let go: the next try goes through.
+    EXPECT_EQ(flows::checkInFile(adm(), QStringLiteral("a.c"), ui), FileResult::Done);
+    EXPECT_EQ(fileRow(QStringLiteral("a.c")).VerNo, before.VerNo + 1);
+    EXPECT_EQ(masterBytes(QStringLiteral("a.c")).size(), 6 << 20);
+}
+
+TEST_P(FlowCheckOutIn, MissingOrReadOnlyMasterCopyStillTakesTheNewVersion)
+{
+    addFile(QStringLiteral("gone.c"), "g");
+    addFile(QStringLiteral("ro.c"), "r");
+    QFile::remove(masterPath(QStringLiteral("gone.c")));
+    ASSERT_TRUE(archive::makeReadOnly(masterPath(QStringLiteral("ro.c"))));
+    for (const QString &name : {QStringLiteral("gone.c"), QStringLiteral("ro.c")}) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_EQ(flows::checkOutFile(adm(), name, ui), FileResult::Done);
+        write(adm(name), "new");
+        EXPECT_EQ(flows::checkInFile(adm(), name, ui), FileResult::Done);
+        EXPECT_EQ(masterBytes(name), QByteArray("new"));
+    }
+    EXPECT_TRUE(versionNumbers(QStringLiteral("gone.c")).isEmpty()); // nothing there to archive
+    EXPECT_EQ(versionNumbers(QStringLiteral("ro.c")), QList<int>{100});
+    EXPECT_TRUE(ui.boxes().isEmpty()) << ui.boxes().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_P(FlowCheckOutIn, AStoppedCheckInIsFinishedFromItsStoredRowAndItsLeftoverDropped)
+{
+    addFile(QStringLiteral("a.c"), "v1");
+    const QString master = masterPath(QStringLiteral("a.c"));
+    // The row of version 1.01 was stored, but the copy was still under its staged name.
+    write(adm(QStringLiteral("new.c")), "v2");
+    ASSERT_TRUE(archive::uploadFile(adm(QStringLiteral("new.c")), archive::stagedPath(master, 101), false, ui, {}));
+    ASSERT_TRUE(table<db::FileRow>().updateWhere({}, {{QStringLiteral("VerNo"), 101}}));
+    EXPECT_EQ(flows::fetchFile(ab(), QStringLiteral("a.c"), ui), FileResult::Done);
+    EXPECT_EQ(read(privatePath(QStringLiteral("AB"), QStringLiteral("a.c"))), QByteArray("v2"));
+    EXPECT_EQ(masterBytes(QStringLiteral("a.c")), QByteArray("v2"));
+
+    // A copy staged for 1.02 whose row was never stored: readers leave it, the next check-in drops it.
+    ASSERT_TRUE(archive::uploadFile(adm(QStringLiteral("new.c")), archive::stagedPath(master, 102), false, ui, {}));
+    EXPECT_EQ(flows::fetchFile(ab(), QStringLiteral("a.c"), ui), FileResult::Done);
+    EXPECT_TRUE(QFileInfo::exists(archive::stagedPath(master, 102)));
+    ASSERT_EQ(flows::checkOutFile(ab(), QStringLiteral("a.c"), ui), FileResult::Done);
+    EXPECT_EQ(flows::checkInFile(ab(), QStringLiteral("a.c"), ui), FileResult::Unchanged);
+    EXPECT_FALSE(QFileInfo::exists(archive::stagedPath(master, 102)));
+    EXPECT_TRUE(ui.boxes().isEmpty()) << ui.boxes().join(QLatin1Char('|')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, FlowCheckOutIn, ::testing::ValuesIn(backends()), backendName);
+
+} // namespace
+} // namespace orv::test

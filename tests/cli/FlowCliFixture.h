@@ -1,0 +1,86 @@
+#pragma once
+
+#include "CliRunner.h"
+#include "TestDb.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace orv::test {
+
+// One database with the project "Shop" (filters "*.c" and "*.txt", version control on, every event
+// logged) and the category "Source"; ADM and AB each work on it from a private directory of their
+// own. Everything is set up through orvane-cli itself.
+class FlowCliTest : public ::testing::TestWithParam<Backend>
+{
+protected:
+    void SetUp() override
+    {
+        m_data = std::make_unique<DataLocation>(GetParam());
+        ASSERT_TRUE(m_data->ok());
+        m_cli = std::make_unique<CliRunner>(m_data->location());
+        ASSERT_EQ(m_cli->run({QStringLiteral("setup"), m_data->location()}, QString(), QString()).exitCode, 0);
+        const QList<QPair<QString, QStringList>> steps = {
+            {QStringLiteral("ADM"), {QStringLiteral("users"), QStringLiteral("add"), QStringLiteral("AB"), QStringLiteral("--name"), QStringLiteral("Alice Brown")}},
+            {QStringLiteral("ADM"), {QStringLiteral("--yes"), QStringLiteral("projects"), QStringLiteral("add"), QStringLiteral("Shop"), QStringLiteral("--master"), dir(QStringLiteral("master")),
+                                     QStringLiteral("--client"), QStringLiteral("Acme"), QStringLiteral("--filter"), QStringLiteral("*.c"), QStringLiteral("--filter"),
+                                     QStringLiteral("*.txt"), QStringLiteral("--vcontrol"), QStringLiteral("--logging"), QStringLiteral("comprehensive")}},
+            {QStringLiteral("ADM"), {QStringLiteral("categories"), QStringLiteral("add"), QStringLiteral("Source"), QStringLiteral("--project"), QStringLiteral("Shop")}},
+            {QStringLiteral("ADM"), {QStringLiteral("use"), QStringLiteral("Shop"), QStringLiteral("--private"), dir(QStringLiteral("ADM"))}},
+            {QStringLiteral("AB"), {QStringLiteral("use"), QStringLiteral("Shop"), QStringLiteral("--private"), dir(QStringLiteral("AB"))}},
+        };
+        for (const auto &[user, args] : steps) {
+            const CliResult r = run(user, args);
+            ASSERT_EQ(r.exitCode, 0) << args.join(QLatin1Char(' ')).toStdString() << ": " << r.err.toStdString();
+        }
+    }
+
+    CliResult run(const QString &user, const QStringList &args) const { return m_cli->run(args, user, QStringLiteral("")); }
+
+    QString dir(const QString &name) const
+    {
+        const QString path = QDir(m_files.path()).filePath(name);
+        QDir().mkpath(path);
+        return path;
+    }
+    QString priv(const QString &user, const QString &name) const { return QDir(dir(user)).filePath(name); }
+
+    static void write(const QString &path, const QByteArray &bytes)
+    {
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+    static QByteArray read(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+
+    // The master list as a user's `status --json` shows it: name -> row.
+    QMap<QString, QJsonObject> status(const QString &user) const
+    {
+        QMap<QString, QJsonObject> out;
+        const CliResult r = run(user, {QStringLiteral("--json"), QStringLiteral("status")});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        for (const auto &v : QJsonDocument::fromJson(r.out.toUtf8()).array())
+            out.insert(v.toObject().value(QStringLiteral("name")).toString(), v.toObject());
+        return out;
+    }
+    QString statusOf(const QString &user, const QString &name) const
+    {
+        return status(user).value(name).value(QStringLiteral("status")).toString();
+    }
+
+    std::unique_ptr<DataLocation> m_data;
+    std::unique_ptr<CliRunner> m_cli;
+    QTemporaryDir m_files;
+};
+
+} // namespace orv::test

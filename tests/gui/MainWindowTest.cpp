@@ -51,10 +51,12 @@ class MainWindowTest : public QObject
     std::unique_ptr<Startup> m_startup;
 
     // Starts logged on as ADM through the automatic logon and waits for the first idle moment.
-    TfrmORVANEMain *start(bool withProject = false)
+    TfrmORVANEMain *start(bool withProject = false, bool autoJump = false)
     {
         m_env = std::make_unique<GuiEnvironment>();
         m_env->setUpDatabase();
+        if (autoJump)
+            m_env->setUserField(QStringLiteral("ADM"), QStringLiteral("AutoJump"), true);
         if (withProject) {
             m_env->addProject(7, QStringLiteral("Widget Suite"));
             m_env->setActive(QStringLiteral("ADM"), 7, m_env->dataDir());
@@ -186,6 +188,27 @@ private slots:
         QVERIFY(main->statusBar()->isHidden());
         main->descriptionWindow()->close();
         QVERIFY(!main->action(QStringLiteral("topDESWINDOW"))->isChecked());
+    }
+
+    void startHidden_data()
+    {
+        QTest::addColumn<bool>("tray");
+        QTest::newRow("in the tray") << true;
+        QTest::newRow("minimised without a tray") << false;
+    }
+
+    void startHidden()
+    {
+        QFETCH(bool, tray);
+        TfrmORVANEMain::setTrayAvailableForTesting(tray);
+        TfrmORVANEMain *main = start(false, true);
+        QVERIFY(main);
+        QCOMPARE(main->isVisible(), !tray);
+        if (!tray)
+            QVERIFY(main->isMinimized());
+        QCOMPARE(main->action(QStringLiteral("mniSHOW"))->text(), QStringLiteral("&Show"));
+        main->action(QStringLiteral("mniSHOW"))->trigger();
+        QVERIFY(main->isVisible() && !main->isMinimized());
     }
 
     void closeGoesToTrayThenLogOff_data()
@@ -353,6 +376,29 @@ private slots:
         QCOMPARE(m_boxes->texts(Kind::Confirmation).first(),
                  QStringLiteral("Are you sure you want to build\nthe event log reports now?\n\nNOTE: they could take some time to\n"
                                 "produce depending on the number of records."));
+    }
+
+    void maintenanceDialogsStopThePoll()
+    {
+        TfrmORVANEMain *main = start(true);
+        QVERIFY(main);
+        const QList<QPair<QString, QString>> items = {{QStringLiteral("topACTIVE"), QStringLiteral("TfrmORVANEActive")},
+                                                      {QStringLiteral("topUSERS"), QStringLiteral("TfrmORVANEUsers")},
+                                                      {QStringLiteral("topPROJECTS"), QStringLiteral("TfrmORVANEProjects")},
+                                                      {QStringLiteral("topCATEGORIES"), QStringLiteral("TfrmORVANECategories")}};
+        for (const auto &[item, dialogClass] : items) {
+            QString shown;
+            bool polling = true;
+            whenModal<QDialog>([&](QDialog *dialog) {
+                shown = QString::fromLatin1(dialog->metaObject()->className()).section(QLatin1String("::"), -1);
+                polling = main->reqTimer()->isActive();
+                dialog->reject();
+            });
+            main->action(item)->trigger();
+            QCOMPARE(shown, dialogClass);
+            QVERIFY2(!polling, qPrintable(item));
+            QVERIFY2(main->reqTimer()->isActive(), qPrintable(item));
+        }
     }
 
     void aboutBoxStopsThePoll()

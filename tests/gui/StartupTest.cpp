@@ -94,6 +94,16 @@ private slots:
         QVERIFY(!db::EngineConfig::hasAlias());
     }
 
+    void aliasWithoutTablesIsFatal()
+    {
+        GuiEnvironment env;
+        QVERIFY(db::EngineConfig::registerAlias(env.dataDir())); // the directory holds no database
+        BoxScript boxes;
+        Startup startup;
+        QCOMPARE(startup.start({}), Startup::Outcome::Ended);
+        QCOMPARE(boxes.texts(Kind::Error), QStringList{Startup::compulsoryFileText()});
+    }
+
     void logonRefusals_data()
     {
         QTest::addColumn<QString>("inits");

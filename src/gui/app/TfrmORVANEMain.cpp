@@ -2,6 +2,7 @@
 
 #include "Session.h"
 #include "TfrmORVANEAbout.h"
+#include "admin/AdminDialogs.h"
 #include "app/InternalError.h"
 #include "app/OrvaneApplication.h"
 #include "app/SessionLife.h"
@@ -174,11 +175,27 @@ void TfrmORVANEMain::buildMenus()
     addItem(view, QStringLiteral("topSELECTALL"), QStringLiteral("&Select All"), QStringLiteral("Select all files in the active list."), {}, false);
 
     QMenu *system = addMenu(nullptr, QStringLiteral("topSYSTEM"), QStringLiteral("&System"));
-    addItem(system, QStringLiteral("topACTIVE"), QStringLiteral("&Set Active Project ..."), QStringLiteral("Choose the active project and private directory."));
+    connect(addItem(system, QStringLiteral("topACTIVE"), QStringLiteral("&Set Active Project ..."),
+                    QStringLiteral("Choose the active project and private directory.")),
+            &QAction::triggered, this, &TfrmORVANEMain::setActiveProject);
     QMenu *maintain = addMenu(system, QStringLiteral("topMAINTAIN"), QStringLiteral("&Maintain"));
-    addItem(maintain, QStringLiteral("topUSERS"), QStringLiteral("&Users ..."), QStringLiteral("Maintain user accounts."));
-    addItem(maintain, QStringLiteral("topPROJECTS"), QStringLiteral("&Projects ..."), QStringLiteral("Maintain projects."));
-    addItem(maintain, QStringLiteral("topCATEGORIES"), QStringLiteral("&Categories ..."), QStringLiteral("Maintain the categories of a project."));
+    connect(addItem(maintain, QStringLiteral("topUSERS"), QStringLiteral("&Users ..."), QStringLiteral("Maintain user accounts.")),
+            &QAction::triggered, this, [this] { runModal([this] { runUsersDialog(m_session, this); }); });
+    connect(addItem(maintain, QStringLiteral("topPROJECTS"), QStringLiteral("&Projects ..."), QStringLiteral("Maintain projects.")),
+            &QAction::triggered, this, [this] {
+                auto active = m_session.activeRow();
+                std::optional<int> code;
+                if (active && *active)
+                    code = (*active)->Code;
+                runModal([this, code] { runProjectsDialog(m_session, this, code); });
+            });
+    connect(addItem(maintain, QStringLiteral("topCATEGORIES"), QStringLiteral("&Categories ..."), QStringLiteral("Maintain the categories of a project.")),
+            &QAction::triggered, this, [this] {
+                runModal([this] { runCategoriesDialog(m_session, this); });
+                auto active = m_session.activeRow();
+                if (active && *active && refreshViews)
+                    refreshViews();
+            });
     maintain->addSeparator();
     connect(addItem(maintain, QStringLiteral("PackDatabase1"), QStringLiteral("Pack &Database"), QStringLiteral("Compact and re-index the database."),
                     {}, false),
@@ -345,6 +362,8 @@ void TfrmORVANEMain::firstIdleInit()
         activateWindow();
     }
     updateShowCaption();
+    if (createMessageWindow)
+        createMessageWindow();
     connectActiveProject();
     setWindowTitle(app::mainTitle());
     QCoreApplication::processEvents();
@@ -568,6 +587,20 @@ void TfrmORVANEMain::resizeEvent(QResizeEvent *event)
     m_panels.at(0)->setFixedWidth(qMax(0, w - 300));
     const int h = statusBar()->height();
     m_progress->setGeometry(w - 297, 2, 145, qMax(4, h - 4));
+}
+
+void TfrmORVANEMain::setActiveProject()
+{
+    int result = QDialog::Rejected;
+    runModal([this, &result] { result = runActiveDialog(m_session, this); });
+    if (result != QDialog::Accepted)
+        return;
+    if (createChildViews)
+        createChildViews();
+    enableProjectMenus();
+    if (loadWindowSettings)
+        loadWindowSettings();
+    connectActiveProject();
 }
 
 void TfrmORVANEMain::openEventViewer()

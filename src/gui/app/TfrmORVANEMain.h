@@ -78,7 +78,8 @@ public:
     std::function<void(const app::JumpTarget &)> selectJumpFiles; // the master list selects the files
     std::function<void()> loadWindowSettings;
     std::function<void()> saveWindowSettings;
-    std::function<void()> eventReport; // after the Event Log Report confirmation
+    std::function<void()> eventReport;           // after the Event Log Report confirmation
+    std::function<void()> createMessageWindow;   // the received-message window, at the first idle moment
 
     void firstIdleInit();
     void connectActiveProject();
@@ -98,6 +99,8 @@ public:
     // The log-off steps, once; interactive shows the boxes (remote notice, errors).
     void logOff(bool interactive);
 
+    // System/Set Active Project: after OK the child views, the project menus and the connection follow.
+    void setActiveProject();
     void openEventViewer();
     void confirmEventReport();
     void showAbout();

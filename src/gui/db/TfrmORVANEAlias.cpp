@@ -25,6 +25,7 @@ TfrmORVANEAlias::TfrmORVANEAlias(QWidget *parent) : QDialog(parent)
                             this);
     note->setObjectName(QStringLiteral("lblNOTE"));
     note->setWordWrap(true);
+    note->setMinimumWidth(420);
 
     m_alias = new QLineEdit(this);
     m_alias->setObjectName(QStringLiteral("dedALIAS"));
@@ -40,6 +41,7 @@ TfrmORVANEAlias::TfrmORVANEAlias(QWidget *parent) : QDialog(parent)
     browse->setToolTip(QStringLiteral("Browse directories."));
     browse->setStatusTip(browse->toolTip());
     browse->setAutoDefault(false);
+    browse->setFixedWidth(browse->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 16);
 
     auto *buttons = new QDialogButtonBox(this);
     auto *ok = buttons->addButton(QStringLiteral("&Okay"), QDialogButtonBox::AcceptRole);
@@ -57,7 +59,7 @@ TfrmORVANEAlias::TfrmORVANEAlias(QWidget *parent) : QDialog(parent)
     grid->addWidget(m_alias, 1, 1);
     grid->addWidget(browse, 1, 2);
     grid->addWidget(buttons, 2, 0, 1, 3);
-    resize(460, sizeHint().height());
+    grid->setSizeConstraint(QLayout::SetMinimumSize);
 
     connect(ok, &QPushButton::clicked, this, &TfrmORVANEAlias::btnOKClick);
     connect(close, &QPushButton::clicked, this, &TfrmORVANEAlias::reject);

@@ -26,6 +26,7 @@ TfrmORVANEPackDatabase::TfrmORVANEPackDatabase(Session &session, QWidget *parent
                                 "reduces the size of the files.\n\nAll other users must log off first."),
                             this);
     note->setWordWrap(true);
+    note->setMinimumWidth(380);
 
     auto *group = new QGroupBox(QStringLiteral("Progress"), this);
     m_progress = new QProgressBar(group);
@@ -46,7 +47,7 @@ TfrmORVANEPackDatabase::TfrmORVANEPackDatabase(Session &session, QWidget *parent
     layout->addWidget(note);
     layout->addWidget(group);
     layout->addWidget(buttons);
-    resize(400, sizeHint().height());
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
 
     connect(m_ok, &QPushButton::clicked, this, &TfrmORVANEPackDatabase::btnOKClick);
     connect(m_close, &QPushButton::clicked, this, &TfrmORVANEPackDatabase::reject);

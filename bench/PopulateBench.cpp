@@ -1,0 +1,84 @@
+// Fills the user's active project with COUNT text files: a private copy carrying the current
+// stamp and a master copy of each, and their rows in one transaction. Setting up only: the flows
+// themselves are what the benchmark measures.
+
+#include "Session.h"
+#include "archive/FileHandle.h"
+#include "archive/Transfer.h"
+#include "archive/VersionStamp.h"
+#include "db/TableAccess.h"
+#include "flows/FileStatus.h"
+#include "flows/Workspace.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+
+#include <cstdio>
+
+namespace {
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+QByteArray storedForm(QByteArray plain)
+{
+    orv::archive::scrambleChunk(plain.data(), plain.size(), 0, plain.size());
+    return QByteArray(orv::archive::StoredTag, orv::archive::StoredTagSize) + plain;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: orvane-bench-populate DATABASE USER COUNT\n");
+        return 2;
+    }
+    auto session = orv::Session::open(QString::fromLocal8Bit(argv[1]));
+    if (!session || !(*session)->begin(QString::fromLocal8Bit(argv[2]))) {
+        std::fprintf(stderr, "cannot open the database\n");
+        return 1;
+    }
+    auto ws = orv::flows::Workspace::load(**session);
+    if (!ws) {
+        std::fprintf(stderr, "%s\n", qPrintable(ws.error().text));
+        return 1;
+    }
+    const int count = QByteArray(argv[3]).toInt();
+    const QDate today = QDate::currentDate();
+    const QTime now = QTime::currentTime();
+    orv::db::Transaction tx(ws->db());
+    orv::db::Table<orv::db::FileRow> files(ws->db());
+    for (int i = 0; i < count; ++i) {
+        const QString name = QStringLiteral("f%1.c").arg(i, 5, 10, QLatin1Char('0'));
+        const QByteArray plain = "/* file " + QByteArray::number(i) + " */\n" + QByteArray(160, 'x') + "\nint f" + QByteArray::number(i) + ";\n";
+        const QString privatePath = QDir(ws->localDir).filePath(name);
+        if (!writeBytes(privatePath, plain) || !writeBytes(QDir(ws->project.MasterDir).filePath(name), storedForm(plain))) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(name));
+            return 1;
+        }
+        orv::db::FileRow row;
+        row.ProjCode = ws->project.Code;
+        row.Filename = name;
+        row.Filesize = orv::flows::formatFileSize(plain.size());
+        row.LastEdit = ws->currentUser();
+        row.VersionA = orv::archive::getVersion(privatePath);
+        row.CheckInDate = today;
+        row.CheckInTime = now;
+        if (!files.insert(row)) {
+            std::fprintf(stderr, "cannot add the row of %s\n", qPrintable(name));
+            return 1;
+        }
+    }
+    if (!tx.commit()) {
+        std::fprintf(stderr, "cannot commit\n");
+        return 1;
+    }
+    return 0;
+}

@@ -96,6 +96,11 @@ Startup::Outcome Startup::start(const QStringList &arguments)
     m_signals = std::make_unique<UnixSignals>();
     connect(m_signals.get(), &UnixSignals::terminationRequested, main, &TfrmORVANEMain::terminate);
     connect(main, &TfrmORVANEMain::initialised, this, &Startup::initialised);
+    // From the logon on, later starts hand over to this copy instead of starting another.
+    m_instance = std::make_unique<SingleInstance>();
+    connect(m_instance.get(), &SingleInstance::handedOver, main, &TfrmORVANEMain::jumpFileHandOver);
+    if (!m_instance->listen())
+        qWarning("orvane: cannot answer later starts on %s", qUtf8Printable(SingleInstance::serverName()));
     connect(main, &TfrmORVANEMain::ended, this, [] { OrvaneApplication::setErrorHandler(nullptr); });
     QTimer::singleShot(0, main, &TfrmORVANEMain::firstIdleInit);
     return Outcome::Running;
@@ -103,11 +108,6 @@ Startup::Outcome Startup::start(const QStringList &arguments)
 
 void Startup::initialised()
 {
-    // The copy answers later starts once it carries its title, as a running copy does.
-    m_instance = std::make_unique<SingleInstance>();
-    connect(m_instance.get(), &SingleInstance::handedOver, m_main.get(), &TfrmORVANEMain::jumpFileHandOver);
-    if (!m_instance->listen())
-        qWarning("orvane: cannot answer later starts on %s", qUtf8Printable(SingleInstance::serverName()));
     if (!m_jump.isEmpty())
         m_main->jumpFileHandOver(m_jump);
 }

@@ -370,6 +370,11 @@ void TfrmORVANEMain::firstIdleInit()
     m_startHidden = false;
     m_remoteLogOff = false;
     emit initialised();
+    if (m_pendingJump) {
+        const QString path = *m_pendingJump;
+        m_pendingJump.reset();
+        jumpFileHandOver(path);
+    }
 }
 
 void TfrmORVANEMain::enableProjectMenus()
@@ -490,8 +495,12 @@ void TfrmORVANEMain::appErrorHandler(const QString &message)
 
 void TfrmORVANEMain::jumpFileHandOver(const QString &path)
 {
-    if (m_initPending || m_loggedOff)
+    if (m_loggedOff)
         return;
+    if (m_initPending) { // taken up once the window is initialised
+        m_pendingJump = path;
+        return;
+    }
     showNormal();
     raise();
     activateWindow();

@@ -88,7 +88,8 @@ public:
     // The application-wide error handler.
     void appErrorHandler(const QString &message);
     // A file handed over by a second start (or given to this one): show the window and select
-    // the file's namesakes in the master list when it lies in the private directory.
+    // the file's namesakes in the master list when it lies in the private directory. One that
+    // arrives before the first idle moment is taken up at its end.
     void jumpFileHandOver(const QString &path);
     // The administrator's log-off order, noticed by the poll.
     void logOffRemotely();
@@ -145,6 +146,7 @@ private:
     QActionGroup *m_styles = nullptr;
     QMenu *m_trayMenu = nullptr;
     QPointer<QSystemTrayIcon> m_tray;
+    std::optional<QString> m_pendingJump;
     int m_viewStyle = 3;
     bool m_initPending = true;
     bool m_systemReady = false;

@@ -234,9 +234,11 @@ private slots:
         show->trigger();
         QVERIFY(main->isVisible());
         QCOMPARE(show->text(), QStringLiteral("&Hide"));
-        main->close(); // the window's own close button: hides too
+        main->showMinimized();
+        main->close(); // the window's own close button, also when minimised: hides too
         QVERIFY(!main->isVisible());
         QCOMPARE(ended.size(), 0);
+        QVERIFY(loggedOn());
 
         if (fromTrayExit)
             main->action(QStringLiteral("Close1"))->trigger();

@@ -540,7 +540,7 @@ void TfrmORVANEMain::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
-    const bool wasVisible = isVisible() && !isMinimized();
+    const bool wasVisible = isVisible(); // a minimised window counts as shown
     if (trayAvailable() && m_tray) {
         hide();
         updateShowCaption();

@@ -11,6 +11,7 @@
 
 #include <QJsonObject>
 #include <algorithm>
+#include <vector>
 #include <cstdio>
 
 namespace orv::cli {
@@ -34,21 +35,29 @@ int statusCommand(Context &c)
     auto list = flows::refreshMasterList(*ws, a->value(QStringLiteral("--category")));
     if (!list)
         return c.refuse(list.error().text);
-    std::stable_sort(list->rows.begin(), list->rows.end(), [](const auto &x, const auto &y) { return flows::masterRowLess(x, y, 0); });
+    // By name, the view's first column; sorting pointers keeps a list of thousands quick.
+    std::vector<const flows::MasterRow *> rows;
+    rows.reserve(list->rows.size());
+    for (const auto &r : list->rows)
+        rows.push_back(&r);
+    std::stable_sort(rows.begin(), rows.end(), [](const auto *x, const auto *y) { return flows::masterRowLess(*x, *y, 0); });
     if (c.json) {
-        QJsonArray rows;
-        for (const auto &r : list->rows)
-            rows.append(QJsonObject{{QStringLiteral("name"), r.filename},
-                                    {QStringLiteral("size"), r.filesize},
-                                    {QStringLiteral("version"), r.version},
-                                    {QStringLiteral("lastEdit"), r.lastEdit},
-                                    {QStringLiteral("status"), r.statusText}});
-        c.printJson(rows);
+        QJsonArray out;
+        for (const auto *r : rows)
+            out.append(QJsonObject{{QStringLiteral("name"), r->filename},
+                                   {QStringLiteral("size"), r->filesize},
+                                   {QStringLiteral("version"), r->version},
+                                   {QStringLiteral("lastEdit"), r->lastEdit},
+                                   {QStringLiteral("status"), r->statusText}});
+        c.printJson(out);
         return ExitOk;
     }
-    for (const auto &r : list->rows)
-        c.print(joined({r.filename, r.filesize, r.version, r.lastEdit, r.statusText}));
-    c.print(list->counts.summary());
+    QString out; // one write for the whole list
+    out.reserve(rows.size() * 48);
+    for (const auto *r : rows)
+        out += r->filename % QLatin1Char('\t') % r->filesize % QLatin1Char('\t') % r->version % QLatin1Char('\t') % r->lastEdit
+               % QLatin1Char('\t') % r->statusText % QLatin1Char('\n');
+    c.print(out + list->counts.summary());
     return ExitOk;
 }
 

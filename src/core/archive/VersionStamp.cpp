@@ -3,6 +3,8 @@
 #include "Attributes.h"
 #include "FileHandle.h"
 
+#include <QFile>
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,20 +24,42 @@ Status setLastWrite(const FileHandle &file, const timespec &when)
     return {};
 }
 
+// The packed form of a local date and time; dates outside 1980..2107 are clamped to its ends.
+qint32 pack(int year, int month, int day, int hour, int minute, int second)
+{
+    if (year < FirstYear) {
+        year = FirstYear;
+        month = day = 1;
+        hour = minute = second = 0;
+    } else if (year > LastYear) {
+        year = LastYear;
+        month = 12;
+        day = 31;
+        hour = 23;
+        minute = 59;
+        second = 58;
+    }
+    const quint32 date = quint32(year - FirstYear) << 9 | quint32(month) << 5 | quint32(day);
+    const quint32 clock = quint32(hour) << 11 | quint32(minute) << 5 | quint32(second / 2);
+    return qint32(date << 16 | clock);
+}
+
+qint32 stampOf(const struct stat &st)
+{
+    struct tm local;
+    if (!::localtime_r(&st.st_mtim.tv_sec, &local))
+        return NoStamp;
+    return pack(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+}
+
 } // namespace
 
 qint32 toStamp(const QDateTime &time)
 {
-    QDateTime local = time.toLocalTime();
-    if (local.date().year() < FirstYear)
-        local = QDateTime(QDate(FirstYear, 1, 1), QTime(0, 0));
-    else if (local.date().year() > LastYear)
-        local = QDateTime(QDate(LastYear, 12, 31), QTime(23, 59, 58));
+    const QDateTime local = time.toLocalTime();
     const QDate d = local.date();
     const QTime t = local.time();
-    const quint32 date = quint32(d.year() - FirstYear) << 9 | quint32(d.month()) << 5 | quint32(d.day());
-    const quint32 clock = quint32(t.hour()) << 11 | quint32(t.minute()) << 5 | quint32(t.second() / 2);
-    return qint32(date << 16 | clock);
+    return pack(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second());
 }
 
 QDateTime fromStamp(qint32 stamp)
@@ -58,8 +82,15 @@ qint32 getVersion(const QString &path)
     struct stat st;
     if (::fstat(file->fd(), &st) != 0)
         return NoStamp;
-    const qint64 msecs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
-    return toStamp(QDateTime::fromMSecsSinceEpoch(msecs));
+    return stampOf(st);
+}
+
+qint32 statVersion(const QString &path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return NoStamp;
+    return stampOf(st);
 }
 
 Status setVersion(const QString &path, qint32 stamp, Interaction &ui)

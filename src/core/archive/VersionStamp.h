@@ -19,6 +19,9 @@ QDateTime fromStamp(qint32 stamp);
 
 // The stamp of a file, or NoStamp when it cannot be opened (missing, or held by another copy).
 qint32 getVersion(const QString &path);
+// The stamp from the file's directory entry, without opening it: for reading many files at once
+// (a list refresh). NoStamp when the file is missing or not a regular file.
+qint32 statVersion(const QString &path);
 // Sets the file's last-write time from a stamp; the file must be writable.
 Status setVersion(const QString &path, qint32 stamp, Interaction &ui);
 // Makes the file writable and its last-write time now; the contents stay as they are.

@@ -81,14 +81,6 @@ QVariant TableAccess::fromDb(int f, const QVariant &v) const
     return v;
 }
 
-QString TableAccess::columnList() const
-{
-    QStringList cols;
-    for (const auto &f : m_def.fields)
-        cols << Database::quote(f.name);
-    return cols.join(QLatin1Char(','));
-}
-
 QString TableAccess::whereSql(const Where &w, QVariantList &binds) const
 {
     if (w.conds().isEmpty())
@@ -149,7 +141,14 @@ Result<QList<QVariantList>> TableAccess::select(const Where &w) const
 Status TableAccess::walk(const Where &w, const std::function<bool(const QVariantList &)> &fn) const
 {
     QVariantList binds;
-    QString sql = QLatin1String("SELECT ") + columnList() + QLatin1String(" FROM ") + Database::quote(m_def.name)
+    QList<int> read; // the fields selected, in field order
+    for (int i = 0; i < m_def.fields.size(); ++i)
+        if (w.fieldNames().isEmpty() || w.fieldNames().contains(m_def.fields.at(i).name))
+            read << i;
+    QStringList cols;
+    for (int f : read)
+        cols << Database::quote(m_def.fields.at(f).name);
+    QString sql = QLatin1String("SELECT ") + cols.join(QLatin1Char(',')) + QLatin1String(" FROM ") + Database::quote(m_def.name)
         + whereSql(w, binds) + orderSql(w);
     if (w.limitCount() > 0)
         sql += QStringLiteral(" LIMIT %1").arg(w.limitCount());
@@ -157,11 +156,13 @@ Status TableAccess::walk(const Where &w, const std::function<bool(const QVariant
     if (!q)
         return fail(q.error());
     const int n = m_def.fields.size();
+    QVariantList empty; // the fields not selected
+    for (int i = 0; i < n; ++i)
+        empty << fromDb(i, QVariant());
     while (q->next()) {
-        QVariantList row;
-        row.reserve(n);
-        for (int i = 0; i < n; ++i)
-            row << fromDb(i, q->value(i));
+        QVariantList row = empty;
+        for (int c = 0; c < read.size(); ++c)
+            row[read.at(c)] = fromDb(read.at(c), q->value(c));
         if (!fn(row))
             break;
     }

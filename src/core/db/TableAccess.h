@@ -38,7 +38,6 @@ public:
 private:
     QString whereSql(const Where &w, QVariantList &binds) const;
     QString orderSql(const Where &w) const;
-    QString columnList() const;
     int field(const QString &name) const; // throws on an unknown field: a programming error
 
     Database &m_db;

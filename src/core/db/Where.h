@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 namespace orv::db {
@@ -41,11 +42,18 @@ public:
         m_limit = n;
         return *this;
     }
+    // Reads only these fields; the others come back empty. All fields when none are named.
+    Where &fields(const QStringList &names)
+    {
+        m_fields = names;
+        return *this;
+    }
 
     const QList<Cond> &conds() const { return m_conds; }
     const QString &index() const { return m_index; }
     bool isDescending() const { return m_descending; }
     int limitCount() const { return m_limit; }
+    const QStringList &fieldNames() const { return m_fields; }
 
 private:
     Where &add(const QString &f, Op op, const QVariant &v)
@@ -57,6 +65,7 @@ private:
     QString m_index;
     bool m_descending = false;
     int m_limit = 0;
+    QStringList m_fields;
 };
 
 } // namespace orv::db

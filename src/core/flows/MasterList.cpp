@@ -5,23 +5,22 @@
 #include "db/Schema.h"
 #include "db/TableAccess.h"
 
-#include <QDir>
-
 namespace orv::flows {
 
 namespace {
 
-// The stamp of a private copy; a name that is no bare file name has none.
+// The stamp of a private copy, read from its directory entry: a refresh of thousands of files
+// does not open each one. A name that is no bare file name has none.
 qint32 privateStamp(const Workspace &ws, const QString &fileName)
 {
     if (!archive::checkBareName(fileName))
         return archive::NoStamp;
-    return archive::getVersion(QDir(ws.localDir).filePath(fileName));
+    return archive::statVersion(ws.localDir % QLatin1Char('/') % fileName);
 }
 
-MasterRow rowFor(const Workspace &ws, const db::FileRow &f)
+MasterRow rowFor(const Workspace &ws, const db::FileRow &f, qint32 stamp)
 {
-    const FileStatus st = fileStatus(f, privateStamp(ws, f.Filename), ws.currentUser());
+    const FileStatus st = fileStatus(f, stamp, ws.currentUser());
     MasterRow r;
     r.filename = f.Filename;
     r.filesize = f.Filesize;
@@ -55,7 +54,12 @@ Result<MasterList> buildMasterList(const Workspace &ws, const QString &category)
     for (const auto &c : *cats)
         names.insert(c.CatCode, c.Description);
 
-    db::Where files = db::Where().eq(QStringLiteral("ProjCode"), ws.project.Code).orderBy(QStringLiteral("Category"));
+    // Only the fields the list shows: a refresh of thousands of files stays quick.
+    db::Where files = db::Where()
+                          .eq(QStringLiteral("ProjCode"), ws.project.Code)
+                          .orderBy(QStringLiteral("Category"))
+                          .fields({QStringLiteral("Filename"), QStringLiteral("Filesize"), QStringLiteral("LastEdit"), QStringLiteral("Status"),
+                                   QStringLiteral("VersionA"), QStringLiteral("CatCode"), QStringLiteral("VerNo")});
     if (!category.isEmpty()) {
         const auto it = std::find_if(cats->cbegin(), cats->cend(), [&](const db::CatRow &c) { return c.Description == category; });
         if (it == cats->cend())
@@ -65,13 +69,12 @@ Result<MasterList> buildMasterList(const Workspace &ws, const QString &category)
     }
 
     auto walked = db::Table<db::FileRow>(ws.db()).walk(files, [&](const db::FileRow &f) {
-        MasterRow row = rowFor(ws, f);
+        MasterRow row = rowFor(ws, f, privateStamp(ws, f.Filename));
         const QString catName = names.value(f.CatCode);
-        if (!catName.isEmpty()) {
-            int &mark = list.marks[catName];
-            if (isChangedOrNew(row.status))
-                mark = 1;
-        }
+        if (!catName.isEmpty() && isChangedOrNew(row.status))
+            list.marks[catName] = 1;
+        else if (!catName.isEmpty() && !list.marks.contains(catName))
+            list.marks.insert(catName, 0);
         list.counts.count(row.status);
         list.rows.append(std::move(row));
         return true;
@@ -96,7 +99,7 @@ Result<std::optional<MasterRow>> masterRowOf(const Workspace &ws, const QString 
         return fail(f.error());
     if (!*f)
         return std::optional<MasterRow>();
-    return std::optional<MasterRow>(rowFor(ws, **f));
+    return std::optional<MasterRow>(rowFor(ws, **f, privateStamp(ws, (*f)->Filename)));
 }
 
 bool masterRowLess(const MasterRow &a, const MasterRow &b, int column)

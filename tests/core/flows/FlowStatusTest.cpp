@@ -46,6 +46,21 @@ TEST(FlowStatusRules, DisplayStatusFollowsTheOrderedRules)
     }
 }
 
+TEST(FlowStatusRules, ListStampsAgreeWithOpenedStamps)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("f.c"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    SilentInteraction quiet;
+    ASSERT_TRUE(archive::setVersion(file, archive::toStamp(QDateTime(QDate(1999, 2, 3), QTime(14, 5, 7))), quiet));
+    EXPECT_EQ(archive::statVersion(file), archive::getVersion(file));
+    EXPECT_EQ(archive::fromStamp(archive::statVersion(file)), QDateTime(QDate(1999, 2, 3), QTime(14, 5, 6)));
+    EXPECT_EQ(archive::statVersion(dir.path()), archive::NoStamp); // a directory is no private copy
+    EXPECT_EQ(archive::statVersion(dir.filePath(QStringLiteral("missing.c"))), archive::NoStamp);
+}
+
 TEST(FlowStatusRules, SizesRoundTripThroughTheirTextAndSortAsNumbers)
 {
     for (const qint64 n : {qint64(0), qint64(999), qint64(1000), qint64(1234567), qint64(5) << 32})

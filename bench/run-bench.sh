@@ -57,6 +57,7 @@ project() {
     git -C "$work/$name/git" init -q
     git -C "$work/$name/git" add -A
     git -C "$work/$name/git" commit -q -m init
+    sync # the set-up's writes are on disk before anything is timed
 }
 
 echo

@@ -21,8 +21,12 @@ export ORVANE_TEST_PG_URI="postgresql://postgres@127.0.0.1:$port/postgres"
 export QT_QPA_PLATFORM=offscreen
 
 status=0
-ctest --test-dir build --output-on-failure -j"$jobs" || status=1
-echo "== PostgreSQL cases run: $(ctest --test-dir build -N | grep -c '/Postgres') =="
+ctest --test-dir build --output-on-failure -j"$jobs" 2>&1 | tee build/ctest.log || status=1
+[ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+pg_passed=$(grep -E '/Postgres .*Passed' build/ctest.log | wc -l)
+pg_skipped=$(grep -E '/Postgres .*Skipped' build/ctest.log | wc -l)
+echo "== PostgreSQL cases: $pg_passed passed, $pg_skipped skipped =="
+if [ "$pg_passed" -eq 0 ] || [ "$pg_skipped" -ne 0 ]; then echo "PostgreSQL cases did not all run"; status=1; fi
 
 echo "== core tests under address and undefined-behaviour sanitizers =="
 ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions="$root/tests/lsan.supp" \

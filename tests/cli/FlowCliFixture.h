@@ -21,6 +21,7 @@ class FlowCliTest : public ::testing::TestWithParam<Backend>
 protected:
     void SetUp() override
     {
+        ORV_SKIP_UNAVAILABLE(GetParam());
         m_data = std::make_unique<DataLocation>(GetParam());
         ASSERT_TRUE(m_data->ok());
         m_cli = std::make_unique<CliRunner>(m_data->location());

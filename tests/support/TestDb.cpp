@@ -26,12 +26,15 @@ QString pgAdminUri()
     return qEnvironmentVariable("ORVANE_TEST_PG_URI");
 }
 
+// Both engines are always listed, so every case is registered; server cases skip without a server.
 std::vector<Backend> backends()
 {
-    std::vector<Backend> out{Backend::Sqlite};
-    if (!pgAdminUri().isEmpty())
-        out.push_back(Backend::Postgres);
-    return out;
+    return {Backend::Sqlite, Backend::Postgres};
+}
+
+bool available(Backend backend)
+{
+    return backend == Backend::Sqlite || !pgAdminUri().isEmpty();
 }
 
 std::string backendName(const ::testing::TestParamInfo<Backend> &info)
@@ -80,6 +83,7 @@ void DbTest::SetUp()
 {
     qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
     qunsetenv("ORVANE_DATABASE");
+    ORV_SKIP_UNAVAILABLE(GetParam());
     m_data = std::make_unique<DataLocation>(GetParam());
     ASSERT_TRUE(m_data->ok());
     m_data->setUp();

@@ -14,6 +14,14 @@ namespace orv::test {
 // server on which the test user may create databases.
 enum class Backend { Sqlite, Postgres };
 std::vector<Backend> backends();
+bool available(Backend backend);
+
+// Skips the running test when its backend has no server here (PostgreSQL without ORVANE_TEST_PG_URI).
+#define ORV_SKIP_UNAVAILABLE(backend)                                                              \
+    do {                                                                                           \
+        if (!::orv::test::available(backend))                                                      \
+            GTEST_SKIP() << "no PostgreSQL server: set ORVANE_TEST_PG_URI to run the server cases"; \
+    } while (false)
 std::string backendName(const ::testing::TestParamInfo<Backend> &info);
 
 // A fresh, empty data location on one backend; removed afterwards.

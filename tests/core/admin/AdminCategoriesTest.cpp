@@ -17,6 +17,8 @@ protected:
     void SetUp() override
     {
         AdminTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         m_project = addProject(QStringLiteral("Shop"));
     }
 

@@ -16,6 +16,8 @@ protected:
     void SetUp() override
     {
         AdminTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         addUser(QStringLiteral("AB"), QStringLiteral("Anna Berg"), QStringLiteral("annapw"));
     }
 

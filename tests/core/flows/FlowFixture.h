@@ -28,7 +28,7 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
-        if (HasFatalFailure())
+        if (IsSkipped() || HasFatalFailure())
             return;
         db::ProjectRow p;
         p.Code = 0;

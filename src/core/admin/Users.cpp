@@ -27,27 +27,6 @@ QString tooLongText(const QString &what, int width)
     return QStringLiteral("The %1 you have specified can be\nat most %2 characters long.").arg(what).arg(width);
 }
 
-db::UserRow newAccountDefaults()
-{
-    db::UserRow u;
-    u.Password1 = 0;
-    u.Password2 = 0;
-    u.MsgsEnabled = true;
-    u.AutoJump = false;
-    u.AutoRefresh = true;
-    u.MakeReadOnly = true;
-    u.Colour1 = QStringLiteral("008000");
-    u.Colour2 = QStringLiteral("00FFFF");
-    u.Colour3 = QStringLiteral("0000FF");
-    u.Colour4 = QStringLiteral("FF8000");
-    u.BackupComp = 9;
-    u.LoggedOn = false;
-    u.Refresh = false;
-    u.ContactSystem = ContactMessages;
-    u.Enabled = true;
-    return u;
-}
-
 Result<int> checkedOutBy(db::Database &db, const QString &inits)
 {
     return db::Table<db::FileRow>(db).count(db::Where().eq(QStringLiteral("LastEdit"), inits).eq(QStringLiteral("Status"), 2));
@@ -74,6 +53,27 @@ Result<QString> undeletableReason(Session &session, const db::UserRow &user)
 }
 
 } // namespace
+
+db::UserRow newAccountDefaults()
+{
+    db::UserRow u;
+    u.Password1 = 0;
+    u.Password2 = 0;
+    u.MsgsEnabled = true;
+    u.AutoJump = false;
+    u.AutoRefresh = true;
+    u.MakeReadOnly = true;
+    u.Colour1 = QStringLiteral("008000");
+    u.Colour2 = QStringLiteral("00FFFF");
+    u.Colour3 = QStringLiteral("0000FF");
+    u.Colour4 = QStringLiteral("FF8000");
+    u.BackupComp = 9;
+    u.LoggedOn = false;
+    u.Refresh = false;
+    u.ContactSystem = ContactMessages;
+    u.Enabled = true;
+    return u;
+}
 
 QString reservedInitsText()
 {

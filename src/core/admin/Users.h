@@ -15,6 +15,9 @@ enum Contact { ContactMessages = 1, ContactEmail = 2, ContactTelephone = 3 };
 inline QString administratorInits() { return QStringLiteral("ADM"); }
 constexpr int kPasswordLimit = 12;
 
+// The fields a new account starts with (colours, flags, contact).
+db::UserRow newAccountDefaults();
+
 // The accounts a list may show, in key order: every account but the support account.
 Result<QList<db::UserRow>> visibleUsers(db::Database &db);
 

@@ -12,6 +12,12 @@ QString TreeCategory::groupText() const
     return filesGroupText(int(files.size()));
 }
 
+bool treeTextLess(const QString &a, const QString &b)
+{
+    const int folded = a.compare(b, Qt::CaseInsensitive);
+    return folded != 0 ? folded < 0 : a < b;
+}
+
 Result<NavigatorTree> buildNavigatorTree(const Workspace &ws)
 {
     NavigatorTree tree;

@@ -27,6 +27,10 @@ struct NavigatorTree
     QList<TreeCategory> categories; // by category code
 };
 
+// The navigator's order on every level, by node text: alphabetical without regard to case (case
+// decides only between otherwise equal texts), so "10.00" comes before "2.00".
+bool treeTextLess(const QString &a, const QString &b);
+
 Result<NavigatorTree> buildNavigatorTree(const Workspace &ws);
 // buildNavigatorTree, then the event "Refreshed navigator.".
 Result<NavigatorTree> refreshNavigatorTree(const Workspace &ws);

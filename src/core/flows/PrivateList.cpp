@@ -46,6 +46,11 @@ Result<PrivateList> buildPrivateList(const Workspace &ws, bool anyFile)
     return list;
 }
 
+bool privateRowLess(const PrivateRow &a, const PrivateRow &b, int column)
+{
+    return column == 1 ? a.size < b.size : a.name < b.name;
+}
+
 Result<PrivateList> refreshPrivateList(const Workspace &ws, bool anyFile)
 {
     auto list = buildPrivateList(ws, anyFile);

@@ -28,4 +28,8 @@ Result<PrivateList> refreshPrivateList(const Workspace &ws, bool anyFile);
 // The project's filters in order, empty ones left out.
 QStringList projectPatterns(const db::ProjectRow &project);
 
+// The private list's sort order on a column (0 name, 1 size): names as text by character code,
+// sizes as numbers; always ascending.
+bool privateRowLess(const PrivateRow &a, const PrivateRow &b, int column);
+
 } // namespace orv::flows

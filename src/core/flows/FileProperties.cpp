@@ -1,0 +1,91 @@
+#include "FileProperties.h"
+
+#include "FileStatus.h"
+#include "archive/FileNames.h"
+#include "archive/RevertToVersion.h"
+#include "archive/VersionHistory.h"
+#include "db/Schema.h"
+#include "db/TableAccess.h"
+
+#include <QFileInfo>
+#include <QLocale>
+
+namespace orv::flows {
+
+namespace {
+
+QString longTime(const QDateTime &t)
+{
+    return QLocale().toString(t, QStringLiteral("dd MMMM yyyy  hh:mm:ss"));
+}
+
+Result<FileProperties> show(const Workspace &ws, const db::FileRow &row, const QString &displayName, const QString &storedName,
+                            bool archived, const QString &statusText, const QString &versionText)
+{
+    FileProperties p;
+    p.caption = QStringLiteral("%1 Properties").arg(displayName);
+    p.archived = archived;
+    auto path = archive::joinPath(ws.project.MasterDir, storedName);
+    if (!path)
+        return fail(invalidNameText(storedName));
+    p.storedPath = *path;
+    auto category = db::Table<db::CatRow>(ws.db()).first(
+        db::Where().eq(QStringLiteral("ProjCode"), ws.project.Code).eq(QStringLiteral("CatCode"), row.CatCode));
+    if (!category)
+        return fail(category.error());
+    if (*category)
+        p.category = (*category)->Description;
+
+    const QFileInfo info(p.storedPath);
+    if (!info.isFile())
+        return fail(unableToLoadText(p.storedPath));
+    p.masterLocation = ws.project.MasterDir;
+    p.privateLocation = archived ? QStringLiteral("[N/A] - Archived") : ws.localDir;
+    p.size = formatFileSize(info.size()) + QStringLiteral(" Bytes");
+    p.compressed = QStringLiteral("Huffman=No, Delta=No, Encrypted=Yes");
+    p.version = versionText;
+    p.status = statusText;
+    p.shortName = info.fileName();
+    // Not every file system records a birth time; the last status change stands in for it.
+    const QDateTime born = info.birthTime();
+    p.created = longTime(born.isValid() ? born : info.metadataChangeTime());
+    p.modified = longTime(info.lastModified());
+    p.accessed = QLocale().toString(info.lastRead().date(), QStringLiteral("dd MMMM yyyy"));
+    p.description = row.Description;
+    return p;
+}
+
+} // namespace
+
+QString unableToLoadText(const QString &path)
+{
+    return QStringLiteral("Unable to load file.\n\n%1").arg(path);
+}
+
+QString archivedStatusText()
+{
+    return QStringLiteral("Archived (Revertable Version)");
+}
+
+Result<FileProperties> currentFileProperties(const Workspace &ws, const db::FileRow &row, const QString &statusText,
+                                             const QString &versionText)
+{
+    return show(ws, row, row.Filename, row.Filename, false, statusText, versionText);
+}
+
+Result<FileProperties> archivedFileProperties(const Workspace &ws, const QString &fileName, int verNo)
+{
+    auto row = ws.findFile(fileName);
+    if (!row)
+        return fail(row.error());
+    if (!*row)
+        return fail(noDatabaseEntryText(fileName));
+    auto version = archive::findVersion(ws.db(), ws.project.Code, fileName, verNo);
+    if (!version)
+        return fail(version.error());
+    if (!*version)
+        return fail(archive::archivedEntryMissingText());
+    return show(ws, **row, fileName, archive::archivedFileName((*version)->Unique), true, archivedStatusText(), db::formatVerNo(verNo));
+}
+
+} // namespace orv::flows

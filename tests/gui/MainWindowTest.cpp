@@ -155,8 +155,10 @@ private slots:
         for (const char *name : {"topVIEW", "topBACKUP", "topFINDREPLACE", "topMSGAUTHOR"})
             QVERIFY2(main->action(QString::fromLatin1(name))->isEnabled(), name);
         QVERIFY(m_boxes->texts().isEmpty());
+        // The connection rebuilds the three views between its two events.
         QCOMPARE(m_env->eventTexts(), (QStringList{QStringLiteral("User logged on system."), QStringLiteral("Connected to project 'Widget Suite'."),
-                                                   QStringLiteral("Initialised system OK.")}));
+                                                   QStringLiteral("Refreshed navigator."), QStringLiteral("Refreshed master list."),
+                                                   QStringLiteral("Refreshed private directory."), QStringLiteral("Initialised system OK.")}));
         QVERIFY(main->systemReady());
         QVERIFY(main->action(QStringLiteral("topMSGENABLED"))->isChecked());
     }

@@ -11,6 +11,7 @@
 #include "db/Setup.h"
 #include "db/TableAccess.h"
 #include "db/TfrmORVANEPackDatabase.h"
+#include "flows/WorkViews.h"
 #include "messaging/TfrmORVANEEventViewer.h"
 
 #include <QActionGroup>
@@ -88,6 +89,7 @@ TfrmORVANEMain::TfrmORVANEMain(Session &session, const db::UserRow &user, QWidge
     m_ui.setStatusSink([this](const QString &text) { m_panels.at(0)->setText(text); });
     m_ui.setProgressBar(m_progress, true);
     buildTray();
+    m_views = new WorkViews(*this);
 
     connect(m_description, &QDockWidget::visibilityChanged, this, [this](bool visible) {
         // The mark follows the tool window when it is closed on its own, not when the frame hides.
@@ -101,6 +103,8 @@ TfrmORVANEMain::TfrmORVANEMain(Session &session, const db::UserRow &user, QWidge
 TfrmORVANEMain::~TfrmORVANEMain()
 {
     logOff(false);
+    delete m_views; // its windows go while the window's own members still stand
+    m_views = nullptr;
 }
 
 QAction *TfrmORVANEMain::action(const QString &objectName) const

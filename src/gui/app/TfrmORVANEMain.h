@@ -26,6 +26,8 @@ class Session;
 
 namespace orv::gui {
 
+class WorkViews;
+
 // The main window: an MDI frame with the main menu, the status bar, the "Description" tool
 // window, the poll timer and the tray icon. It owns the logged-on session's life from the first
 // idle moment to the log-off.
@@ -80,6 +82,11 @@ public:
     std::function<void()> saveWindowSettings;
     std::function<void()> eventReport;           // after the Event Log Report confirmation
     std::function<void()> createMessageWindow;   // the received-message window, at the first idle moment
+    // A file window on a file; source 0 private list, 1 master list, 2 external file, 3 archived version.
+    std::function<void(const QString &path, int source)> openFileWindow;
+
+    // The navigator, the master and the private view.
+    WorkViews *views() const { return m_views; }
 
     void firstIdleInit();
     void connectActiveProject();
@@ -146,6 +153,7 @@ private:
     QActionGroup *m_styles = nullptr;
     QMenu *m_trayMenu = nullptr;
     QPointer<QSystemTrayIcon> m_tray;
+    WorkViews *m_views = nullptr;
     std::optional<QString> m_pendingJump;
     int m_viewStyle = 3;
     bool m_initPending = true;

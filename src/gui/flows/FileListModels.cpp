@@ -1,0 +1,196 @@
+#include "FileListModels.h"
+
+#include <QApplication>
+#include <QMimeData>
+#include <QStyle>
+
+namespace orv::gui {
+
+namespace {
+
+const QString kMime = QStringLiteral("application/x-orvane-files");
+
+} // namespace
+
+QMimeData *fileListDragData(const QString &listName, const QStringList &fileNames)
+{
+    auto *data = new QMimeData;
+    const QString payload = QString::number(QCoreApplication::applicationPid()) % QLatin1Char('\n') % listName % QLatin1Char('\n')
+                            % fileNames.join(QLatin1Char('\n'));
+    data->setData(kMime, payload.toUtf8());
+    return data;
+}
+
+std::optional<QString> fileListDragSource(const QMimeData *data)
+{
+    if (!data || !data->hasFormat(kMime))
+        return std::nullopt;
+    const QStringList parts = QString::fromUtf8(data->data(kMime)).split(QLatin1Char('\n'));
+    if (parts.size() < 2 || parts.first() != QString::number(QCoreApplication::applicationPid()))
+        return std::nullopt;
+    return parts.at(1);
+}
+
+Qt::ItemFlags FileListModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled | Qt::ItemNeverHasChildren;
+}
+
+QStringList FileListModel::mimeTypes() const
+{
+    return {kMime};
+}
+
+QMimeData *FileListModel::mimeData(const QModelIndexList &indexes) const
+{
+    QStringList names;
+    for (const QModelIndex &i : indexes)
+        if (i.isValid() && i.column() == 0)
+            names << fileName(i.row());
+    return fileListDragData(m_listName, names);
+}
+
+void MasterListModel::setRows(QList<flows::MasterRow> rows)
+{
+    beginResetModel();
+    m_rows = std::move(rows);
+    endResetModel();
+}
+
+void MasterListModel::setImages(const QList<QIcon> &images)
+{
+    m_images = images;
+    if (!m_rows.isEmpty())
+        emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::DecorationRole});
+}
+
+bool MasterListModel::rowLess(int a, int b, int column) const
+{
+    return flows::masterRowLess(m_rows.at(a), m_rows.at(b), column);
+}
+
+int MasterListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int MasterListModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : 5;
+}
+
+QVariant MasterListModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const flows::MasterRow &r = m_rows.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        switch (index.column()) {
+        case 0: return r.filename;
+        case 1: return r.filesize;
+        case 2: return r.version;
+        case 3: return r.lastEdit;
+        case 4: return r.statusText;
+        }
+        break;
+    case Qt::DecorationRole:
+        if (index.column() == 0 && r.image >= 0 && r.image < m_images.size())
+            return m_images.at(r.image);
+        break;
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue((index.column() == 1 || index.column() == 2 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    case SizeRole:
+        return r.size;
+    }
+    return {};
+}
+
+QVariant MasterListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    static const QStringList captions = {QStringLiteral("Filename"), QStringLiteral("Size"), QStringLiteral("Version"), QStringLiteral("Last edit"),
+                                         QStringLiteral("Status")};
+    if (orientation != Qt::Horizontal || section < 0 || section >= captions.size())
+        return {};
+    if (role == Qt::DisplayRole)
+        return captions.at(section);
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue((section == 1 || section == 2 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    return {};
+}
+
+PrivateListModel::PrivateListModel(QObject *parent) : FileListModel(QStringLiteral("lstPRIVATE"), parent)
+{
+    m_image = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
+}
+
+void PrivateListModel::setRows(QList<flows::PrivateRow> rows)
+{
+    beginResetModel();
+    m_rows = std::move(rows);
+    endResetModel();
+}
+
+bool PrivateListModel::rowLess(int a, int b, int column) const
+{
+    return flows::privateRowLess(m_rows.at(a), m_rows.at(b), column);
+}
+
+int PrivateListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int PrivateListModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : 2;
+}
+
+QVariant PrivateListModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const flows::PrivateRow &r = m_rows.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole: return index.column() == 0 ? r.name : r.sizeText;
+    case Qt::DecorationRole:
+        if (index.column() == 0)
+            return m_image;
+        break;
+    case Qt::TextAlignmentRole: return QVariant::fromValue((index.column() == 1 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    case SizeRole: return r.size;
+    }
+    return {};
+}
+
+QVariant PrivateListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section > 1)
+        return {};
+    if (role == Qt::DisplayRole)
+        return section == 0 ? QStringLiteral("Filename") : QStringLiteral("Size");
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue((section == 1 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    return {};
+}
+
+FileListSortProxy::FileListSortProxy(FileListModel *source, QObject *parent) : QSortFilterProxyModel(parent), m_files(source)
+{
+    setSourceModel(source);
+    setDynamicSortFilter(true);
+    sort(0, Qt::AscendingOrder);
+}
+
+void FileListSortProxy::setSortColumn(int column)
+{
+    sort(qBound(0, column, m_files->columnCount() - 1), Qt::AscendingOrder);
+}
+
+bool FileListSortProxy::lessThan(const QModelIndex &left, const QModelIndex &right) const
+{
+    return m_files->rowLess(left.row(), right.row(), left.column());
+}
+
+} // namespace orv::gui

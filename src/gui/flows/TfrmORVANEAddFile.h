@@ -1,0 +1,45 @@
+#pragma once
+
+#include "flows/AddFiles.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace orv::gui {
+
+// "Add File(s) to Project": asked once per file of a batch, keeping the chosen category and the
+// description from one file to the next. Whether the description part is shown is remembered per
+// user ("Window/AddFileSize").
+class TfrmORVANEAddFile : public QDialog
+{
+    Q_OBJECT
+public:
+    TfrmORVANEAddFile(const QStringList &categories, QWidget *parent = nullptr);
+    ~TfrmORVANEAddFile() override;
+
+    // Shows the file and runs the dialog. With a single file neither "to all" nor skip is offered.
+    flows::AddAnswer ask(const QString &fileName, bool single);
+    bool descriptionShown() const;
+
+    static constexpr int kHeightWithDescription = 349;
+    static constexpr int kHeightWithoutDescription = 165;
+
+private:
+    void showDescription(bool shown);
+
+    QLabel *m_fileName;
+    QComboBox *m_categories;
+    QGroupBox *m_descriptionGroup;
+    QPlainTextEdit *m_details;
+    QPushButton *m_okAll;
+    QPushButton *m_skip;
+    QPushButton *m_abort;
+    bool m_shown = false;
+};
+
+} // namespace orv::gui

@@ -1,0 +1,259 @@
+#include "TfrmORVANENavigator.h"
+
+#include "FileListModels.h"
+#include "KeptToolBar.h"
+#include "NavigatorModel.h"
+#include "ViewCommands.h"
+#include "WorkViews.h"
+
+#include <QCloseEvent>
+#include <QDropEvent>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QMainWindow>
+#include <QMenu>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace orv::gui {
+
+TfrmORVANENavigator::TfrmORVANENavigator(WorkViews &views, QWidget *parent) : QWidget(parent), m_views(views)
+{
+    setObjectName(QStringLiteral("frmORVANENavigator"));
+    setWindowTitle(QStringLiteral("Project/Version Navigator"));
+
+    m_group = new QGroupBox(QStringLiteral("Currently Active Project"), this);
+    m_group->setObjectName(QStringLiteral("grpNAVI"));
+    auto *host = new QMainWindow(m_group);
+    host->setObjectName(QStringLiteral("pnlNAVI"));
+    host->setWindowFlags(Qt::Widget);
+
+    m_tree = new QTreeView(host);
+    m_tree->setObjectName(QStringLiteral("treMASTER"));
+    m_model = new NavigatorModel(this);
+    m_proxy = new NavigatorSortProxy(m_model, this);
+    m_tree->setModel(m_proxy);
+    m_tree->setHeaderHidden(true);
+    m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_tree->setExpandsOnDoubleClick(false);
+    m_tree->setAcceptDrops(true);
+    m_tree->viewport()->installEventFilter(this);
+    host->setCentralWidget(m_tree);
+
+    ViewCommands &c = m_views.commands();
+    QToolBar *bar = addKeptToolBar(host, QStringLiteral("barNAVI"), QStringLiteral("Private Directory Operators"));
+    auto *refresh = new QToolButton(bar);
+    refresh->setObjectName(QStringLiteral("btnREFRESH"));
+    refresh->setText(QStringLiteral("&Refresh"));
+    refresh->setAutoRaise(true);
+    m_revert = new QToolButton(bar);
+    m_revert->setObjectName(QStringLiteral("btnREVERT"));
+    m_revert->setText(QStringLiteral("&Revert"));
+    m_revert->setAutoRaise(true);
+    m_revert->setEnabled(false);
+    bar->addWidget(refresh);
+    bar->addWidget(m_revert);
+
+    auto *groupLayout = new QVBoxLayout(m_group);
+    groupLayout->addWidget(host);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->addWidget(m_group);
+
+    m_popTree = new QMenu(this);
+    m_popTree->setObjectName(QStringLiteral("popTREE"));
+    connect(addAction(m_popTree, "mniSYNC", QStringLiteral("&Synchronise Now")), &QAction::triggered, this, [&c] { c.synchronise(); });
+    QAction *syncSep = m_popTree->addSeparator();
+    syncSep->setObjectName(QStringLiteral("mniSYNCSEP"));
+    m_actions.insert(syncSep->objectName(), syncSep);
+    m_actions.value(QStringLiteral("mniSYNC"))->setVisible(false);
+    syncSep->setVisible(false);
+    connect(addAction(m_popTree, "mniREFRESHVER", QStringLiteral("Re&fresh")), &QAction::triggered, this, &TfrmORVANENavigator::refresh);
+    m_popTree->addSeparator();
+    connect(addAction(m_popTree, "Expand1", QStringLiteral("&Expand All")), &QAction::triggered, m_tree, &QTreeView::expandAll);
+    connect(addAction(m_popTree, "Collapse1", QStringLiteral("&Collapse All")), &QAction::triggered, this, [this] {
+        m_tree->collapseAll();
+        m_views.refreshMasterList(selectedNode());
+    });
+
+    m_popVersion = new QMenu(this);
+    m_popVersion->setObjectName(QStringLiteral("popTREEVER"));
+    connect(addAction(m_popVersion, "mniOPENVER", QStringLiteral("&Open")), &QAction::triggered, this, [&c] { c.openVersion(); });
+    connect(addAction(m_popVersion, "mniPROPSVER", QStringLiteral("&Properties")), &QAction::triggered, this, [&c] { c.versionProperties(); });
+    m_popVersion->addSeparator();
+    connect(addAction(m_popVersion, "mniREVERTVER", QStringLiteral("&Revert To This Version")), &QAction::triggered, this,
+            [&c] { c.revertToVersion(); });
+    m_popVersion->addSeparator();
+    connect(addAction(m_popVersion, "Refresh2", QStringLiteral("Re&fresh")), &QAction::triggered, this, &TfrmORVANENavigator::refresh);
+    m_popVersion->addSeparator();
+    connect(addAction(m_popVersion, "Expand2", QStringLiteral("&Expand All")), &QAction::triggered, m_tree, &QTreeView::expandAll);
+    connect(addAction(m_popVersion, "Collapse2", QStringLiteral("&Collapse All")), &QAction::triggered, this, [this] {
+        m_tree->collapseAll();
+        m_views.refreshMasterList(selectedNode());
+    });
+
+    m_rest = new QTimer(this);
+    m_rest->setObjectName(QStringLiteral("tmeCHANGE"));
+    m_rest->setSingleShot(true);
+    m_rest->setInterval(500);
+    connect(m_rest, &QTimer::timeout, this, &TfrmORVANENavigator::treMASTERChange);
+    connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &current) {
+        treMASTERChanging(current);
+        m_rest->start();
+    });
+    connect(m_tree, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        const QModelIndex node = m_tree->indexAt(pos);
+        if (!node.isValid())
+            return;
+        selectNode(node); // a right click selects the node it is on
+        treMASTERChanging(node);
+        currentMenu()->popup(m_tree->viewport()->mapToGlobal(pos));
+    });
+    connect(m_tree, &QTreeView::doubleClicked, this, [this, &c](const QModelIndex &node) {
+        if (nodeLevel(node) == NavigatorModel::VersionLevel)
+            c.openVersion();
+    });
+    connect(refresh, &QToolButton::clicked, this, &TfrmORVANENavigator::refresh);
+    connect(m_revert, &QToolButton::clicked, this, [&c] { c.revertToVersion(); });
+}
+
+QAction *TfrmORVANENavigator::addAction(QMenu *menu, const char *name, const QString &caption)
+{
+    QAction *a = menu->addAction(caption);
+    a->setObjectName(QString::fromLatin1(name));
+    m_actions.insert(a->objectName(), a);
+    return a;
+}
+
+QString TfrmORVANENavigator::dropOnRootText()
+{
+    return QStringLiteral("You cannot move file(s) into\nthe root of a project.");
+}
+
+QString TfrmORVANENavigator::dropOnHistoryText()
+{
+    return QStringLiteral("You cannot move file(s) into\nthe version history of a project.");
+}
+
+void TfrmORVANENavigator::setTree(const flows::NavigatorTree *tree)
+{
+    m_model->setTree(tree);
+    const QModelIndex top = topNode();
+    if (top.isValid()) {
+        m_tree->expand(top);
+        selectNode(top);
+    } else {
+        treMASTERChanging({});
+    }
+}
+
+void TfrmORVANENavigator::setCaption(const QString &caption)
+{
+    m_group->setTitle(caption);
+}
+
+QMenu *TfrmORVANENavigator::currentMenu() const
+{
+    return nodeLevel(selectedNode()) == NavigatorModel::VersionLevel ? m_popVersion : m_popTree;
+}
+
+QModelIndex TfrmORVANENavigator::selectedNode() const
+{
+    return m_tree->selectionModel()->currentIndex();
+}
+
+QModelIndex TfrmORVANENavigator::topNode() const
+{
+    return m_proxy->index(0, 0);
+}
+
+QModelIndex TfrmORVANENavigator::findCategory(const QString &text) const
+{
+    return m_proxy->mapFromSource(m_model->findCategory(text));
+}
+
+void TfrmORVANENavigator::selectNode(const QModelIndex &node)
+{
+    m_tree->selectionModel()->setCurrentIndex(node, QItemSelectionModel::ClearAndSelect);
+}
+
+void TfrmORVANENavigator::setMark(const QModelIndex &category, int mark)
+{
+    m_model->setMark(m_proxy->mapToSource(category), mark);
+}
+
+void TfrmORVANENavigator::moveFiles(const QModelIndex &fromGroup, const QModelIndex &toGroup, const QStringList &names)
+{
+    m_model->moveFiles(m_proxy->mapToSource(fromGroup), m_proxy->mapToSource(toGroup), names, int(names.size()));
+}
+
+void TfrmORVANENavigator::treMASTERChanging(const QModelIndex &node)
+{
+    const int level = nodeLevel(node);
+    const bool version = level == NavigatorModel::VersionLevel;
+    m_revert->setEnabled(version);
+    const bool changed = level == NavigatorModel::CategoryLevel && node.data(NavigatorModel::MarkRole).toInt() > 0;
+    m_actions.value(QStringLiteral("mniSYNC"))->setVisible(changed);
+    m_actions.value(QStringLiteral("mniSYNCSEP"))->setVisible(changed);
+}
+
+void TfrmORVANENavigator::treMASTERChange()
+{
+    const QModelIndex node = selectedNode();
+    if (!node.isValid())
+        return;
+    const QModelIndex category = categoryNode(node);
+    const QString text = category.isValid() ? category.data().toString() : QString();
+    if (text != m_views.currentCategory())
+        m_views.refreshMasterList(node);
+}
+
+void TfrmORVANENavigator::refresh()
+{
+    m_views.refreshNavigator();
+    m_views.refreshMasterList(selectedNode());
+}
+
+bool TfrmORVANENavigator::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_tree->viewport())
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto *e = static_cast<QDragMoveEvent *>(event);
+        // Only rows of the master list may be dropped here.
+        if (fileListDragSource(e->mimeData()) == QStringLiteral("lstMASTER"))
+            e->acceptProposedAction();
+        else
+            e->ignore();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto *e = static_cast<QDropEvent *>(event);
+        if (fileListDragSource(e->mimeData()) != QStringLiteral("lstMASTER")) {
+            e->ignore();
+            return true;
+        }
+        e->acceptProposedAction();
+        const QModelIndex node = m_tree->indexAt(e->position().toPoint());
+        if (node.isValid())
+            m_views.commands().dropOnTree(node);
+        return true;
+    }
+    default:
+        return QWidget::eventFilter(watched, event);
+    }
+}
+
+void TfrmORVANENavigator::closeEvent(QCloseEvent *event)
+{
+    event->ignore(); // lives as long as the main window
+}
+
+} // namespace orv::gui

@@ -1,0 +1,373 @@
+#include "ViewCommands.h"
+
+#include "DesktopPrograms.h"
+#include "FileListView.h"
+#include "NavigatorModel.h"
+#include "TfrmORVANEAddFile.h"
+#include "TfrmORVANEMasterDir.h"
+#include "TfrmORVANENavigator.h"
+#include "TfrmORVANEPrivateDir.h"
+#include "TfrmORVANEProperties.h"
+#include "WorkViews.h"
+#include "app/TfrmORVANEMain.h"
+#include "archive/ArchivedCopy.h"
+#include "archive/RevertToVersion.h"
+#include "common/GuiInteraction.h"
+#include "common/MessageBoxes.h"
+#include "flows/AddFiles.h"
+#include "flows/CheckOutIn.h"
+#include "flows/FileProperties.h"
+#include "flows/GetRevert.h"
+#include "flows/PrivateFiles.h"
+#include "flows/RemoveMove.h"
+
+#include <QApplication>
+
+namespace orv::gui {
+
+namespace {
+
+// A batch of the master or private view: the hourglass meanwhile, the progress bar hidden after.
+class Batch
+{
+public:
+    explicit Batch(WorkViews &views) : m_views(views) {}
+    ~Batch() { m_views.ui().progress(0, 0); }
+    Batch(const Batch &) = delete;
+    Batch &operator=(const Batch &) = delete;
+
+private:
+    WorkViews &m_views;
+    BusyCursor m_busy;
+};
+
+// The normal cursor while a dialog of a batch is on screen.
+class ArrowCursor
+{
+public:
+    ArrowCursor() { QApplication::setOverrideCursor(Qt::ArrowCursor); }
+    ~ArrowCursor() { QApplication::restoreOverrideCursor(); }
+    ArrowCursor(const ArrowCursor &) = delete;
+    ArrowCursor &operator=(const ArrowCursor &) = delete;
+};
+
+// The selected version node: its file and version number.
+struct VersionNode
+{
+    QString fileName;
+    int verNo = 0;
+};
+
+std::optional<VersionNode> selectedVersion(WorkViews &views)
+{
+    if (!views.navigator())
+        return std::nullopt;
+    const QModelIndex node = views.navigator()->selectedNode();
+    if (nodeLevel(node) != NavigatorModel::VersionLevel)
+        return std::nullopt;
+    return VersionNode{node.parent().data().toString(), node.data(NavigatorModel::VerNoRole).toInt()};
+}
+
+} // namespace
+
+std::optional<ViewCommands::Target> ViewCommands::firstSelected(bool master)
+{
+    const QStringList names = master ? (m_views.masterDir() ? m_views.masterDir()->selectedNames() : QStringList())
+                                     : (m_views.privateDir() ? m_views.privateDir()->selectedNames() : QStringList());
+    if (names.isEmpty())
+        return std::nullopt;
+    auto ws = m_views.workspace();
+    if (!ws)
+        return std::nullopt;
+    auto path = ws->privatePath(names.first());
+    if (!path) {
+        m_views.ui().error(flows::invalidNameText(names.first()));
+        return std::nullopt;
+    }
+    return Target{std::move(*ws), names.first(), *path};
+}
+
+void ViewCommands::checkIn()
+{
+    const QStringList names = m_views.masterDir()->selectedNames();
+    auto ws = m_views.workspace();
+    if (!ws || names.isEmpty())
+        return;
+    {
+        Batch batch(m_views);
+        flows::checkInFiles(*ws, names, m_views.ui());
+    }
+    m_views.refreshMasterListOnSelection();
+}
+
+void ViewCommands::checkOut()
+{
+    const QStringList names = m_views.masterDir()->selectedNames();
+    auto ws = m_views.workspace();
+    if (!ws || names.isEmpty())
+        return;
+    {
+        Batch batch(m_views);
+        flows::checkOutFiles(*ws, names, m_views.ui());
+    }
+    m_views.refreshMasterListOnSelection();
+}
+
+void ViewCommands::get()
+{
+    const QStringList names = m_views.masterDir()->selectedNames();
+    auto ws = m_views.workspace();
+    if (!ws || names.isEmpty())
+        return;
+    {
+        Batch batch(m_views);
+        flows::getFiles(*ws, names, m_views.ui());
+    }
+    m_views.refreshMasterListOnSelection();
+}
+
+void ViewCommands::revert()
+{
+    const QStringList names = m_views.masterDir()->selectedNames();
+    auto ws = m_views.workspace();
+    if (!ws || names.isEmpty())
+        return;
+    Batch batch(m_views);
+    flows::revertFiles(*ws, names, m_views.ui()); // the files stay checked out: no list changes
+}
+
+void ViewCommands::remove()
+{
+    const QStringList names = m_views.masterDir()->selectedNames();
+    auto ws = m_views.workspace();
+    if (!ws || names.isEmpty())
+        return;
+    flows::BatchResult result;
+    {
+        Batch batch(m_views);
+        result = flows::removeFiles(*ws, names, m_views.ui());
+    }
+    if (result.aborted)
+        return;
+    m_views.refreshNavigator();
+    m_views.refreshMasterListOnSelection();
+    m_views.refreshPrivateList();
+}
+
+void ViewCommands::add()
+{
+    if (!m_views.privateDir())
+        return;
+    const QStringList names = m_views.privateDir()->selectedNames();
+    if (names.isEmpty())
+        return;
+    auto ws = m_views.workspace();
+    if (!ws)
+        return;
+    flows::BatchResult result;
+    bool aborted = false;
+    m_views.main().runModal([&] {
+        Batch batch(m_views);
+        auto categories = flows::categoryChoices(*ws);
+        if (!categories) {
+            m_views.ui().error(categories.error().text);
+            return;
+        }
+        TfrmORVANEAddFile dialog(*categories, &m_views.main());
+        const flows::AddDialog ask = [&](const QString &fileName, bool single) {
+            ArrowCursor arrow;
+            flows::AddAnswer answer = dialog.ask(fileName, single);
+            aborted = answer.choice == flows::AddChoice::Abort;
+            return answer;
+        };
+        result = flows::addFiles(*ws, names, ask, m_views.ui());
+    });
+    // Files added before an abort show at once, like those of a finished batch.
+    if (aborted && result.done.isEmpty())
+        return;
+    m_views.refreshNavigator();
+    m_views.refreshMasterListOnSelection();
+    m_views.refreshPrivateList();
+}
+
+void ViewCommands::deletePrivate()
+{
+    const QStringList names = m_views.privateDir()->selectedNames();
+    auto ws = m_views.workspace();
+    if (!ws || names.isEmpty())
+        return;
+    const flows::BatchResult result = flows::deletePrivateFiles(*ws, names, m_views.ui());
+    if (!result.aborted)
+        m_views.refreshPrivateList();
+}
+
+void ViewCommands::openMaster()
+{
+    // The private copy, also from the master list.
+    if (auto t = firstSelected(true))
+        m_views.openFile(t->privatePath, 1);
+}
+
+void ViewCommands::openPrivate()
+{
+    if (auto t = firstSelected(false))
+        m_views.openFile(t->privatePath, 0);
+}
+
+void ViewCommands::mailTo()
+{
+    if (auto t = firstSelected(true); t && !desktop::mailFile(t->privatePath))
+        m_views.ui().error(QStringLiteral("Unable to open 'outlook.exe'."));
+}
+
+void ViewCommands::editorTo()
+{
+    if (auto t = firstSelected(true); t && !desktop::openInTextEditor(t->privatePath))
+        m_views.ui().error(QStringLiteral("Unable to open 'notepad.exe'."));
+}
+
+void ViewCommands::desktopTo()
+{
+    if (auto t = firstSelected(true))
+        flows::copyToDirectory(t->ws, t->fileName, desktop::desktopDirectory(), m_views.ui());
+}
+
+void ViewCommands::properties()
+{
+    TfrmORVANEMasterDir *master = m_views.masterDir();
+    if (!master)
+        return;
+    m_views.main().runModal([&] {
+        master->selectFirstIfNone();
+        auto t = firstSelected(true);
+        if (!t)
+            return;
+        const auto entry = master->row(t->fileName);
+        auto found = t->ws.findFile(t->fileName);
+        if (!found) {
+            m_views.ui().error(found.error().text);
+            return;
+        }
+        if (!*found || !entry) {
+            m_views.ui().error(flows::noDatabaseEntryText(t->fileName));
+            return;
+        }
+        // The row stays locked while the dialog is open, so that its description can be edited.
+        auto edit = t->ws.session->lockAndEdit(**found, m_views.ui());
+        if (!edit) {
+            m_views.ui().error(edit.error().text);
+            return;
+        }
+        auto props = flows::currentFileProperties(t->ws, edit->row, entry->statusText, entry->version);
+        if (!props) {
+            edit->cancel(); // no dialog: nothing else would release the row
+            m_views.ui().error(props.error().text);
+            return;
+        }
+        TfrmORVANEProperties dialog(*props, std::move(*edit), &m_views.main());
+        dialog.exec();
+    });
+    m_views.descriptionFollowUp();
+}
+
+void ViewCommands::synchronise()
+{
+    TfrmORVANEMasterDir *master = m_views.masterDir();
+    auto ws = m_views.workspace();
+    if (!ws || !master)
+        return;
+    {
+        Batch batch(m_views);
+        // The rows the master list holds now, whichever node was right-clicked.
+        flows::synchronise(*ws, master->listedRows(), m_views.ui());
+    }
+    m_views.refreshMasterListOnSelection();
+}
+
+void ViewCommands::dropOnTree(const QModelIndex &node)
+{
+    TfrmORVANENavigator *navigator = m_views.navigator();
+    TfrmORVANEMasterDir *master = m_views.masterDir();
+    if (!navigator || !master || !node.isValid())
+        return;
+    QString target;
+    switch (nodeLevel(node)) {
+    case NavigatorModel::ProjectLevel:
+        m_views.ui().error(TfrmORVANENavigator::dropOnRootText());
+        return;
+    case NavigatorModel::CategoryLevel:
+        target = node.data().toString();
+        break;
+    case NavigatorModel::FilesLevel:
+        target = node.parent().data().toString();
+        break;
+    default:
+        m_views.ui().error(TfrmORVANENavigator::dropOnHistoryText());
+        return;
+    }
+    const QStringList names = master->selectedNames();
+    auto ws = m_views.workspace();
+    if (!ws || names.isEmpty())
+        return;
+    bool moved = false;
+    {
+        BusyCursor busy;
+        moved = flows::moveFilesToCategory(*ws, target, m_views.currentCategory(), names, m_views.ui());
+    }
+    if (!moved)
+        return;
+    // The tree changes in place; it is not rebuilt.
+    const QModelIndex selected = navigator->selectedNode();
+    navigator->moveFiles(ownGroupNode(selected), dropGroupNode(node), names);
+    m_views.refreshMasterList(navigator->selectedNode());
+}
+
+void ViewCommands::openVersion()
+{
+    const auto version = selectedVersion(m_views);
+    if (!version)
+        return;
+    auto ws = m_views.workspace();
+    if (!ws)
+        return;
+    auto busy = std::make_unique<BusyCursor>();
+    const auto copy = archive::ArchivedCopy::open(ws->db(), ws->project, version->fileName, version->verNo, m_views.ui(), ws->events());
+    busy.reset();
+    if (copy)
+        m_views.openFile(copy->path(), 3); // the temporary copy goes when this returns
+}
+
+void ViewCommands::versionProperties()
+{
+    const auto version = selectedVersion(m_views);
+    if (!version)
+        return;
+    m_views.main().runModal([&] {
+        auto ws = m_views.workspace();
+        if (!ws)
+            return;
+        auto props = flows::archivedFileProperties(*ws, version->fileName, version->verNo);
+        if (!props) {
+            m_views.ui().error(props.error().text);
+            return;
+        }
+        TfrmORVANEProperties dialog(*props, std::nullopt, &m_views.main());
+        dialog.exec();
+    });
+}
+
+void ViewCommands::revertToVersion()
+{
+    const auto version = selectedVersion(m_views);
+    if (!version)
+        return;
+    auto ws = m_views.workspace();
+    if (!ws)
+        return;
+    if (!archive::revertToVersion(*ws, version->fileName, version->verNo, m_views.ui()))
+        return;
+    m_views.refreshNavigator();
+    m_views.refreshMasterListOnSelection();
+}
+
+} // namespace orv::gui

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "flows/Workspace.h"
+
+#include <QModelIndex>
+#include <optional>
+
+namespace orv::gui {
+
+class WorkViews;
+
+// The work flows as the views start them: each gathers the files of its view in list order,
+// runs the core's flow with the hourglass, the status text and the progress bar, and refreshes
+// the lists that flow changed.
+class ViewCommands
+{
+public:
+    explicit ViewCommands(WorkViews &views) : m_views(views) {}
+
+    // Master view, on its selection.
+    void checkIn();
+    void checkOut();
+    void get();
+    void revert();
+    void remove();
+    void openMaster();
+    void properties();
+    void mailTo();
+    void editorTo();
+    void desktopTo();
+
+    // Private view, on its selection.
+    void add();
+    void deletePrivate();
+    void openPrivate();
+
+    // Navigator.
+    void synchronise();
+    // Master rows dropped on a node of the tree.
+    void dropOnTree(const QModelIndex &node);
+    // On the selected version node.
+    void openVersion();
+    void versionProperties();
+    void revertToVersion();
+
+private:
+    // The first selected file of the master (or private) list, with the workspace to act in.
+    struct Target
+    {
+        flows::Workspace ws;
+        QString fileName;
+        QString privatePath;
+    };
+    std::optional<Target> firstSelected(bool master);
+
+    WorkViews &m_views;
+};
+
+} // namespace orv::gui

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "app/JumpFile.h"
+#include "flows/MasterList.h"
+#include "flows/Workspace.h"
+
+#include <QIcon>
+#include <QObject>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <memory>
+#include <optional>
+
+class QMdiSubWindow;
+class QModelIndex;
+
+namespace orv::gui {
+
+class GuiInteraction;
+class TfrmORVANEMain;
+class TfrmORVANEMasterDir;
+class TfrmORVANENavigator;
+class TfrmORVANEPrivateDir;
+class ViewCommands;
+
+// The main window's three child views (navigator, master list, private list) and the routines
+// that fill them. Installed into the main window's hooks when the window is built; the views
+// exist from the first connection to an active project to the end of the program.
+class WorkViews : public QObject
+{
+    Q_OBJECT
+public:
+    explicit WorkViews(TfrmORVANEMain &main);
+    ~WorkViews() override;
+
+    TfrmORVANEMain &main() { return m_main; }
+    Session &session();
+    GuiInteraction &ui();
+    ViewCommands &commands() { return *m_commands; }
+
+    TfrmORVANENavigator *navigator() const;
+    TfrmORVANEMasterDir *masterDir() const;
+    TfrmORVANEPrivateDir *privateDir() const;
+
+    // The active project as the logged-on user works on it, read afresh; nothing when the user has
+    // none (the reason shown when report is set).
+    std::optional<flows::Workspace> workspace(bool report = true);
+
+    // Creates the private view, the master view and the navigator, each only if missing; nothing
+    // without an active project.
+    void createChildViews();
+    // The rebuild of a project connection: the tree, the master list at its top, the private
+    // list and the status images.
+    void connectProject();
+    // View/Refresh All: the tree, the master list on its selection, the private list.
+    void refreshAll();
+    // Another copy asked for a refresh: the master list on the navigator's selection and the
+    // private list.
+    void remoteRefresh();
+
+    void refreshNavigator();
+    // The master list of the category of a navigator node (the whole project at its top).
+    void refreshMasterList(const QModelIndex &node);
+    void refreshMasterListOnSelection();
+    void refreshPrivateList();
+    void buildStatusImages();
+    // The category the master list shows; empty at the project root.
+    const QString &currentCategory() const { return m_currentCategory; }
+
+    // The Description window follows the master list's selection.
+    void descriptionFollowUp();
+    // A hint of a list into the first status panel.
+    void showHint(const QString &hint);
+
+    void selectJumpFiles(const app::JumpTarget &target);
+    // Main menu commands that act on the active view or start desktop programs.
+    void selectAll();
+    void explore();
+    void registryEditor();
+    void systemInformation();
+
+    // Whether a file window other than the views shows a file of that name.
+    bool isOpenInEditor(const QString &fileName) const;
+    // Opens a file in a file window; source 0 private list, 1 master list, 3 archived version.
+    void openFile(const QString &path, int source);
+
+private:
+    QMdiSubWindow *addSubWindow(QWidget *view, const QRect &geometry);
+    void applyViewStyle(int style);
+    void applyGridLines(bool on);
+    // The active child window's view, or null.
+    QWidget *activeView() const;
+
+    TfrmORVANEMain &m_main;
+    std::unique_ptr<ViewCommands> m_commands;
+    QPointer<TfrmORVANENavigator> m_navigator;
+    QPointer<TfrmORVANEMasterDir> m_master;
+    QPointer<TfrmORVANEPrivateDir> m_private;
+    QString m_currentCategory;
+    qint32 m_projectCode = -1; // of the last master list refresh
+    std::unique_ptr<QTemporaryDir> m_viewerCopies;
+};
+
+} // namespace orv::gui

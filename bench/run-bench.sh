@@ -107,3 +107,11 @@ start=$(now)
 t_git=$(awk -v n=$(($(now) - start)) 'BEGIN { printf "%.4f", n / 1e9 }')
 echo "orvane-cli checkin: ${t_orv}s ($(awk -v t="$t_orv" -v n="$ncheckin" 'BEGIN { printf "%.2f", t * 1000 / n }') ms per file)   git add + commit: ${t_git}s"
 echo "ratio: $(ratio "$t_orv" "$t_git") (no bar yet)"
+
+echo
+echo "== the desktop program's master list refresh on $nstatus files, to the list shown, against the core's status computation alone"
+cmake -S "$src" -B "$build" -DORVANE_BUILD_GUI=ON > /dev/null
+cmake --build "$build" -j"${ORVANE_BENCH_JOBS:-2}" --target orvane-bench-masterlist > /dev/null
+read -r t_gui t_core < <(QT_QPA_PLATFORM=offscreen "$build/bench/orvane-bench-masterlist" "$work/status/db" ADM "$runs" 2> /dev/null)
+echo "RefreshMasterList to the list shown: ${t_gui}s   status computation in the core: ${t_core}s"
+echo "ratio: $(ratio "$t_gui" "$t_core") (bar: 1.5)"

@@ -8,6 +8,7 @@
 
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QTabWidget>
@@ -39,6 +40,12 @@ TfrmORVANEMasterDir::TfrmORVANEMasterDir(WorkViews &views, QWidget *parent) : QW
     m_model = new MasterListModel(this);
     m_proxy = new FileListSortProxy(m_model, this);
     m_list->setModel(m_proxy);
+    // The name takes the width the other columns leave, whenever the window is resized.
+    QHeaderView *header = m_list->details()->horizontalHeader();
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    const int widths[] = {0, 64, 50, 64, 128};
+    for (int c = 1; c < 5; ++c)
+        header->resizeSection(c, widths[c]);
 
     auto *generalLayout = new QVBoxLayout(general);
     generalLayout->addWidget(m_noFiles);
@@ -245,17 +252,6 @@ void TfrmORVANEMasterDir::selectionChanged()
     // Decided on every change, so that keys and drops never act on an older selection's rule.
     updateCommands();
     m_views.descriptionFollowUp();
-}
-
-void TfrmORVANEMasterDir::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    QTableView *t = m_list->details();
-    t->setColumnWidth(0, qMax(80, width() - 368));
-    t->setColumnWidth(1, 64);
-    t->setColumnWidth(2, 50);
-    t->setColumnWidth(3, 64);
-    t->setColumnWidth(4, 128);
 }
 
 void TfrmORVANEMasterDir::closeEvent(QCloseEvent *event)

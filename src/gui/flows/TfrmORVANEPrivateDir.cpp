@@ -10,6 +10,7 @@
 
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QMainWindow>
 #include <QMenu>
 #include <QTabWidget>
@@ -42,6 +43,8 @@ TfrmORVANEPrivateDir::TfrmORVANEPrivateDir(WorkViews &views, QWidget *parent) : 
     m_model = new PrivateListModel(this);
     m_proxy = new FileListSortProxy(m_model, this);
     m_list->setModel(m_proxy);
+    m_list->details()->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_list->details()->horizontalHeader()->resizeSection(1, 64);
     general->setCentralWidget(m_list);
 
     ViewCommands &c = m_views.commands();
@@ -166,13 +169,6 @@ void TfrmORVANEPrivateDir::selectionChanged()
     m_add->setEnabled(any);
     for (const char *name : {"mniADD", "mniDELETE", "mniOPEN"})
         m_actions.value(QString::fromLatin1(name))->setEnabled(any);
-}
-
-void TfrmORVANEPrivateDir::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    m_list->details()->setColumnWidth(0, qMax(80, width() - 126));
-    m_list->details()->setColumnWidth(1, 64);
 }
 
 void TfrmORVANEPrivateDir::closeEvent(QCloseEvent *event)

@@ -44,7 +44,6 @@ public:
     void setSortColumn(int column);
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:

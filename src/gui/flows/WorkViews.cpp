@@ -25,6 +25,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProgressBar>
+#include <QTimer>
 #include <QTreeView>
 
 namespace orv::gui {
@@ -126,12 +127,11 @@ std::optional<flows::Workspace> WorkViews::workspace(bool report)
     return *ws;
 }
 
-QMdiSubWindow *WorkViews::addSubWindow(QWidget *view, const QRect &geometry)
+QMdiSubWindow *WorkViews::addSubWindow(QWidget *view)
 {
     // A child window without minimise, maximise or close buttons.
     QMdiSubWindow *sub = m_main.mdiArea()->addSubWindow(view, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     sub->setObjectName(view->objectName() + QStringLiteral("Window"));
-    sub->setGeometry(geometry);
     sub->show();
     return sub;
 }
@@ -141,23 +141,41 @@ void WorkViews::createChildViews()
     auto active = session().activeRow();
     if (!active || !*active)
         return;
-    const QSize area = m_main.mdiArea()->viewport()->size().expandedTo(QSize(600, 400));
-    const int left = area.width() / 3;
-    const int upper = area.height() * 3 / 5;
+    const bool created = !m_private || !m_master || !m_navigator;
     if (!m_private) {
         m_private = new TfrmORVANEPrivateDir(*this);
-        addSubWindow(m_private, QRect(left, upper, area.width() - left, area.height() - upper));
+        addSubWindow(m_private);
     }
     if (!m_master) {
         m_master = new TfrmORVANEMasterDir(*this);
-        addSubWindow(m_master, QRect(left, 0, area.width() - left, upper));
+        addSubWindow(m_master);
     }
     if (!m_navigator) {
         m_navigator = new TfrmORVANENavigator(*this);
-        addSubWindow(m_navigator, QRect(0, 0, left, area.height()));
+        addSubWindow(m_navigator);
     }
     applyViewStyle(m_main.viewStyle());
     applyGridLines(m_main.gridLines());
+    if (created) {
+        arrangeViews();
+        // Again once the main window shows at its own size.
+        QTimer::singleShot(0, this, &WorkViews::arrangeViews);
+    }
+}
+
+void WorkViews::arrangeViews()
+{
+    // The navigator down the left third, the master list above the private list on the right.
+    const QSize area = m_main.mdiArea()->viewport()->size().expandedTo(QSize(600, 400));
+    const int left = area.width() / 3;
+    const int upper = area.height() * 3 / 5;
+    const auto place = [](QWidget *view, const QRect &r) {
+        if (view)
+            view->parentWidget()->setGeometry(r);
+    };
+    place(m_navigator, QRect(0, 0, left, area.height()));
+    place(m_master, QRect(left, 0, area.width() - left, upper));
+    place(m_private, QRect(left, upper, area.width() - left, area.height() - upper));
 }
 
 void WorkViews::connectProject()

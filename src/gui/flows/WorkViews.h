@@ -85,7 +85,8 @@ public:
     void openFile(const QString &path, int source);
 
 private:
-    QMdiSubWindow *addSubWindow(QWidget *view, const QRect &geometry);
+    QMdiSubWindow *addSubWindow(QWidget *view);
+    void arrangeViews();
     void applyViewStyle(int style);
     void applyGridLines(bool on);
     // The active child window's view, or null.

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QLineEdit>
+#include <QListView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
@@ -211,6 +212,80 @@ private slots:
         QCOMPARE(f.master()->selectedNames().join(QLatin1Char(' ')), selected);
         // The commands follow the new selection at once.
         QCOMPARE(f.master()->action(QStringLiteral("mniCHECKIN"))->isEnabled(), selected == QLatin1String("m.c"));
+    }
+
+    void openDescriptionJumpAndViewStyle()
+    {
+        ViewsFixture &f = statuses();
+        QVERIFY(f.main());
+        TfrmORVANEMain *main = f.main();
+        QList<QPair<QString, int>> opened;
+        main->openFileWindow = [&](const QString &path, int source) { opened.append({path, source}); };
+        const auto restore = qScopeGuard([main] { main->openFileWindow = nullptr; });
+        FileListView *list = f.master()->list();
+
+        // Enter opens the private copy of the first selected file; with nothing selected, nothing.
+        ViewsFixture::select(list, {QStringLiteral("d.c"), QStringLiteral("b.c")});
+        list->details()->setFocus();
+        QTest::keyClick(list->details(), Qt::Key_Return);
+        ViewsFixture::select(list, {});
+        QTest::keyClick(list->details(), Qt::Key_Return);
+        QCOMPARE(opened, (QList<QPair<QString, int>>{{f.privatePath(QStringLiteral("b.c")), 1}}));
+
+        // The Description window follows the selection.
+        f.setRow(QStringLiteral("o.c"), {{QStringLiteral("Description"), QStringLiteral("Talks to the printer.")}});
+        ViewsFixture::select(list, {QStringLiteral("o.c")});
+        QCOMPARE(child<QPlainTextEdit>(main, "memDESCRIPTION")->toPlainText(), QStringLiteral("Talks to the printer."));
+
+        // A file handed over selects its namesakes of the private directory.
+        main->jumpFileHandOver(f.privatePath(QStringLiteral("m.pas")));
+        QCOMPARE(f.master()->selectedNames(), QStringList{QStringLiteral("m.c")});
+
+        // The view style and the grid lines reach the lists.
+        main->action(QStringLiteral("topSMALL"))->trigger();
+        QCOMPARE(list->currentWidget(), static_cast<QWidget *>(list->icons()));
+        QCOMPARE(f.privateView()->list()->currentWidget(), static_cast<QWidget *>(f.privateView()->list()->icons()));
+        main->action(QStringLiteral("topDETAILS"))->trigger();
+        main->action(QStringLiteral("topGRID"))->trigger();
+        QCOMPARE(list->currentWidget(), static_cast<QWidget *>(list->details()));
+        QVERIFY(list->details()->showGrid());
+        main->action(QStringLiteral("topGRID"))->trigger();
+    }
+
+    void getRevertAndRemoveFromTheMasterList()
+    {
+        ViewsFixture f;
+        f.addFiles({QStringLiteral("got.c"), QStringLiteral("held.c"), QStringLiteral("gone.c")});
+        QVERIFY(f.start());
+        FileListView *list = f.master()->list();
+        // Another user's newer version of got.c; held.c checked out and edited.
+        f.setRow(QStringLiteral("got.c"), {{QStringLiteral("VersionA"), archive::toStamp(QDateTime::currentDateTime().addSecs(-7200))}});
+        ViewsFixture::select(list, {QStringLiteral("held.c")});
+        f.master()->action(QStringLiteral("mniCHECKOUT"))->trigger();
+        ViewsFixture::write(f.privatePath(QStringLiteral("held.c")), "spoilt\n");
+
+        f.master()->action(QStringLiteral("mniREFRESH"))->trigger();
+        QCOMPARE(ViewsFixture::cell(list, QStringLiteral("got.c"), 4), QStringLiteral("Changed By 'ADM'"));
+        ViewsFixture::select(list, {QStringLiteral("got.c")});
+        f.master()->action(QStringLiteral("mniGET"))->trigger();
+        QCOMPARE(ViewsFixture::cell(list, QStringLiteral("got.c"), 4), QStringLiteral("Available"));
+
+        ViewsFixture::select(list, {QStringLiteral("held.c")});
+        f.boxes().answerYes();
+        f.master()->action(QStringLiteral("mniREVERT"))->trigger();
+        QFile held(f.privatePath(QStringLiteral("held.c")));
+        QVERIFY(held.open(QIODevice::ReadOnly));
+        QCOMPARE(held.readAll(), QByteArray("contents of held.c\n"));
+        QCOMPARE(ViewsFixture::cell(list, QStringLiteral("held.c"), 4), QStringLiteral("Checked Out By You"));
+
+        // The Delete key removes an available file, after the question.
+        ViewsFixture::select(list, {QStringLiteral("gone.c")});
+        list->details()->setFocus();
+        f.boxes().answerYes();
+        QTest::keyClick(list->details(), Qt::Key_Delete);
+        QVERIFY(!f.underControl(QStringLiteral("gone.c")));
+        QCOMPARE(ViewsFixture::names(list), (QStringList{QStringLiteral("got.c"), QStringLiteral("held.c")}));
+        QVERIFY(f.boxes().texts(Kind::Error).isEmpty());
     }
 
     void checkOutAndInFromTheMasterList()

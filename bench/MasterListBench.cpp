@@ -1,0 +1,85 @@
+// Times the desktop program's master list refresh of the user's active project, from its start to
+// the list painted, against the core's status computation of the same list alone. Prints the
+// median seconds of each over RUNS runs: "refresh core". Run on the offscreen platform.
+
+#include "Session.h"
+#include "app/TfrmORVANEMain.h"
+#include "db/TableAccess.h"
+#include "flows/FileListView.h"
+#include "flows/MasterList.h"
+#include "flows/TfrmORVANEMasterDir.h"
+#include "flows/TfrmORVANENavigator.h"
+#include "flows/WorkViews.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTableView>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.at(v.size() / 2);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: orvane-bench-masterlist DATABASE USER RUNS\n");
+        return 2;
+    }
+    auto session = orv::Session::open(QString::fromLocal8Bit(argv[1]));
+    if (!session || !(*session)->begin(QString::fromLocal8Bit(argv[2]))) {
+        std::fprintf(stderr, "cannot open the database\n");
+        return 1;
+    }
+    orv::Session &s = **session;
+    s.setTablesOpen(true);
+    auto user = orv::db::Table<orv::db::UserRow>(s.db()).first(orv::db::Where().eq(QStringLiteral("UserInits"), s.currentUser()));
+    if (!user || !*user) {
+        std::fprintf(stderr, "no such user\n");
+        return 1;
+    }
+    const int runs = std::max(1, QByteArray(argv[3]).toInt());
+
+    orv::gui::TfrmORVANEMain main(s, **user);
+    main.resize(1000, 700);
+    main.show();
+    main.createChildViews();
+    orv::gui::WorkViews *views = main.views();
+    if (!views->masterDir()) {
+        std::fprintf(stderr, "the user has no active project\n");
+        return 1;
+    }
+    views->connectProject();
+    QApplication::processEvents();
+    QTableView *table = views->masterDir()->list()->details();
+
+    std::vector<double> refresh, core;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        views->refreshMasterList(views->navigator()->topNode());
+        table->viewport()->repaint();
+        QApplication::processEvents();
+        refresh.push_back(double(t.nsecsElapsed()) / 1e9);
+
+        auto ws = orv::flows::Workspace::load(s);
+        t.start();
+        const auto list = orv::flows::buildMasterList(*ws);
+        core.push_back(double(t.nsecsElapsed()) / 1e9);
+        if (!list || list->rows.size() != table->model()->rowCount()) {
+            std::fprintf(stderr, "the lists differ\n");
+            return 1;
+        }
+    }
+    std::printf("%.4f %.4f\n", median(refresh), median(core));
+    return 0;
+}

@@ -1,0 +1,259 @@
+#include "ViewsFixture.h"
+
+#include "db/Schema.h"
+#include "flows/TfrmORVANEAddFile.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolBar>
+#include <QToolButton>
+
+using namespace orv;
+using namespace orv::gui;
+using namespace orv::test;
+using Kind = MessageBoxes::Kind;
+
+// The private list of a running program: adding its files through the add dialog (from the
+// button, the Insert key and a drop on the master list), the "*.*" button, deleting files and
+// its tool bar.
+class PrivateViewTest : public QObject
+{
+    Q_OBJECT
+
+    struct Asked
+    {
+        QString file;
+        bool okAllEnabled = false;
+        bool skipEnabled = false;
+        QString abortCaption;
+        bool polling = true;
+    };
+
+    // Answers the add dialogs of a batch in turn with the named buttons, noting what each showed.
+    // The first may choose a category and type a description.
+    static void answerAddDialogs(QStringList buttons, QList<Asked> *asked, const QString &category = {}, const QString &description = {})
+    {
+        if (buttons.isEmpty())
+            return;
+        whenModal<TfrmORVANEAddFile>([=](TfrmORVANEAddFile *dialog) {
+            asked->append({child<QLabel>(dialog, "lblFILENAME")->text(), child<QPushButton>(dialog, "btnOKALL")->isEnabled(),
+                           child<QPushButton>(dialog, "btnSKIP")->isEnabled(), child<QPushButton>(dialog, "btnABORT")->text(),
+                           qobject_cast<TfrmORVANEMain *>(dialog->parentWidget())->reqTimer()->isActive()});
+            if (!category.isEmpty())
+                child<QComboBox>(dialog, "cmbCATS")->setCurrentText(category);
+            if (!description.isEmpty())
+                child<QPlainTextEdit>(dialog, "memDETAILS")->setPlainText(description);
+            const QString button = buttons.first();
+            answerAddDialogs(buttons.mid(1), asked); // armed before this one closes
+            if (button == QLatin1String("close"))
+                dialog->reject();
+            else
+                child<QPushButton>(dialog, qPrintable(button))->click();
+        });
+    }
+
+    // Starts the add of the selected private files the way the row names.
+    static void startAdd(ViewsFixture &f, const QString &how)
+    {
+        FileListView *list = f.privateView()->list();
+        if (how == QLatin1String("button")) {
+            child<QToolButton>(f.privateView(), "btnADD")->click();
+        } else if (how == QLatin1String("Insert key")) {
+            list->details()->setFocus();
+            QTest::keyClick(list->details(), Qt::Key_Insert);
+        } else {
+            QVERIFY(ViewsFixture::drop(list, f.master()->list()->details()->viewport(), QPoint(5, 5)));
+        }
+    }
+
+    static void writePrivate(ViewsFixture &f, const QStringList &names)
+    {
+        for (const QString &n : names)
+            ViewsFixture::write(f.privatePath(n), "new file " + n.toUtf8() + '\n');
+    }
+
+private slots:
+    void addingOneFile_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("added");
+        QTest::newRow("okay from the button") << "button" << "btnOK" << true;
+        QTest::newRow("okay from the Insert key") << "Insert key" << "btnOK" << true;
+        QTest::newRow("okay from a drop on the master list") << "drop" << "btnOK" << true;
+        QTest::newRow("abort") << "button" << "btnABORT" << false;
+        QTest::newRow("closed another way") << "button" << "close" << false;
+    }
+
+    void addingOneFile()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, button);
+        QFETCH(bool, added);
+        ViewsFixture f;
+        f.addFiles({QStringLiteral("old.c")});
+        writePrivate(f, {QStringLiteral("fresh.c"), QStringLiteral("other.c")});
+        TfrmORVANEMain *main = f.start();
+        QVERIFY(main);
+        FileListView *list = f.privateView()->list();
+        QCOMPARE(ViewsFixture::names(list), (QStringList{QStringLiteral("fresh.c"), QStringLiteral("other.c")}));
+        ViewsFixture::select(list, {QStringLiteral("fresh.c")});
+
+        QList<Asked> asked;
+        answerAddDialogs({button}, &asked, QStringLiteral("Docs"), QStringLiteral("The new unit."));
+        startAdd(f, how);
+        QTRY_COMPARE(asked.size(), 1);
+        QCOMPARE(asked.first().file, QStringLiteral("fresh.c"));
+        QVERIFY(!asked.first().okAllEnabled);
+        QVERIFY(!asked.first().skipEnabled);
+        QCOMPARE(asked.first().abortCaption, QStringLiteral("&Abort"));
+        QVERIFY(!asked.first().polling); // the poll waits while the dialog may show
+        QVERIFY(main->reqTimer()->isActive());
+
+        QCOMPARE(f.underControl(QStringLiteral("fresh.c")), added);
+        QCOMPARE(f.underControl(QStringLiteral("other.c")), false);
+        if (!added)
+            return;
+        const db::FileRow row = f.row(QStringLiteral("fresh.c"));
+        QCOMPARE(row.CatCode, 2);
+        QCOMPARE(row.Description, QStringLiteral("The new unit."));
+        QCOMPARE(row.VerNo, 100);
+        // The three views show it at once.
+        QCOMPARE(ViewsFixture::names(list), QStringList{QStringLiteral("other.c")});
+        QCOMPARE(ViewsFixture::cell(f.master()->list(), QStringLiteral("fresh.c"), 4), QStringLiteral("Available"));
+        QCOMPARE(f.childTexts(f.node({QStringLiteral("Widgets"), QStringLiteral("Docs"), QStringLiteral("1 File(s)")})),
+                 QStringList{QStringLiteral("fresh.c")});
+    }
+
+    void addingFiveFiles_data()
+    {
+        QTest::addColumn<QStringList>("buttons");
+        QTest::addColumn<QStringList>("added");
+        const QStringList five = {QStringLiteral("f1.c"), QStringLiteral("f2.c"), QStringLiteral("f3.c"), QStringLiteral("f4.c"), QStringLiteral("f5.c")};
+        QTest::newRow("okay to all on the first") << QStringList{QStringLiteral("btnOKALL")} << five;
+        QTest::newRow("skip the second") << QStringList{QStringLiteral("btnOK"), QStringLiteral("btnSKIP"), QStringLiteral("btnOK"),
+                                                        QStringLiteral("btnOK"), QStringLiteral("btnOK")}
+                                         << (QStringList{five.at(0), five.at(2), five.at(3), five.at(4)});
+        QTest::newRow("okay to all on the third")
+            << QStringList{QStringLiteral("btnSKIP"), QStringLiteral("btnOK"), QStringLiteral("btnOKALL")}
+            << (QStringList{five.at(1), five.at(2), five.at(3), five.at(4)});
+        QTest::newRow("abort on the third") << QStringList{QStringLiteral("btnOK"), QStringLiteral("btnOK"), QStringLiteral("btnABORT")}
+                                            << (QStringList{five.at(0), five.at(1)});
+    }
+
+    void addingFiveFiles()
+    {
+        QFETCH(QStringList, buttons);
+        QFETCH(QStringList, added);
+        ViewsFixture f;
+        writePrivate(f, {QStringLiteral("f1.c"), QStringLiteral("f2.c"), QStringLiteral("f3.c"), QStringLiteral("f4.c"), QStringLiteral("f5.c"),
+                         QStringLiteral("f6.c")});
+        QVERIFY(f.start());
+        FileListView *list = f.privateView()->list();
+        QCOMPARE(ViewsFixture::names(list).size(), 6);
+        list->details()->setFocus();
+        QTest::keyClick(list->details(), Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(f.privateView()->selectedNames().size(), 6);
+        // Under control by the time the batch reaches it: passed over without a question.
+        f.addFiles({QStringLiteral("f6.c")}, QStringLiteral("Docs"));
+
+        QList<Asked> asked;
+        answerAddDialogs(buttons, &asked, QStringLiteral("Docs"), QStringLiteral("One of five."));
+        child<QToolButton>(f.privateView(), "btnADD")->click();
+        QTRY_COMPARE(asked.size(), buttons.size());
+        QTest::qWait(100);
+        QCOMPARE(asked.size(), buttons.size()); // "to all" asks no more
+        for (const Asked &a : asked) {
+            QVERIFY(a.okAllEnabled && a.skipEnabled);
+            QCOMPARE(a.abortCaption, QStringLiteral("&Abort All"));
+        }
+        QCOMPARE(asked.first().file, QStringLiteral("f1.c"));
+        QStringList nowControlled;
+        for (const QString &n : {QStringLiteral("f1.c"), QStringLiteral("f2.c"), QStringLiteral("f3.c"), QStringLiteral("f4.c"), QStringLiteral("f5.c")})
+            if (f.underControl(n)) {
+                nowControlled << n;
+                QCOMPARE(f.row(n).CatCode, 2); // the category and description carry over
+                QCOMPARE(f.row(n).Description, QStringLiteral("One of five."));
+            }
+        QCOMPARE(nowControlled, added);
+        // Also after an abort the lists show what was added.
+        for (const QString &n : added)
+            QVERIFY2(!ViewsFixture::names(list).contains(n), qPrintable(n));
+        QCOMPARE(ViewsFixture::names(f.master()->list()).size(), added.size() + 1);
+    }
+
+    void addDialogRemembersWhetherTheDescriptionShows()
+    {
+        ViewsFixture f;
+        QVERIFY(f.start());
+        int heights[3] = {};
+        {
+            TfrmORVANEAddFile first({QStringLiteral("Docs")});
+            heights[0] = first.height();
+            QVERIFY(!first.descriptionShown());
+            child<QPushButton>(&first, "btnDESC")->click();
+            heights[1] = first.height();
+        }
+        TfrmORVANEAddFile second({QStringLiteral("Docs")});
+        heights[2] = second.height();
+        QVERIFY(second.descriptionShown());
+        QCOMPARE(app::openUserSettings()->value(QStringLiteral("Window/AddFileSize")).toString(), QStringLiteral("1"));
+        QCOMPARE(heights[0], TfrmORVANEAddFile::kHeightWithoutDescription);
+        QCOMPARE(heights[1], TfrmORVANEAddFile::kHeightWithDescription);
+        QCOMPARE(heights[2], TfrmORVANEAddFile::kHeightWithDescription);
+    }
+
+    void privateListCommands()
+    {
+        ViewsFixture f;
+        f.addFiles({QStringLiteral("known.c")});
+        writePrivate(f, {QStringLiteral("a.c"), QStringLiteral("notes.md"), QStringLiteral("b.txt")});
+        QFile::setPermissions(f.privatePath(QStringLiteral("a.c")), QFile::ReadOwner);
+        QVERIFY(f.start());
+        TfrmORVANEPrivateDir *view = f.privateView();
+        FileListView *list = view->list();
+        QCOMPARE(ViewsFixture::names(list), (QStringList{QStringLiteral("a.c"), QStringLiteral("b.txt")}));
+        QCOMPARE(child<QGroupBox>(view, "grpLOCALDIR")->title(), QStringLiteral("Path: ") + f.dir(QStringLiteral("private-ADM")));
+
+        // "*.*" lists every file that is not under control; up again, the filters hold.
+        auto *anyFile = child<QToolButton>(view, "btnANYFILE");
+        anyFile->click();
+        QCOMPARE(ViewsFixture::names(list), (QStringList{QStringLiteral("a.c"), QStringLiteral("b.txt"), QStringLiteral("notes.md")}));
+        QCOMPARE(f.main()->statusPanel(0)->text(), QStringLiteral("3 File(s)."));
+        anyFile->click();
+        QCOMPARE(ViewsFixture::names(list).size(), 2);
+
+        // Add, delete and open need a selection.
+        ViewsFixture::select(list, {});
+        for (const char *name : {"mniADD", "mniDELETE", "mniOPEN"})
+            QVERIFY2(!view->action(QString::fromLatin1(name))->isEnabled(), name);
+        QVERIFY(!child<QToolButton>(view, "btnADD")->isEnabled());
+        ViewsFixture::select(list, {QStringLiteral("a.c")});
+        QVERIFY(child<QToolButton>(view, "btnADD")->isEnabled());
+
+        // Delete asks; No keeps the file, Yes deletes it even read-only. The project is not touched.
+        f.boxes().answerNo();
+        view->action(QStringLiteral("mniDELETE"))->trigger();
+        QVERIFY(QFileInfo::exists(f.privatePath(QStringLiteral("a.c"))));
+        f.boxes().answerYes();
+        list->details()->setFocus();
+        QTest::keyClick(list->details(), Qt::Key_Delete);
+        QVERIFY(!QFileInfo::exists(f.privatePath(QStringLiteral("a.c"))));
+        QCOMPARE(ViewsFixture::names(list), QStringList{QStringLiteral("b.txt")});
+        QVERIFY(f.underControl(QStringLiteral("known.c")));
+        QCOMPARE(f.boxes().texts(Kind::Confirmation).size(), 2);
+
+        // Its tool bar cannot be closed away.
+        QToolBar *bar = view->toolBar();
+        bar->hide();
+        QTRY_VERIFY(bar->isVisible());
+        QCOMPARE(qobject_cast<QMainWindow *>(bar->parentWidget())->toolBarArea(bar), Qt::BottomToolBarArea);
+    }
+};
+
+ORVANE_GUI_TEST_MAIN(PrivateViewTest)
+#include "PrivateViewTest.moc"

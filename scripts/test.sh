@@ -23,8 +23,8 @@ export QT_QPA_PLATFORM=offscreen
 status=0
 ctest --test-dir build --output-on-failure -j"$jobs" 2>&1 | tee build/ctest.log || status=1
 [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
-pg_passed=$(grep -E '/Postgres .*Passed' build/ctest.log | wc -l)
-pg_skipped=$(grep -E '/Postgres .*Skipped' build/ctest.log | wc -l)
+pg_passed=$(grep -cE '/Postgres .*Passed' build/ctest.log || true)
+pg_skipped=$(grep -cE '/Postgres .*Skipped' build/ctest.log || true)
 echo "== PostgreSQL cases: $pg_passed passed, $pg_skipped skipped =="
 if [ "$pg_passed" -eq 0 ] || [ "$pg_skipped" -ne 0 ]; then echo "PostgreSQL cases did not all run"; status=1; fi
 

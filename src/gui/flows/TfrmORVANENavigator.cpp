@@ -40,7 +40,6 @@ TfrmORVANENavigator::TfrmORVANENavigator(WorkViews &views, QWidget *parent) : QW
     m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
     m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
-    m_tree->setExpandsOnDoubleClick(false);
     m_tree->setAcceptDrops(true);
     m_tree->viewport()->installEventFilter(this);
     host->setCentralWidget(m_tree);

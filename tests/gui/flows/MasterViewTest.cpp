@@ -3,6 +3,7 @@
 #include "archive/VersionStamp.h"
 #include "db/Edit.h"
 #include "db/Schema.h"
+#include "flows/CheckOutIn.h"
 #include "flows/FileListModels.h"
 #include "flows/TfrmORVANEProperties.h"
 
@@ -319,6 +320,15 @@ private slots:
         child<QToolButton>(f.navigator(), "btnREFRESH")->click();
         QCOMPARE(f.childTexts(f.node(file)), QStringList{db::formatVerNo(100)});
         QCOMPARE(f.navigator()->selectedNode(), f.node({QStringLiteral("Widgets")}));
+
+        // Another user's check-out shows after Refresh All, also with the project root shown already.
+        auto ab = f.session(QStringLiteral("AB"));
+        auto abWs = flows::Workspace::load(*ab);
+        QVERIFY(abWs);
+        SilentInteraction quiet;
+        QCOMPARE(flows::checkOutFile(*abWs, QStringLiteral("util.c"), quiet), flows::FileResult::Done);
+        main->action(QStringLiteral("topREFRESHALL"))->trigger();
+        QCOMPARE(ViewsFixture::cell(list, QStringLiteral("util.c"), 4), QStringLiteral("Checked Out By 'AB'"));
     }
 
     void navigatorOrdersByTextAndFollowsARestingSelection()

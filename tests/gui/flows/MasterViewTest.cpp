@@ -293,14 +293,22 @@ private slots:
     {
         ViewsFixture f;
         f.addFiles({QStringLiteral("main.c"), QStringLiteral("util.c")});
+        f.env().setUserField(QStringLiteral("ADM"), QStringLiteral("Colour1"), QStringLiteral("0000FF")); // available: red
         TfrmORVANEMain *main = f.start();
         QVERIFY(main);
         FileListView *list = f.master()->list();
         QCOMPARE(ViewsFixture::cell(list, QStringLiteral("main.c"), 4), QStringLiteral("Available"));
+        // The status image is a circle in the user's colour for the status (blue, green, red digits).
+        const auto imageColour = [list] {
+            const QModelIndex first = list->model()->index(int(ViewsFixture::names(list).indexOf(QStringLiteral("main.c"))), 0);
+            return first.data(Qt::DecorationRole).value<QIcon>().pixmap(16, 16).toImage().pixelColor(8, 8);
+        };
+        QCOMPARE(imageColour(), QColor(255, 0, 0));
 
         ViewsFixture::select(list, {QStringLiteral("main.c")});
         f.master()->action(QStringLiteral("mniCHECKOUT"))->trigger();
         QCOMPARE(ViewsFixture::cell(list, QStringLiteral("main.c"), 4), QStringLiteral("Checked Out By You"));
+        QCOMPARE(imageColour(), QColor(0, 128, 255)); // "FF8000"
         QCOMPARE(f.row(QStringLiteral("main.c")).Status, 2);
         QCOMPARE(main->statusPanel(0)->text(),
                  QStringLiteral("2 File(s). 1 Available, 1 File(s) Checked Out (X: 0/You: 1), 0 File(s) Changed/New."));

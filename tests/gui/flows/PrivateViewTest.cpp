@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -77,6 +79,26 @@ class PrivateViewTest : public QObject
     }
 
 private slots:
+    void viewsComeWithTheFirstActiveProject()
+    {
+        ViewsFixture f;
+        writePrivate(f, {QStringLiteral("first.c")});
+        QVERIFY(f.table<db::ActiveRow>().remove(db::Where().eq(QStringLiteral("UserInits"), QStringLiteral("ADM"))));
+        TfrmORVANEMain *main = f.start();
+        QVERIFY(main);
+        QVERIFY(!f.views()->masterDir() && !f.views()->privateDir() && !f.views()->navigator());
+
+        whenModal<QDialog>([&](QDialog *dialog) {
+            child<QLineEdit>(dialog, "dedLOCALDIR")->setText(f.dir(QStringLiteral("private-ADM")));
+            child<QPushButton>(dialog, "btnOK")->click();
+        });
+        main->action(QStringLiteral("topACTIVE"))->trigger();
+        QVERIFY(f.views()->masterDir() && f.views()->privateDir() && f.views()->navigator());
+        QCOMPARE(ViewsFixture::names(f.privateView()->list()), QStringList{QStringLiteral("first.c")});
+        QCOMPARE(f.childTexts(f.node({QStringLiteral("Widgets")})), (QStringList{QStringLiteral("Docs"), QStringLiteral("Source")}));
+        QCOMPARE(main->mdiArea()->subWindowList().size(), 3);
+    }
+
     void addingOneFile_data()
     {
         QTest::addColumn<QString>("how");
@@ -211,13 +233,19 @@ private slots:
     {
         ViewsFixture f;
         f.addFiles({QStringLiteral("known.c")});
-        writePrivate(f, {QStringLiteral("a.c"), QStringLiteral("notes.md"), QStringLiteral("b.txt")});
+        writePrivate(f, {QStringLiteral("notes.md")});
+        ViewsFixture::write(f.privatePath(QStringLiteral("a.c")), QByteArray(10, 'a'));
+        ViewsFixture::write(f.privatePath(QStringLiteral("b.txt")), QByteArray(9, 'b'));
         QFile::setPermissions(f.privatePath(QStringLiteral("a.c")), QFile::ReadOwner);
         QVERIFY(f.start());
         TfrmORVANEPrivateDir *view = f.privateView();
         FileListView *list = view->list();
         QCOMPARE(ViewsFixture::names(list), (QStringList{QStringLiteral("a.c"), QStringLiteral("b.txt")}));
         QCOMPARE(child<QGroupBox>(view, "grpLOCALDIR")->title(), QStringLiteral("Path: ") + f.dir(QStringLiteral("private-ADM")));
+        // Sizes sort as numbers: 9 bytes before 10.
+        view->setSortColumn(1);
+        QCOMPARE(ViewsFixture::names(list), (QStringList{QStringLiteral("b.txt"), QStringLiteral("a.c")}));
+        view->setSortColumn(0);
 
         // "*.*" lists every file that is not under control; up again, the filters hold.
         auto *anyFile = child<QToolButton>(view, "btnANYFILE");

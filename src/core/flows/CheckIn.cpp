@@ -172,15 +172,7 @@ FileResult checkInFile(const Workspace &ws, const QString &fileName, Interaction
 BatchResult checkInFiles(const Workspace &ws, const QStringList &fileNames, Interaction &ui)
 {
     BatchResult result;
-    ui.status(QStringLiteral("Updating Archive ..."));
-    for (qsizetype i = 0; i < fileNames.size(); ++i) {
-        ui.progress(i, fileNames.size());
-        ui.pumpEvents();
-        result.add(fileNames.at(i), checkInFile(ws, fileNames.at(i), ui));
-    }
-    ui.progress(fileNames.size(), fileNames.size());
-    if (auto told = broadcastRefresh(*ws.session); !told)
-        ui.error(told.error().text);
+    runBatch(ws, fileNames, QStringLiteral("Updating Archive ..."), ui, result, [&](const QString &name) { return checkInFile(ws, name, ui); });
     return result;
 }
 

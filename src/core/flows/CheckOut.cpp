@@ -76,15 +76,7 @@ FileResult checkOutFile(const Workspace &ws, const QString &fileName, Interactio
 BatchResult checkOutFiles(const Workspace &ws, const QStringList &fileNames, Interaction &ui)
 {
     BatchResult result;
-    ui.status(QStringLiteral("Updating Archive ..."));
-    for (qsizetype i = 0; i < fileNames.size(); ++i) {
-        ui.progress(i, fileNames.size());
-        ui.pumpEvents();
-        result.add(fileNames.at(i), checkOutFile(ws, fileNames.at(i), ui));
-    }
-    ui.progress(fileNames.size(), fileNames.size());
-    if (auto told = broadcastRefresh(*ws.session); !told)
-        ui.error(told.error().text);
+    runBatch(ws, fileNames, QStringLiteral("Updating Archive ..."), ui, result, [&](const QString &name) { return checkOutFile(ws, name, ui); });
     return result;
 }
 

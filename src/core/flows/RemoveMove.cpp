@@ -97,15 +97,7 @@ BatchResult removeFiles(const Workspace &ws, const QStringList &fileNames, Inter
         result.aborted = true;
         return result;
     }
-    ui.status(QStringLiteral("Removing Selected File(s) ..."));
-    for (qsizetype i = 0; i < fileNames.size(); ++i) {
-        ui.progress(i, fileNames.size());
-        ui.pumpEvents();
-        result.add(fileNames.at(i), removeOne(ws, fileNames.at(i), ui));
-    }
-    ui.progress(fileNames.size(), fileNames.size());
-    if (auto told = broadcastRefresh(*ws.session); !told)
-        ui.error(told.error().text);
+    runBatch(ws, fileNames, QStringLiteral("Removing Selected File(s) ..."), ui, result, [&](const QString &name) { return removeOne(ws, name, ui); });
     return result;
 }
 

@@ -1,5 +1,6 @@
 #include "Workspace.h"
 
+#include "Broadcast.h"
 #include "archive/FileNames.h"
 #include "db/TableAccess.h"
 
@@ -68,6 +69,20 @@ void BatchResult::add(const QString &fileName, FileResult r)
     case FileResult::Unchanged: unchanged << fileName; break;
     case FileResult::Skipped: skipped << fileName; break;
     }
+}
+
+void runBatch(const Workspace &ws, const QStringList &fileNames, const QString &statusText, Interaction &ui,
+              BatchResult &result, const std::function<FileResult(const QString &)> &perFile)
+{
+    ui.status(statusText);
+    for (qsizetype i = 0; i < fileNames.size(); ++i) {
+        ui.progress(i, fileNames.size());
+        ui.pumpEvents();
+        result.add(fileNames.at(i), perFile(fileNames.at(i)));
+    }
+    ui.progress(fileNames.size(), fileNames.size());
+    if (auto told = broadcastRefresh(*ws.session); !told)
+        ui.error(told.error().text);
 }
 
 } // namespace orv::flows

@@ -53,6 +53,11 @@ struct BatchResult
     bool allDone() const { return skipped.isEmpty() && !aborted; }
 };
 
+// Runs one flow over each file in order with the status text and progress, pumping events
+// between files, then flags every other user to refresh.
+void runBatch(const Workspace &ws, const QStringList &fileNames, const QString &statusText, Interaction &ui,
+              BatchResult &result, const std::function<FileResult(const QString &)> &perFile);
+
 QString noActiveProjectText(const QString &user);
 QString noDatabaseEntryText(const QString &fileName); // "Unable to find corresponding database ..."
 QString invalidNameText(const QString &fileName);

@@ -68,16 +68,28 @@ cp_twice() { cp "$big" "$work/copy1.bin" && cp "$work/copy1.bin" "$work/copy2.bi
 cp_twice_synced() { cp "$big" "$work/copy1.bin" && sync "$work/copy1.bin" && cp "$work/copy1.bin" "$work/copy2.bin" && sync "$work/copy2.bin" && rm -f "$work/copy1.bin" "$work/copy2.bin"; }
 t_cp=$(median cp_twice)
 t_cpsync=$(median cp_twice_synced)
-orv_times=() peak=0
-for ((i = 0; i < runs; i++)); do
-    read -r seconds kib < <("$transfer" "$big" "$work")
-    orv_times+=("$seconds")
-    ((kib > peak)) && peak=$kib
-done
-t_orv=$(printf '%s\n' "${orv_times[@]}" | sort -n | awk '{ t[NR] = $1 } END { printf "%.4f", t[int((NR + 1) / 2)] }')
+# Median seconds of the transfer program into $t_med; the largest peak memory so far into $peak.
+peak=0
+transfer_median() {
+    local times=() seconds kib
+    for ((i = 0; i < runs; i++)); do
+        read -r seconds kib < <("$transfer" "$big" "$work")
+        times+=("$seconds")
+        ((kib > peak)) && peak=$kib
+    done
+    t_med=$(printf '%s\n' "${times[@]}" | sort -n | awk '{ t[NR] = $1 } END { printf "%.4f", t[int((NR + 1) / 2)] }')
+}
+export ORVANE_SYNC_TO_DISK=false
+transfer_median
+t_orv=$t_med
+export ORVANE_SYNC_TO_DISK=true
+transfer_median
+t_orvsync=$t_med
+unset ORVANE_SYNC_TO_DISK
 rm -f "$big"
-echo "orvane transfer: ${t_orv}s   cp twice: ${t_cp}s   cp twice, each copy synced: ${t_cpsync}s"
-echo "ratio against cp: $(ratio "$t_orv" "$t_cp") (bar: 1.5)   against cp with sync: $(ratio "$t_orv" "$t_cpsync")"
+echo "orvane transfer: ${t_orv}s   cp twice: ${t_cp}s"
+echo "ratio against cp: $(ratio "$t_orv" "$t_cp") (bar: 1.5)"
+echo "with Files/SyncToDisk=true: ${t_orvsync}s   cp twice, each copy synced: ${t_cpsync}s   ratio: $(ratio "$t_orvsync" "$t_cpsync")"
 echo "peak memory of the transfer process: $((peak / 1024)) MiB (bar: 64 MiB)"
 
 echo

@@ -103,7 +103,10 @@ int holdLock(Context &c)
     QVariantList key;
     for (const auto &k : a->positional.mid(1))
         key << k;
-    auto lock = db::RowLock::take(c.session->registry(), table, key, c.ui);
+    auto session = c.session->registry();
+    if (!session)
+        return c.refuse(session.error().text);
+    auto lock = db::RowLock::take(**session, table, key, c.ui);
     if (!lock)
         return c.refuse(lock.error().text);
     c.print(QStringLiteral("Locked %1 %2.").arg(table, a->positional.mid(1).join(QLatin1Char(' '))));

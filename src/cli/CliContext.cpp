@@ -171,4 +171,10 @@ void Context::print(const QString &line) const
     writeTo(stdout, line);
 }
 
+void Context::printPart(const QString &text) const
+{
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, bytes.size(), stdout);
+}
+
 } // namespace orv::cli

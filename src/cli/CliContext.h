@@ -58,6 +58,8 @@ struct Context
     int usage(const QString &text);  // prints on stderr, returns ExitUsage
     void printJson(const QJsonArray &rows) const;
     void print(const QString &line) const;
+    // Writes text as it stands: no line break added, not flushed (long listings in parts).
+    void printPart(const QString &text) const;
 };
 
 struct Command

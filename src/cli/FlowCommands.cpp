@@ -52,11 +52,18 @@ int statusCommand(Context &c)
         c.printJson(out);
         return ExitOk;
     }
-    QString out; // one write for the whole list
-    out.reserve(rows.size() * 48);
-    for (const auto *r : rows)
+    // Written in parts: a list of thousands of files needs no copy of itself in memory.
+    constexpr qsizetype partRows = 512;
+    QString out;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const auto *r = rows[i];
         out += r->filename % QLatin1Char('\t') % r->filesize % QLatin1Char('\t') % r->version % QLatin1Char('\t') % r->lastEdit
                % QLatin1Char('\t') % r->statusText % QLatin1Char('\n');
+        if ((i + 1) % partRows == 0) {
+            c.printPart(out);
+            out.clear();
+        }
+    }
     c.print(out + list->counts.summary());
     return ExitOk;
 }

@@ -40,14 +40,15 @@ Result<db::UserRow> Session::logOn(const QString &inits, const QString &password
     return user;
 }
 
-Status Session::begin(const QString &inits)
+Result<db::SessionRegistry *> Session::registry()
 {
-    auto reg = db::SessionRegistry::start(*m_db, inits);
-    if (!reg)
-        return fail(reg.error());
-    m_registry = std::move(*reg);
-    m_user = inits;
-    return {};
+    if (!m_registry) {
+        auto reg = db::SessionRegistry::start(*m_db, m_user);
+        if (!reg)
+            return fail(reg.error());
+        m_registry = std::move(*reg);
+    }
+    return m_registry.get();
 }
 
 Status Session::logEvent(const QString &text, bool important)

@@ -21,12 +21,17 @@ public:
     db::Database &db() { return *m_db; }
     const QString &currentUser() const { return m_user; }
 
-    // Logs the user on (the checks of the logon dialog, without touching LoggedOn) and registers
-    // the session that holds this copy's row locks.
+    // Logs the user on (the checks of the logon dialog, without touching LoggedOn).
     Result<db::UserRow> logOn(const QString &inits, const QString &password);
-    // For a user already checked elsewhere (the desktop's dialog); registers the session.
-    Status begin(const QString &inits);
-    db::SessionRegistry &registry() { return *m_registry; }
+    // For a user already checked elsewhere (the desktop's dialog).
+    Status begin(const QString &inits)
+    {
+        m_user = inits;
+        return {};
+    }
+    // The session that holds this copy's row locks, registered when the first lock is taken: a
+    // copy that only reads writes nothing to the shared location.
+    Result<db::SessionRegistry *> registry();
 
     // The event writer writes only while the session's tables are open.
     void setTablesOpen(bool open) { m_tablesOpen = open; }
@@ -41,7 +46,10 @@ public:
     template<class Row>
     Result<db::Edit<Row>> lockAndEdit(const Row &current, Interaction &ui)
     {
-        return db::Edit<Row>::take(*m_registry, current, ui);
+        auto session = registry();
+        if (!session)
+            return fail(session.error());
+        return db::Edit<Row>::take(**session, current, ui);
     }
 
 private:

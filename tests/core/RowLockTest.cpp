@@ -103,7 +103,7 @@ TEST_P(RowLockTest, LockOfACopyThatStoppedBeatingIsTakenOver)
     ASSERT_TRUE(held);
     // The copy dies without releasing: its last beat lies far in the past.
     ASSERT_TRUE(m_session->db().exec(QStringLiteral("UPDATE \"ORVANE_SESSIONS\" SET \"Beat\" = \"Beat\" - 3600 WHERE \"SessionId\" = ?"),
-                                     {crashed->registry().id()}));
+                                     {(*crashed->registry())->id()}));
     auto taken = m_session->lockAndEdit(adm(), ui);
     EXPECT_TRUE(taken) << (taken ? "" : taken.error().text.toStdString());
     EXPECT_TRUE(ui.texts(ScriptedInteraction::Kind::Retry).isEmpty());
@@ -123,3 +123,19 @@ TEST_P(RowLockTest, ALiveCopyKeepsItsLockThroughItsHeartbeat)
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, RowLockTest, ::testing::ValuesIn(test::backends()), test::backendName);
+
+TEST_P(RowLockTest, ACopyThatOnlyReadsRegistersNoSession)
+{
+    auto sessions = [&] {
+        auto q = m_session->db().exec(QStringLiteral("SELECT count(*) FROM \"ORVANE_SESSIONS\""));
+        return q && q->next() ? q->value(0).toInt() : -1;
+    };
+    auto reader = openSession();
+    ASSERT_TRUE(reader->activeRow());
+    const int before = sessions();
+    ScriptedInteraction ui;
+    auto edit = reader->lockAndEdit(adm(), ui);
+    ASSERT_TRUE(edit) << edit.error().text.toStdString();
+    EXPECT_EQ(sessions(), before + 1);
+    edit->cancel();
+}

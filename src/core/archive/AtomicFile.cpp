@@ -1,5 +1,7 @@
 #include "AtomicFile.h"
 
+#include "db/EngineConfig.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -94,13 +96,17 @@ Result<AtomicFile> AtomicFile::create(const QString &path)
 
 Status AtomicFile::commit()
 {
-    if (::fsync(m_file.fd()) != 0)
+    // The rename alone already keeps a killed process from leaving half a file; forcing the data
+    // to disk first guards against a lost machine too.
+    const bool sync = db::EngineConfig::syncToDisk();
+    if (sync && ::fsync(m_file.fd()) != 0)
         return fail(systemError(errno, "Cannot write", m_target));
-    ORV_TRY(m_file.close());
+    ORV_TRY(m_file.close()); // close reports what a network file system failed to write
     if (::rename(m_tempName.constData(), QFile::encodeName(m_target).constData()) != 0)
         return fail(systemError(errno, "Cannot replace", m_target));
     m_tempName.clear();
-    syncDirectory(QFileInfo(m_target).path());
+    if (sync)
+        syncDirectory(QFileInfo(m_target).path());
     return {};
 }
 

@@ -7,8 +7,9 @@
 
 namespace orv::archive {
 
-// Writes the new contents of a file into a temporary file beside it, then flushes it to disk and
-// renames it over the target: a crash leaves the old file or the new one, never part of either.
+// Writes the new contents of a file into a temporary file beside it, then closes it (forced to disk
+// first when the engine's sync setting asks for it) and renames it over the target: a crash leaves
+// the old file or the new one, never part of either.
 // The new file keeps the target's permission bits. A target without the owner's write bit is
 // refused, as a plain overwrite would be. Dropped without commit(), the temporary file is removed.
 class AtomicFile

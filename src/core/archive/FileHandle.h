@@ -7,7 +7,7 @@
 namespace orv::archive {
 
 // Files are copied through a buffer of this size, so memory does not grow with file size.
-constexpr qint64 CopyChunkSize = qint64(128) << 10;
+constexpr qint64 CopyChunkSize = qint64(512) << 10;
 
 // "<action> '<path>': <system text>" with the errno as code. Pass errno straight in: the other
 // arguments compute nothing, so nothing can overwrite it first.

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace orv::archive {
 
@@ -91,6 +92,60 @@ qint32 statVersion(const QString &path)
     if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return NoStamp;
     return stampOf(st);
+}
+
+namespace {
+
+QList<qint32> statBatch(int dirFd, const QStringList &names)
+{
+    QList<qint32> stamps(names.size(), NoStamp);
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QByteArray name = QFile::encodeName(names.at(i));
+        struct stat st;
+        if (dirFd >= 0 && !name.isEmpty() && ::fstatat(dirFd, name.constData(), &st, 0) == 0 && S_ISREG(st.st_mode))
+            stamps[i] = stampOf(st);
+    }
+    return stamps;
+}
+
+constexpr qsizetype StampBatchSize = 1024;
+
+} // namespace
+
+StampReader::StampReader(const QString &dir)
+    : m_dirFd(::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+{
+}
+
+StampReader::~StampReader()
+{
+    m_batches.clear(); // waits for the workers still reading
+    if (m_dirFd >= 0)
+        ::close(m_dirFd);
+}
+
+void StampReader::add(const QString &name)
+{
+    m_pending << name;
+    if (m_pending.size() == StampBatchSize)
+        launch();
+}
+
+void StampReader::launch()
+{
+    m_batches.push_back(std::async(std::launch::async, statBatch, m_dirFd, std::exchange(m_pending, {})));
+}
+
+QList<qint32> StampReader::stamps()
+{
+    // The last, short batch is read here while the others finish.
+    const QList<qint32> last = statBatch(m_dirFd, std::exchange(m_pending, {}));
+    QList<qint32> out;
+    out.reserve(qsizetype(m_batches.size()) * StampBatchSize + last.size());
+    for (auto &b : m_batches)
+        out += b.get();
+    m_batches.clear();
+    return out + last;
 }
 
 Status setVersion(const QString &path, qint32 stamp, Interaction &ui)

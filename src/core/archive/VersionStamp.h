@@ -4,6 +4,11 @@
 #include "Result.h"
 
 #include <QDateTime>
+#include <QList>
+#include <QStringList>
+
+#include <future>
+#include <vector>
 #include <QString>
 
 namespace orv::archive {
@@ -22,6 +27,28 @@ qint32 getVersion(const QString &path);
 // The stamp from the file's directory entry, without opening it: for reading many files at once
 // (a list refresh). NoStamp when the file is missing or not a regular file.
 qint32 statVersion(const QString &path);
+// Reads the stamps of many files of one directory on worker threads while the caller goes on
+// naming them (a list refresh streaming rows from the database): add() names in order, stamps()
+// waits and returns their stamps in that order.
+class StampReader
+{
+public:
+    explicit StampReader(const QString &dir);
+    ~StampReader();
+    StampReader(const StampReader &) = delete;
+    StampReader &operator=(const StampReader &) = delete;
+
+    // A bare file name; an empty name gets NoStamp.
+    void add(const QString &name);
+    QList<qint32> stamps();
+
+private:
+    void launch();
+    int m_dirFd = -1;
+    QStringList m_pending;
+    std::vector<std::future<QList<qint32>>> m_batches;
+};
+
 // Sets the file's last-write time from a stamp; the file must be writable.
 Status setVersion(const QString &path, qint32 stamp, Interaction &ui);
 // Makes the file writable and its last-write time now; the contents stay as they are.

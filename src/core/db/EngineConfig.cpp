@@ -50,6 +50,16 @@ int EngineConfig::lockTimeoutSeconds()
     return ok && v > 0 ? v : 30;
 }
 
+bool EngineConfig::syncToDisk()
+{
+    static const bool enabled = [] {
+        const QString env = qEnvironmentVariable("ORVANE_SYNC_TO_DISK");
+        const QString v = env.isEmpty() ? value(QStringLiteral("Files/SyncToDisk"), QStringLiteral("false")) : env;
+        return v == QLatin1String("1") || v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    }();
+    return enabled;
+}
+
 QString EngineConfig::supportPassword()
 {
     return value(QStringLiteral("Setup/SupportPassword"), QStringLiteral("kopa2support"));

@@ -5,7 +5,8 @@
 namespace orv::db {
 
 // The per-user engine configuration: the alias "Orvane" naming the shared data location, and
-// engine settings. ORVANE_DATABASE overrides the alias; ORVANE_LOCK_TIMEOUT the lock timeout.
+// engine settings. ORVANE_DATABASE overrides the alias; ORVANE_LOCK_TIMEOUT the lock timeout;
+// ORVANE_SYNC_TO_DISK the file sync setting.
 class EngineConfig
 {
 public:
@@ -17,6 +18,9 @@ public:
     static bool registerAlias(const QString &location);
 
     static int lockTimeoutSeconds();
+    // Whether a replaced file is forced to disk before it takes the old one's place (power-loss
+    // durability at the cost of disk-speed transfers). Read once per process.
+    static bool syncToDisk();
     // Password and e-mail address of the support account made with a new database.
     static QString supportPassword();
     static QString supportEmail();

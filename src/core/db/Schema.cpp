@@ -160,10 +160,9 @@ QString formatVerNo(int hundredths)
 {
     const int whole = hundredths / 100;
     const int frac = std::abs(hundredths % 100);
-    return QStringLiteral("%1%2%3")
-        .arg(hundredths < 0 && whole == 0 ? QStringLiteral("-") : QString())
-        .arg(whole)
-        .arg(QLocale().decimalPoint() + QStringLiteral("%1").arg(frac, 2, 10, QLatin1Char('0')));
+    const QString sign = hundredths < 0 && whole == 0 ? QStringLiteral("-") : QString();
+    return sign % QString::number(whole) % QLocale().decimalPoint() % QLatin1Char(char('0' + frac / 10))
+        % QLatin1Char(char('0' + frac % 10));
 }
 
 int parseVerNo(const QString &text, bool *ok)

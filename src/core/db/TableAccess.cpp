@@ -155,12 +155,14 @@ Status TableAccess::walk(const Where &w, const std::function<bool(const QVariant
     auto q = m_db.exec(sql, binds);
     if (!q)
         return fail(q.error());
+    // One list for every row: the fields not selected keep their empty values, the selected ones
+    // are overwritten in place (a copy kept by fn detaches on the next row, as it should).
     const int n = m_def.fields.size();
-    QVariantList empty; // the fields not selected
+    QVariantList row;
+    row.reserve(n);
     for (int i = 0; i < n; ++i)
-        empty << fromDb(i, QVariant());
+        row << fromDb(i, QVariant());
     while (q->next()) {
-        QVariantList row = empty;
         for (int c = 0; c < read.size(); ++c)
             row[read.at(c)] = fromDb(read.at(c), q->value(c));
         if (!fn(row))

@@ -5,6 +5,9 @@
 #include "db/Schema.h"
 #include "db/TableAccess.h"
 
+#include <map>
+#include <vector>
+
 namespace orv::flows {
 
 namespace {
@@ -18,20 +21,24 @@ qint32 privateStamp(const Workspace &ws, const QString &fileName)
     return archive::statVersion(ws.localDir % QLatin1Char('/') % fileName);
 }
 
-MasterRow rowFor(const Workspace &ws, const db::FileRow &f, qint32 stamp)
+// A master row without its status.
+MasterRow rowFor(const db::FileRow &f)
 {
-    const FileStatus st = fileStatus(f, stamp, ws.currentUser());
     MasterRow r;
     r.filename = f.Filename;
     r.filesize = f.Filesize;
     r.version = db::formatVerNo(f.VerNo);
     r.lastEdit = f.LastEdit;
-    r.statusText = st.text;
-    r.image = st.image;
     r.size = digitsToInt(f.Filesize);
-    r.status = st.kind;
     r.catCode = f.CatCode;
     return r;
+}
+
+void setStatus(MasterRow &r, const FileStatus &st)
+{
+    r.statusText = st.text;
+    r.image = st.image;
+    r.status = st.kind;
 }
 
 } // namespace
@@ -50,9 +57,9 @@ Result<MasterList> buildMasterList(const Workspace &ws, const QString &category)
     auto cats = db::Table<db::CatRow>(ws.db()).rows(db::Where().eq(QStringLiteral("ProjCode"), ws.project.Code));
     if (!cats)
         return fail(cats.error());
-    QMap<int, QString> names;
+    QMap<int, QString> catNames;
     for (const auto &c : *cats)
-        names.insert(c.CatCode, c.Description);
+        catNames.insert(c.CatCode, c.Description);
 
     // Only the fields the list shows: a refresh of thousands of files stays quick.
     db::Where files = db::Where()
@@ -68,19 +75,43 @@ Result<MasterList> buildMasterList(const Workspace &ws, const QString &category)
         list.marks.insert(category, 0);
     }
 
+    // Rows are taken as they stream in; the private copies' stamps are read on other threads
+    // meanwhile, and the statuses set once both are in.
+    struct Held
+    {
+        int state;
+        qint32 versionA;
+    };
+    std::vector<Held> held;
+    archive::StampReader stamper(ws.localDir);
     auto walked = db::Table<db::FileRow>(ws.db()).walk(files, [&](const db::FileRow &f) {
-        MasterRow row = rowFor(ws, f, privateStamp(ws, f.Filename));
-        const QString catName = names.value(f.CatCode);
-        if (!catName.isEmpty() && isChangedOrNew(row.status))
-            list.marks[catName] = 1;
-        else if (!catName.isEmpty() && !list.marks.contains(catName))
-            list.marks.insert(catName, 0);
-        list.counts.count(row.status);
-        list.rows.append(std::move(row));
+        // Only an available file's status rests on its private copy.
+        const bool needsStamp = f.Status == StateAvailable && archive::checkBareName(f.Filename);
+        stamper.add(needsStamp ? f.Filename : QString());
+        held.push_back({f.Status, f.VersionA});
+        list.rows.append(rowFor(f));
         return true;
     });
     if (!walked)
         return fail(walked.error());
+    const QList<qint32> stamps = stamper.stamps();
+
+    std::map<int, bool> changedByCat; // category code: holds a changed or new file
+    const QString &user = ws.currentUser();
+    db::FileRow f; // the fields the status rests on
+    for (qsizetype i = 0; i < list.rows.size(); ++i) {
+        MasterRow &row = list.rows[i];
+        f.Status = held[size_t(i)].state;
+        f.VersionA = held[size_t(i)].versionA;
+        f.LastEdit = row.lastEdit;
+        setStatus(row, fileStatus(f, stamps.at(i), user));
+        bool &changed = changedByCat[row.catCode];
+        changed = changed || isChangedOrNew(row.status);
+        list.counts.count(row.status);
+    }
+    for (const auto &[code, changed] : changedByCat)
+        if (const QString name = catNames.value(code); !name.isEmpty())
+            list.marks.insert(name, changed ? 1 : 0);
     return list;
 }
 
@@ -99,7 +130,9 @@ Result<std::optional<MasterRow>> masterRowOf(const Workspace &ws, const QString 
         return fail(f.error());
     if (!*f)
         return std::optional<MasterRow>();
-    return std::optional<MasterRow>(rowFor(ws, **f, privateStamp(ws, (*f)->Filename)));
+    MasterRow row = rowFor(**f);
+    setStatus(row, fileStatus(**f, privateStamp(ws, (*f)->Filename), ws.currentUser()));
+    return std::optional<MasterRow>(std::move(row));
 }
 
 bool masterRowLess(const MasterRow &a, const MasterRow &b, int column)

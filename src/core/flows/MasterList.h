@@ -21,6 +21,12 @@ struct MasterRow
     int catCode = 0;
 };
 
+} // namespace orv::flows
+
+Q_DECLARE_TYPEINFO(orv::flows::MasterRow, Q_RELOCATABLE_TYPE);
+
+namespace orv::flows {
+
 struct MasterList
 {
     QString category; // empty at the project root

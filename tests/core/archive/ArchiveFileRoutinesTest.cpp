@@ -59,6 +59,38 @@ TEST_F(ArchiveFileRoutines, SetVersionThenGetVersionRoundTrips)
     EXPECT_TRUE(ui.boxes().isEmpty());
 }
 
+// Enough names for several reading threads: every stamp must come back in its name's place.
+TEST_F(ArchiveFileRoutines, StampReaderReturnsEachNamesStampInOrder)
+{
+    const QDateTime base(QDate(2003, 4, 5), QTime(6, 0));
+    QStringList names;
+    QList<qint32> expected;
+    for (int i = 0; i < 2600; ++i) {
+        const QString name = QStringLiteral("f%1.c").arg(i);
+        if (i % 7 == 3) { // missing, empty name, a directory: no stamp
+            names << (i % 3 == 0 ? name : i % 3 == 1 ? QString() : QStringLiteral("sub%1").arg(i));
+            if (i % 3 == 2) {
+                ASSERT_TRUE(QDir(dir.path()).mkdir(names.last()));
+            }
+            expected << NoStamp;
+            continue;
+        }
+        writeFile(path(name), "x");
+        const qint32 stamp = toStamp(base.addSecs(2 * i));
+        ASSERT_TRUE(setVersion(path(name), stamp, ui));
+        names << name;
+        expected << stamp;
+    }
+    StampReader reader(dir.path());
+    for (const QString &n : names)
+        reader.add(n);
+    EXPECT_EQ(reader.stamps(), expected);
+
+    StampReader gone(dir.filePath(QStringLiteral("no-such-dir")));
+    gone.add(QStringLiteral("f0.c"));
+    EXPECT_EQ(gone.stamps(), QList<qint32>{NoStamp});
+}
+
 TEST_F(ArchiveFileRoutines, GetVersionIsNoStampWhenFileCannotBeOpened)
 {
     EXPECT_EQ(getVersion(path(QStringLiteral("missing.txt"))), NoStamp);

@@ -148,12 +148,9 @@ int usersCommand(Context &c)
     } else if (sub != QLatin1String("show") && sub != QLatin1String("delete")) {
         return c.usage(usageText);
     }
-    auto a = Args::parse(c.args.mid(1), values, flags);
+    int rc = ExitOk;
+    auto a = c.parseAndLogOn(c.args.mid(1), values, flags, positional, usageText, rc);
     if (!a)
-        return c.usage(a.error().text + QLatin1Char('\n') + usageText);
-    if (a->positional.size() != positional)
-        return c.usage(usageText);
-    if (int rc = c.logOn())
         return rc;
     Session &s = *c.session;
 
@@ -161,19 +158,11 @@ int usersCommand(Context &c)
         auto users = admin::visibleUsers(s.db());
         if (!users)
             return c.refuse(users.error().text);
-        QJsonArray rows;
-        for (const auto &u : *users) {
-            if (c.json)
-                rows.append(userJson(u));
-            else
-                c.print(QStringList{u.UserInits, u.Fullname, contactName(u.ContactSystem),
-                                    u.LoggedOn ? QStringLiteral("logged on") : QString(),
-                                    u.Enabled ? QString() : QStringLiteral("disabled")}
-                            .join(QLatin1Char('\t')));
-        }
-        if (c.json)
-            c.printJson(rows);
-        return ExitOk;
+        Listing out(c);
+        for (const auto &u : *users)
+            out.add(userJson(u), {u.UserInits, u.Fullname, contactName(u.ContactSystem), u.LoggedOn ? QStringLiteral("logged on") : QString(),
+                                  u.Enabled ? QString() : QStringLiteral("disabled")});
+        return out.finish();
     }
     const QString inits = a->positional.first();
     if (sub == QLatin1String("show")) {
@@ -381,12 +370,9 @@ int projectsCommand(Context &c)
     } else if (sub != QLatin1String("show") && sub != QLatin1String("delete")) {
         return c.usage(usageText);
     }
-    auto a = Args::parse(raw, values, flags);
+    int rc = ExitOk;
+    auto a = c.parseAndLogOn(raw, values, flags, positional, usageText, rc);
     if (!a)
-        return c.usage(a.error().text + QLatin1Char('\n') + usageText);
-    if (a->positional.size() != positional)
-        return c.usage(usageText);
-    if (int rc = c.logOn())
         return rc;
     Session &s = *c.session;
 
@@ -394,16 +380,10 @@ int projectsCommand(Context &c)
         auto projects = admin::allProjects(s.db());
         if (!projects)
             return c.refuse(projects.error().text);
-        QJsonArray rows;
-        for (const auto &p : *projects) {
-            if (c.json)
-                rows.append(projectJson(p));
-            else
-                c.print(QStringList{admin::projectCodeText(p.Code), p.Description, p.MasterDir}.join(QLatin1Char('\t')));
-        }
-        if (c.json)
-            c.printJson(rows);
-        return ExitOk;
+        Listing out(c);
+        for (const auto &p : *projects)
+            out.add(projectJson(p), {admin::projectCodeText(p.Code), p.Description, p.MasterDir});
+        return out.finish();
     }
     const QString name = a->positional.first();
     if (sub == QLatin1String("add")) {
@@ -417,7 +397,6 @@ int projectsCommand(Context &c)
         c.print(QStringLiteral("Added project '%1' (%2).").arg(done->Description, admin::projectCodeText(done->Code)));
         return ExitOk;
     }
-    int rc = ExitOk;
     const auto project = namedProject(c, name, rc);
     if (!project)
         return rc;
@@ -496,17 +475,13 @@ int categoriesCommand(Context &c)
     QStringList values = {QStringLiteral("--project")};
     if (sub == QLatin1String("delete"))
         values << QStringLiteral("--move-to");
-    auto a = Args::parse(c.args.mid(1), values, {});
+    int rc = ExitOk;
+    auto a = c.parseAndLogOn(c.args.mid(1), values, {}, arity.value(sub), usageText, rc);
     if (!a)
-        return c.usage(a.error().text + QLatin1Char('\n') + usageText);
-    if (a->positional.size() != arity.value(sub))
-        return c.usage(usageText);
-    if (int rc = c.logOn())
         return rc;
     Session &s = *c.session;
 
     std::optional<db::ProjectRow> project;
-    int rc = ExitOk;
     if (a->has(QStringLiteral("--project"))) {
         project = namedProject(c, a->value(QStringLiteral("--project")), rc);
         if (!project)
@@ -527,23 +502,19 @@ int categoriesCommand(Context &c)
         auto cats = admin::categoriesOf(s.db(), code);
         if (!cats)
             return c.refuse(cats.error().text);
-        QJsonArray rows;
+        Listing out(c);
         for (const auto &cat : *cats) {
             auto files = db::Table<db::FileRow>(s.db()).count(
                 db::Where().eq(QStringLiteral("ProjCode"), code).eq(QStringLiteral("CatCode"), cat.CatCode));
             if (!files)
                 return c.refuse(files.error().text);
-            if (c.json)
-                rows.append(QJsonObject{{QStringLiteral("project"), project->Description},
-                                        {QStringLiteral("code"), cat.CatCode},
-                                        {QStringLiteral("name"), cat.Description},
-                                        {QStringLiteral("files"), *files}});
-            else
-                c.print(QStringList{QString::number(cat.CatCode), cat.Description, QString::number(*files)}.join(QLatin1Char('\t')));
+            out.add(QJsonObject{{QStringLiteral("project"), project->Description},
+                                {QStringLiteral("code"), cat.CatCode},
+                                {QStringLiteral("name"), cat.Description},
+                                {QStringLiteral("files"), *files}},
+                    {QString::number(cat.CatCode), cat.Description, QString::number(*files)});
         }
-        if (c.json)
-            c.printJson(rows);
-        return ExitOk;
+        return out.finish();
     }
     const QString name = a->positional.first();
     if (sub == QLatin1String("add")) {

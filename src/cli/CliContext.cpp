@@ -149,6 +149,23 @@ int Context::logOn()
     return ExitOk;
 }
 
+std::optional<Args> Context::parseAndLogOn(const QStringList &raw, const QStringList &valueOptions, const QStringList &flags,
+                                           qsizetype positional, const QString &usageText, int &rc)
+{
+    auto a = Args::parse(raw, valueOptions, flags);
+    if (!a) {
+        rc = usage(a.error().text + QLatin1Char('\n') + usageText);
+        return std::nullopt;
+    }
+    if (a->positional.size() != positional) {
+        rc = usage(usageText);
+        return std::nullopt;
+    }
+    if ((rc = logOn()) != ExitOk)
+        return std::nullopt;
+    return std::move(*a);
+}
+
 int Context::refuse(const QString &text)
 {
     writeTo(stderr, text);
@@ -169,6 +186,21 @@ void Context::printJson(const QJsonArray &rows) const
 void Context::print(const QString &line) const
 {
     writeTo(stdout, line);
+}
+
+void Listing::add(const QJsonObject &json, const QStringList &fields)
+{
+    if (m_context.json)
+        m_rows.append(json);
+    else
+        m_context.print(fields.join(QLatin1Char('\t')));
+}
+
+int Listing::finish()
+{
+    if (m_context.json)
+        m_context.printJson(m_rows);
+    return ExitOk;
 }
 
 void Context::printPart(const QString &text) const

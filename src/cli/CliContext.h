@@ -4,9 +4,11 @@
 #include "Session.h"
 
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QMap>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 namespace orv::cli {
 
@@ -54,12 +56,29 @@ struct Context
 
     // Opens the database and logs the user on; prints a refusal and returns its exit code.
     int logOn();
+    // Parses a subcommand's arguments, which must leave `positional` of them, then logs on. On a
+    // mistake the usage text is printed; empty then, with rc the exit code.
+    std::optional<Args> parseAndLogOn(const QStringList &raw, const QStringList &valueOptions, const QStringList &flags,
+                                      qsizetype positional, const QString &usageText, int &rc);
     int refuse(const QString &text); // prints on stderr, returns ExitRefused
     int usage(const QString &text);  // prints on stderr, returns ExitUsage
     void printJson(const QJsonArray &rows) const;
     void print(const QString &line) const;
     // Writes text as it stands: no line break added, not flushed (long listings in parts).
     void printPart(const QString &text) const;
+};
+
+// A listing: one JSON object per row with --json, else a line of tab-separated fields.
+class Listing
+{
+public:
+    explicit Listing(const Context &c) : m_context(c) {}
+    void add(const QJsonObject &json, const QStringList &fields);
+    int finish(); // prints the JSON array when that is the form; returns ExitOk
+
+private:
+    const Context &m_context;
+    QJsonArray m_rows;
 };
 
 struct Command

@@ -132,16 +132,32 @@ int treeCommand(Context &c)
     return ExitOk;
 }
 
-// The one file a command names, or the refusal printed.
-std::optional<QString> singleFile(Context &c, const flows::Workspace &ws, const QString &arg, int &rc)
+// The one file under control a command names, with its workspace and row; otherwise the
+// refusal is printed and rc holds the exit code.
+struct NamedFile
 {
+    flows::Workspace ws;
+    QString name;
+    db::FileRow row;
+};
+
+std::optional<NamedFile> fileUnderControl(Context &c, const QString &arg, int &rc)
+{
+    auto ws = openWorkspace(c, rc);
+    if (!ws)
+        return std::nullopt;
     int refused = 0;
-    const QStringList names = fileNamesOf(c, ws, {arg}, refused);
+    const QStringList names = fileNamesOf(c, *ws, {arg}, refused);
     if (refused) {
         rc = ExitRefused;
         return std::nullopt;
     }
-    return names.first();
+    auto row = ws->findFile(names.first());
+    if (!row || !*row) {
+        rc = c.refuse(row ? flows::notUnderControlText(names.first(), ws->project.Description) : row.error().text);
+        return std::nullopt;
+    }
+    return NamedFile{std::move(*ws), names.first(), **row};
 }
 
 int versionsCommand(Context &c)
@@ -150,18 +166,11 @@ int versionsCommand(Context &c)
     if (!a || a->positional.size() != 1)
         return c.usage(QStringLiteral("usage: orvane-cli versions FILE [--json]"));
     int rc = ExitOk;
-    const auto ws = openWorkspace(c, rc);
-    if (!ws)
+    const auto file = fileUnderControl(c, a->positional.first(), rc);
+    if (!file)
         return rc;
-    const auto name = singleFile(c, *ws, a->positional.first(), rc);
-    if (!name)
-        return rc;
-    auto row = ws->findFile(*name);
-    if (!row)
-        return c.refuse(row.error().text);
-    if (!*row)
-        return c.refuse(flows::notUnderControlText(*name, ws->project.Description));
-    auto history = archive::versionsOf(ws->db(), ws->project.Code, *name);
+    const auto &[ws, name, row] = *file;
+    auto history = archive::versionsOf(ws.db(), ws.project.Code, name);
     if (!history)
         return c.refuse(history.error().text);
     QJsonArray rows;
@@ -177,7 +186,7 @@ int versionsCommand(Context &c)
     };
     for (const auto &v : *history)
         show(v.VerNo, v.CheckInDate, v.CheckInTime, false);
-    show((*row)->VerNo, (*row)->CheckInDate, (*row)->CheckInTime, true);
+    show(row.VerNo, row.CheckInDate, row.CheckInTime, true);
     if (c.json)
         c.printJson(rows);
     return ExitOk;
@@ -189,18 +198,11 @@ int catCommand(Context &c)
     if (!a || a->positional.size() != 1)
         return c.usage(QStringLiteral("usage: orvane-cli cat FILE [--version V]"));
     int rc = ExitOk;
-    const auto ws = openWorkspace(c, rc);
-    if (!ws)
+    const auto file = fileUnderControl(c, a->positional.first(), rc);
+    if (!file)
         return rc;
-    const auto name = singleFile(c, *ws, a->positional.first(), rc);
-    if (!name)
-        return rc;
-    auto row = ws->findFile(*name);
-    if (!row)
-        return c.refuse(row.error().text);
-    if (!*row)
-        return c.refuse(flows::notUnderControlText(*name, ws->project.Description));
-    auto master = ws->masterPath(*name);
+    const auto &[ws, name, row] = *file;
+    auto master = ws.masterPath(name);
     if (!master)
         return c.refuse(master.error().text);
 
@@ -210,17 +212,17 @@ int catCommand(Context &c)
         const int verNo = db::parseVerNo(a->value(QStringLiteral("--version")), &ok);
         if (!ok)
             return c.usage(QStringLiteral("--version takes a version number such as 1.02."));
-        if (verNo != (*row)->VerNo) {
-            auto version = archive::findVersion(ws->db(), ws->project.Code, *name, verNo);
+        if (verNo != row.VerNo) {
+            auto version = archive::findVersion(ws.db(), ws.project.Code, name, verNo);
             if (!version)
                 return c.refuse(version.error().text);
             if (!*version)
                 return c.refuse(QStringLiteral("Unable to locate database\nentry for archived file."));
-            stored = archive::archivedPath(ws->project, (*version)->Unique);
+            stored = archive::archivedPath(ws.project, (*version)->Unique);
         }
     }
     if (stored == *master)
-        archive::settleMasterCopy(*master, (*row)->VerNo, false);
+        archive::settleMasterCopy(*master, row.VerNo, false);
     auto done = archive::readStored(stored, [](const char *data, qint64 size) -> Status {
         if (std::fwrite(data, 1, size_t(size), stdout) != size_t(size))
             return fail(QStringLiteral("Cannot write to the standard output."));

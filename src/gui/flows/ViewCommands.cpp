@@ -87,67 +87,43 @@ std::optional<ViewCommands::Target> ViewCommands::firstSelected(bool master)
     return Target{std::move(*ws), names.first(), *path};
 }
 
-void ViewCommands::checkIn()
+std::optional<flows::BatchResult> ViewCommands::runOnMasterSelection(MasterFlow flow)
 {
     const QStringList names = m_views.masterDir()->selectedNames();
     auto ws = m_views.workspace();
     if (!ws || names.isEmpty())
-        return;
-    {
-        Batch batch(m_views);
-        flows::checkInFiles(*ws, names, m_views.ui());
-    }
-    m_views.refreshMasterListOnSelection();
+        return std::nullopt;
+    Batch batch(m_views);
+    return flow(*ws, names, m_views.ui());
+}
+
+void ViewCommands::checkIn()
+{
+    if (runOnMasterSelection(flows::checkInFiles))
+        m_views.refreshMasterListOnSelection();
 }
 
 void ViewCommands::checkOut()
 {
-    const QStringList names = m_views.masterDir()->selectedNames();
-    auto ws = m_views.workspace();
-    if (!ws || names.isEmpty())
-        return;
-    {
-        Batch batch(m_views);
-        flows::checkOutFiles(*ws, names, m_views.ui());
-    }
-    m_views.refreshMasterListOnSelection();
+    if (runOnMasterSelection(flows::checkOutFiles))
+        m_views.refreshMasterListOnSelection();
 }
 
 void ViewCommands::get()
 {
-    const QStringList names = m_views.masterDir()->selectedNames();
-    auto ws = m_views.workspace();
-    if (!ws || names.isEmpty())
-        return;
-    {
-        Batch batch(m_views);
-        flows::getFiles(*ws, names, m_views.ui());
-    }
-    m_views.refreshMasterListOnSelection();
+    if (runOnMasterSelection(flows::getFiles))
+        m_views.refreshMasterListOnSelection();
 }
 
 void ViewCommands::revert()
 {
-    const QStringList names = m_views.masterDir()->selectedNames();
-    auto ws = m_views.workspace();
-    if (!ws || names.isEmpty())
-        return;
-    Batch batch(m_views);
-    flows::revertFiles(*ws, names, m_views.ui()); // the files stay checked out: no list changes
+    runOnMasterSelection(flows::revertFiles); // the files stay checked out: no list changes
 }
 
 void ViewCommands::remove()
 {
-    const QStringList names = m_views.masterDir()->selectedNames();
-    auto ws = m_views.workspace();
-    if (!ws || names.isEmpty())
-        return;
-    flows::BatchResult result;
-    {
-        Batch batch(m_views);
-        result = flows::removeFiles(*ws, names, m_views.ui());
-    }
-    if (result.aborted)
+    const auto result = runOnMasterSelection(flows::removeFiles);
+    if (!result || result->aborted)
         return;
     m_views.refreshNavigator();
     m_views.refreshMasterListOnSelection();

@@ -52,6 +52,10 @@ private:
         QString privatePath;
     };
     std::optional<Target> firstSelected(bool master);
+    // Runs a flow on the master list's selected files as one batch (hourglass, progress bar
+    // hidden after); empty when there was nothing to run it on.
+    using MasterFlow = flows::BatchResult (*)(const flows::Workspace &, const QStringList &, Interaction &);
+    std::optional<flows::BatchResult> runOnMasterSelection(MasterFlow flow);
 
     WorkViews &m_views;
 };

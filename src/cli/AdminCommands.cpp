@@ -82,6 +82,18 @@ std::optional<QPair<QString, QString>> newPassword()
     return qMakePair(first, second);
 }
 
+// The new password, taken twice, into the details; false when none was given.
+bool takeNewPassword(admin::AccountDetails &d)
+{
+    const auto pw = newPassword();
+    if (!pw)
+        return false;
+    d.password.mode = admin::PasswordChange::Mode::Set;
+    d.password.newPassword = pw->first;
+    d.password.verify = pw->second;
+    return true;
+}
+
 QString noNewPasswordText()
 {
     return QStringLiteral("No new password given: set ORVANE_NEW_PASSWORD or run on a terminal.");
@@ -200,15 +212,9 @@ int usersCommand(Context &c)
         edit->cancel();
         return c.usage(bad);
     }
-    if (a->has(QStringLiteral("--password"))) {
-        const auto pw = newPassword();
-        if (!pw) {
-            edit->cancel();
-            return c.refuse(noNewPasswordText());
-        }
-        d.password.mode = admin::PasswordChange::Mode::Set;
-        d.password.newPassword = pw->first;
-        d.password.verify = pw->second;
+    if (a->has(QStringLiteral("--password")) && !takeNewPassword(d)) {
+        edit->cancel();
+        return c.refuse(noNewPasswordText());
     }
     auto done = edit->accept(d, c.ui);
     if (!done) {
@@ -234,15 +240,9 @@ int passwdCommand(Context &c)
     d.password.oldPassword = c.password;
     if (a->has(QStringLiteral("--off"))) {
         d.password.mode = admin::PasswordChange::Mode::Off;
-    } else {
-        const auto pw = newPassword();
-        if (!pw) {
-            edit->cancel();
-            return c.refuse(noNewPasswordText());
-        }
-        d.password.mode = admin::PasswordChange::Mode::Set;
-        d.password.newPassword = pw->first;
-        d.password.verify = pw->second;
+    } else if (!takeNewPassword(d)) {
+        edit->cancel();
+        return c.refuse(noNewPasswordText());
     }
     auto done = edit->accept(d, c.ui);
     if (!done) {

@@ -55,6 +55,15 @@ void RecordNavigator::editing()
     cancel->setEnabled(true);
 }
 
+bool stepRecord(int &index, qsizetype count, int delta)
+{
+    const qsizetype to = qsizetype(index) + delta;
+    if (to < 0 || to >= count)
+        return false;
+    index = int(to);
+    return true;
+}
+
 void setBoxEditable(QLineEdit *box, bool editable)
 {
     box->setReadOnly(!editable);

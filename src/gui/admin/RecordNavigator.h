@@ -29,6 +29,9 @@ public:
     QToolButton *prior, *next, *add, *del, *edit, *ok, *cancel;
 };
 
+// Moves a record index one step (delta -1 or 1) when the step stays within count records.
+bool stepRecord(int &index, qsizetype count, int delta);
+
 // A box that is editable (info-tip colours) or read-only and grey.
 void setBoxEditable(QLineEdit *box, bool editable);
 

@@ -6,6 +6,7 @@
 #include "common/MessageBoxes.h"
 #include "db/Setup.h"
 #include "db/TfrmORVANEDirSelect.h"
+#include "common/DialogButtons.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -60,13 +61,9 @@ TfrmORVANEActive::TfrmORVANEActive(Session &session, QWidget *parent) : QDialog(
     grid->addWidget(sel, 1, 2);
     grid->addWidget(note, 2, 0, 1, 3);
 
-    auto *buttons = new QDialogButtonBox(this);
-    m_ok = buttons->addButton(QStringLiteral("&Okay"), QDialogButtonBox::AcceptRole);
-    m_ok->setObjectName(QStringLiteral("btnOK"));
-    m_ok->setDefault(true);
-    m_close = buttons->addButton(QStringLiteral("&Close"), QDialogButtonBox::RejectRole);
-    m_close->setObjectName(QStringLiteral("btnCLOSE"));
-    m_close->setAutoDefault(false);
+    const auto [buttons, ok, close] = okCloseButtons(this);
+    m_ok = ok;
+    m_close = close;
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_empty);

@@ -1,6 +1,7 @@
 #include "TfrmORVANECatAllocate.h"
 
 #include "admin/Categories.h"
+#include "common/DialogButtons.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -22,14 +23,8 @@ TfrmORVANECatAllocate::TfrmORVANECatAllocate(int fileCount, const QStringList &t
     m_cats->addItems(targets);
     m_cats->setCurrentIndex(targets.isEmpty() ? -1 : 0);
 
-    auto *buttons = new QDialogButtonBox(this);
-    auto *ok = buttons->addButton(QStringLiteral("&Okay"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("btnOK"));
-    ok->setDefault(true);
+    const auto [buttons, ok, abort] = okCloseButtons(this, QStringLiteral("&Abort"));
     ok->setEnabled(!targets.isEmpty());
-    auto *abort = buttons->addButton(QStringLiteral("&Abort"), QDialogButtonBox::RejectRole);
-    abort->setObjectName(QStringLiteral("btnCLOSE"));
-    abort->setAutoDefault(false);
 
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("&New Category:"), m_cats);

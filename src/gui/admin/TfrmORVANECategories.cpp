@@ -174,18 +174,14 @@ void TfrmORVANECategories::btnNEXT2Click()
 
 void TfrmORVANECategories::btnPRIORClick()
 {
-    if (m_cat > 0) {
-        --m_cat;
+    if (stepRecord(m_cat, m_cats.size(), -1))
         browse();
-    }
 }
 
 void TfrmORVANECategories::btnNEXTClick()
 {
-    if (m_cat < m_cats.size() - 1) {
-        ++m_cat;
+    if (stepRecord(m_cat, m_cats.size(), 1))
         browse();
-    }
 }
 
 void TfrmORVANECategories::btnADDClick()

@@ -346,18 +346,14 @@ void TfrmORVANEProjects::collect(db::ProjectRow &row) const
 
 void TfrmORVANEProjects::btnPRIORClick()
 {
-    if (m_index > 0) {
-        --m_index;
+    if (stepRecord(m_index, m_projects.size(), -1))
         browse();
-    }
 }
 
 void TfrmORVANEProjects::btnNEXTClick()
 {
-    if (m_index < m_projects.size() - 1) {
-        ++m_index;
+    if (stepRecord(m_index, m_projects.size(), 1))
         browse();
-    }
 }
 
 void TfrmORVANEProjects::btnADDClick()

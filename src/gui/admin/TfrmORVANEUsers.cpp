@@ -226,18 +226,14 @@ void TfrmORVANEUsers::beginEditing()
 
 void TfrmORVANEUsers::btnPRIORClick()
 {
-    if (m_index > 0) {
-        --m_index;
+    if (stepRecord(m_index, m_users.size(), -1))
         browse();
-    }
 }
 
 void TfrmORVANEUsers::btnNEXTClick()
 {
-    if (m_index < m_users.size() - 1) {
-        ++m_index;
+    if (stepRecord(m_index, m_users.size(), 1))
         browse();
-    }
 }
 
 void TfrmORVANEUsers::btnADDClick()

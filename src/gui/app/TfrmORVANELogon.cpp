@@ -7,6 +7,7 @@
 #include "common/GuiInteraction.h"
 #include "common/MessageBoxes.h"
 #include "db/TableAccess.h"
+#include "common/DialogButtons.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -54,13 +55,7 @@ TfrmORVANELogon::TfrmORVANELogon(Session &session, QWidget *parent) : QDialog(pa
     auto *passwordLabel = new QLabel(QStringLiteral("&Password:"), this);
     passwordLabel->setBuddy(m_password);
 
-    auto *buttons = new QDialogButtonBox(this);
-    auto *ok = buttons->addButton(QStringLiteral("&Okay"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("btnOK"));
-    ok->setDefault(true);
-    auto *close = buttons->addButton(QStringLiteral("&Close"), QDialogButtonBox::RejectRole);
-    close->setObjectName(QStringLiteral("btnCLOSE"));
-    close->setAutoDefault(false);
+    const auto [buttons, ok, close] = okCloseButtons(this);
 
     auto *grid = new QGridLayout(this);
     grid->addWidget(usersLabel, 0, 0);

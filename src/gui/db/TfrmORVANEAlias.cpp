@@ -4,6 +4,7 @@
 #include "common/GuiInteraction.h"
 #include "common/MessageBoxes.h"
 #include "db/Setup.h"
+#include "common/DialogButtons.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -43,15 +44,9 @@ TfrmORVANEAlias::TfrmORVANEAlias(QWidget *parent) : QDialog(parent)
     browse->setAutoDefault(false);
     browse->setFixedWidth(browse->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 16);
 
-    auto *buttons = new QDialogButtonBox(this);
-    auto *ok = buttons->addButton(QStringLiteral("&Okay"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("btnOK"));
+    const auto [buttons, ok, close] = okCloseButtons(this);
     ok->setToolTip(QStringLiteral("Accept changes."));
-    ok->setDefault(true);
-    auto *close = buttons->addButton(QStringLiteral("&Close"), QDialogButtonBox::RejectRole);
-    close->setObjectName(QStringLiteral("btnCLOSE"));
     close->setToolTip(QStringLiteral("Cancel operation."));
-    close->setAutoDefault(false);
 
     auto *grid = new QGridLayout(this);
     grid->addWidget(note, 0, 0, 1, 3);

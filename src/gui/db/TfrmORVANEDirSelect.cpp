@@ -1,6 +1,7 @@
 #include "TfrmORVANEDirSelect.h"
 
 #include "common/MessageBoxes.h"
+#include "common/DialogButtons.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -71,12 +72,7 @@ TfrmORVANEDirSelect::TfrmORVANEDirSelect(QWidget *parent) : QDialog(parent)
     m_tree->addAction(exploreAction);
     addAction(refreshAction);
 
-    auto *buttons = new QDialogButtonBox(this);
-    auto *ok = buttons->addButton(QStringLiteral("&Okay"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("btnOK"));
-    ok->setDefault(true);
-    auto *close = buttons->addButton(QStringLiteral("&Close"), QDialogButtonBox::RejectRole);
-    close->setObjectName(QStringLiteral("btnCLOSE"));
+    const auto [buttons, ok, close] = okCloseButtons(this);
     auto *refresh = buttons->addButton(QStringLiteral("&Refresh"), QDialogButtonBox::ActionRole);
     refresh->setObjectName(QStringLiteral("btnREFRESH"));
     auto *explore = buttons->addButton(QStringLiteral("&Explore ..."), QDialogButtonBox::ActionRole);

@@ -4,6 +4,7 @@
 #include "common/GuiInteraction.h"
 #include "common/MessageBoxes.h"
 #include "db/Setup.h"
+#include "common/DialogButtons.h"
 
 #include <QCloseEvent>
 #include <QDialogButtonBox>
@@ -35,13 +36,9 @@ TfrmORVANEPackDatabase::TfrmORVANEPackDatabase(Session &session, QWidget *parent
     m_progress->setValue(0);
     (new QVBoxLayout(group))->addWidget(m_progress);
 
-    auto *buttons = new QDialogButtonBox(this);
-    m_ok = buttons->addButton(QStringLiteral("&Okay"), QDialogButtonBox::AcceptRole);
-    m_ok->setObjectName(QStringLiteral("btnOK"));
-    m_ok->setDefault(true);
-    m_close = buttons->addButton(QStringLiteral("&Close"), QDialogButtonBox::RejectRole);
-    m_close->setObjectName(QStringLiteral("btnCLOSE"));
-    m_close->setAutoDefault(false);
+    const auto [buttons, ok, close] = okCloseButtons(this);
+    m_ok = ok;
+    m_close = close;
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(note);

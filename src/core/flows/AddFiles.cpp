@@ -25,38 +25,33 @@ Result<std::optional<db::CatRow>> findCategory(const Workspace &ws, const QStrin
 
 FileResult addOne(const Workspace &ws, const QString &fileName, const db::CatRow &category, const QString &description, Interaction &ui)
 {
-    const auto privatePath = ws.privatePath(fileName);
-    const auto masterPath = ws.masterPath(fileName);
-    if (!privatePath || !masterPath) {
-        ui.error(invalidNameText(fileName));
+    const auto copies = ws.copiesOf(fileName, ui);
+    if (!copies || !privateCopyPresent(copies->privateCopy, fileName, ui))
         return FileResult::Skipped;
-    }
-    if (!QFileInfo(*privatePath).isFile()) {
-        ui.error(QStringLiteral("Unable to find private copy\nof file '%1'.\n\nThis file will be skipped.").arg(fileName));
-        return FileResult::Skipped;
-    }
+    const QString &privatePath = copies->privateCopy;
+    const QString &masterPath = copies->masterCopy;
     const QDateTime now = QDateTime::currentDateTime();
     if (archive::qualifiesForComments(ws.project, fileName)) {
         const archive::CommentHeader header{ws.project.StartCom, ws.project.EndCom, true, FirstVersion, ws.currentUser(), now};
-        (void)archive::addComments(*privatePath, header, ui, ws.events()); // reports its own failure
+        (void)archive::addComments(privatePath, header, ui, ws.events()); // reports its own failure
     } else {
-        (void)archive::touchFile(*privatePath, ui);
+        (void)archive::touchFile(privatePath, ui);
     }
 
     db::FileRow row;
     row.ProjCode = ws.project.Code;
     row.Filename = fileName;
-    row.Filesize = formatFileSize(QFileInfo(*privatePath).size());
+    row.Filesize = formatFileSize(QFileInfo(privatePath).size());
     row.LastEdit = ws.currentUser();
     row.Status = StateAvailable;
-    row.VersionA = archive::getVersion(*privatePath);
+    row.VersionA = archive::getVersion(privatePath);
     row.Description = description;
     row.CatCode = category.CatCode;
     row.VerNo = FirstVersion;
     row.CheckInDate = now.date();
     row.CheckInTime = now.time();
 
-    auto staged = archive::StagedMasterCopy::upload(*privatePath, *masterPath, FirstVersion, ui);
+    auto staged = archive::StagedMasterCopy::upload(privatePath, masterPath, FirstVersion, ui);
     if (!staged)
         return FileResult::Skipped; // reported
     // The row claims the name: of two users adding the same file at once, the one whose insert
@@ -81,7 +76,7 @@ FileResult addOne(const Workspace &ws, const QString &fileName, const db::CatRow
     ws.log(QStringLiteral("File '%1' added to project.").arg(fileName), true);
     ws.log(QStringLiteral("Uploaded file '%1' to server.").arg(fileName), false);
     if (ws.user.MakeReadOnly)
-        (void)archive::makeReadOnly(*privatePath);
+        (void)archive::makeReadOnly(privatePath);
     return FileResult::Done;
 }
 

@@ -140,16 +140,11 @@ FileResult checkInFile(const Workspace &ws, const QString &fileName, Interaction
                        : found.error().text);
         return FileResult::Skipped;
     }
-    const auto privatePath = ws.privatePath(fileName);
-    const auto masterPath = ws.masterPath(fileName);
-    if (!privatePath || !masterPath) {
-        ui.error(invalidNameText(fileName));
+    const auto copies = ws.copiesOf(fileName, ui);
+    if (!copies || !privateCopyPresent(copies->privateCopy, fileName, ui))
         return FileResult::Skipped;
-    }
-    if (!QFileInfo(*privatePath).isFile()) {
-        ui.error(QStringLiteral("Unable to find private copy\nof file '%1'.\n\nThis file will be skipped.").arg(fileName));
-        return FileResult::Skipped;
-    }
+    const QString &privatePath = copies->privateCopy;
+    const QString &masterPath = copies->masterCopy;
 
     auto edit = ws.session->lockAndEdit(**found, ui);
     if (!edit) {
@@ -161,12 +156,12 @@ FileResult checkInFile(const Workspace &ws, const QString &fileName, Interaction
         ui.error(notCheckedOutByYouText(fileName));
         return FileResult::Skipped;
     }
-    archive::settleMasterCopy(*masterPath, edit->row.VerNo, true);
+    archive::settleMasterCopy(masterPath, edit->row.VerNo, true);
 
     // The stamp has a two-second grain: an edit made within two seconds of the check-out keeps the
     // stamp, so an equal stamp counts as "not changed" only when the bytes are the master copy's too.
-    const bool unchanged = archive::getVersion(*privatePath) == edit->row.VersionA && archive::sameAsStored(*privatePath, *masterPath);
-    return unchanged ? checkInUnchanged(ws, *edit, *privatePath, ui) : checkInChanged(ws, *edit, *privatePath, *masterPath, ui);
+    const bool unchanged = archive::getVersion(privatePath) == edit->row.VersionA && archive::sameAsStored(privatePath, masterPath);
+    return unchanged ? checkInUnchanged(ws, *edit, privatePath, ui) : checkInChanged(ws, *edit, privatePath, masterPath, ui);
 }
 
 BatchResult checkInFiles(const Workspace &ws, const QStringList &fileNames, Interaction &ui)

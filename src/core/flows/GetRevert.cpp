@@ -24,16 +24,13 @@ std::optional<Copies> locate(const Workspace &ws, const QString &fileName, Inter
         ui.error(found ? noDatabaseEntryText(fileName) : found.error().text);
         return std::nullopt;
     }
-    const auto privatePath = ws.privatePath(fileName);
-    const auto masterPath = ws.masterPath(fileName);
-    if (!privatePath || !masterPath) {
-        ui.error(invalidNameText(fileName));
+    const auto paths = ws.copiesOf(fileName, ui);
+    if (!paths)
         return std::nullopt;
-    }
     // A check-in that stopped between storing its row and putting its master copy in place is
     // finished first, so the copy fetched is never older than the row read.
-    archive::settleMasterCopy(*masterPath, (*found)->VerNo, false);
-    return Copies{**found, *privatePath, *masterPath};
+    archive::settleMasterCopy(paths->masterCopy, (*found)->VerNo, false);
+    return Copies{**found, paths->privateCopy, paths->masterCopy};
 }
 
 BatchResult fetchAll(const Workspace &ws, const QStringList &fileNames, Interaction &ui)

@@ -42,12 +42,11 @@ FileResult removeOne(const Workspace &ws, const QString &fileName, Interaction &
         ui.error(found ? noDatabaseEntryText(fileName) : found.error().text);
         return FileResult::Skipped;
     }
-    const auto privatePath = ws.privatePath(fileName);
-    const auto masterPath = ws.masterPath(fileName);
-    if (!privatePath || !masterPath) {
-        ui.error(invalidNameText(fileName));
+    const auto copies = ws.copiesOf(fileName, ui);
+    if (!copies)
         return FileResult::Skipped;
-    }
+    const QString &privatePath = copies->privateCopy;
+    const QString &masterPath = copies->masterCopy;
     auto edit = ws.session->lockAndEdit(**found, ui);
     if (!edit) {
         ui.error(edit.error().text);
@@ -66,12 +65,12 @@ FileResult removeOne(const Workspace &ws, const QString &fileName, Interaction &
         return FileResult::Skipped;
     }
     archive::deleteArchivedFiles(ws.project, *history, ui);
-    archive::dropStagedCopies(*masterPath, edit->row.VerNo);
-    (void)archive::makeArchive(*masterPath);
-    if (::unlink(QFile::encodeName(*masterPath).constData()) != 0 && errno != ENOENT)
+    archive::dropStagedCopies(masterPath, edit->row.VerNo);
+    (void)archive::makeArchive(masterPath);
+    if (::unlink(QFile::encodeName(masterPath).constData()) != 0 && errno != ENOENT)
         ui.error(archive::masterDeleteFailedText(fileName));
-    if (QFileInfo::exists(*privatePath))
-        (void)archive::makeArchive(*privatePath);
+    if (QFileInfo::exists(privatePath))
+        (void)archive::makeArchive(privatePath);
     ws.log(QStringLiteral("Removed file '%1' from project.").arg(fileName), true);
     return FileResult::Done;
 }

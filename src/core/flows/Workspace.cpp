@@ -4,6 +4,8 @@
 #include "archive/FileNames.h"
 #include "db/TableAccess.h"
 
+#include <QFileInfo>
+
 namespace orv::flows {
 
 QString noActiveProjectText(const QString &user)
@@ -54,6 +56,25 @@ Result<QString> Workspace::privatePath(const QString &fileName) const
 Result<QString> Workspace::masterPath(const QString &fileName) const
 {
     return archive::joinPath(project.MasterDir, fileName);
+}
+
+std::optional<Workspace::CopyPaths> Workspace::copiesOf(const QString &fileName, Interaction &ui) const
+{
+    auto priv = privatePath(fileName);
+    auto master = masterPath(fileName);
+    if (!priv || !master) {
+        ui.error(invalidNameText(fileName));
+        return std::nullopt;
+    }
+    return CopyPaths{*priv, *master};
+}
+
+bool privateCopyPresent(const QString &path, const QString &fileName, Interaction &ui)
+{
+    if (QFileInfo(path).isFile())
+        return true;
+    ui.error(QStringLiteral("Unable to find private copy\nof file '%1'.\n\nThis file will be skipped.").arg(fileName));
+    return false;
 }
 
 Result<std::optional<db::FileRow>> Workspace::findFile(const QString &fileName) const

@@ -35,8 +35,19 @@ struct Workspace
     Result<QString> privatePath(const QString &fileName) const;
     Result<QString> masterPath(const QString &fileName) const;
 
+    // Both paths of a file for a flow; a name that is not a bare file name gets its box and none.
+    struct CopyPaths
+    {
+        QString privateCopy;
+        QString masterCopy;
+    };
+    std::optional<CopyPaths> copiesOf(const QString &fileName, Interaction &ui) const;
+
     Result<std::optional<db::FileRow>> findFile(const QString &fileName) const;
 };
+
+// Whether the private copy is there to work on; when not, its box says the file is skipped.
+bool privateCopyPresent(const QString &path, const QString &fileName, Interaction &ui);
 
 // What a flow did with one file. A skipped file has had its message shown.
 enum class FileResult { Done, Unchanged, Skipped };

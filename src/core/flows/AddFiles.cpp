@@ -127,7 +127,7 @@ BatchResult addFiles(const Workspace &ws, const QStringList &fileNames, const Ad
             toAll = answer;
         if (answer.choice == AddChoice::Abort) {
             result.aborted = true;
-            return result;
+            break;
         }
         if (answer.choice != AddChoice::Okay && answer.choice != AddChoice::OkayToAll) {
             result.add(fileName, FileResult::Skipped);
@@ -142,6 +142,9 @@ BatchResult addFiles(const Workspace &ws, const QStringList &fileNames, const Ad
         result.add(fileName, addOne(ws, fileName, **category, answer.description, ui));
     }
     ui.progress(fileNames.size(), fileNames.size());
+    // Files added before an abort are in the shared list too: the others are told of them.
+    if (result.aborted && result.done.isEmpty())
+        return result;
     if (auto told = broadcastRefresh(*ws.session); !told)
         ui.error(told.error().text);
     return result;

@@ -99,6 +99,7 @@ TEST_P(FlowAddRemoveMove, DialogChoicesSteerTheBatch)
     const Case cases[] = {
         {"okay to all asks once", {toAll}, {QStringLiteral("f1.c")}, five, false},
         {"abort on the third keeps two", {ok, ok, abort}, five.mid(0, 3), five.mid(0, 2), true},
+        {"abort at once adds nothing", {abort}, five.mid(0, 1), {}, true},
         {"skip adds nothing for that file", {skip, ok, skip, skip, ok}, five, {QStringLiteral("f2.c"), QStringLiteral("f5.c")}, false},
         {"a category gone stops the batch", {ok, gone, ok}, five.mid(0, 2), {QStringLiteral("f1.c")}, true},
     };
@@ -119,11 +120,12 @@ TEST_P(FlowAddRemoveMove, DialogChoicesSteerTheBatch)
             EXPECT_EQ(fileRow(QStringLiteral("f5.c")).Description, QStringLiteral("same"));
             EXPECT_EQ(fileRow(QStringLiteral("f5.c")).CatCode, 0);
         }
-        // An abort tells nobody; a stop for a vanished category still does.
+        // The others are told whenever the shared list changed, also when the batch stopped early;
+        // a stop for a vanished category tells them in any case.
         const auto answered = [&](AddChoice choice, const QString &category) {
             return std::any_of(c.answers.cbegin(), c.answers.cend(), [&](const AddAnswer &a) { return a.choice == choice && a.category == category; });
         };
-        EXPECT_EQ(refreshFlag(QStringLiteral("AB")), !answered(AddChoice::Abort, QString()));
+        EXPECT_EQ(refreshFlag(QStringLiteral("AB")), !c.added.isEmpty() || !answered(AddChoice::Abort, QString()));
         const bool stopped = answered(AddChoice::Okay, gone.category);
         EXPECT_EQ(ui.texts(Kind::Error), stopped ? QStringList{flows::categoryGoneText()} : QStringList());
     }

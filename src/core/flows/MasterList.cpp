@@ -5,6 +5,8 @@
 #include "db/Schema.h"
 #include "db/TableAccess.h"
 
+#include <QHash>
+
 #include <map>
 #include <vector>
 
@@ -22,12 +24,12 @@ qint32 privateStamp(const Workspace &ws, const QString &fileName)
 }
 
 // A master row without its status.
-MasterRow rowFor(const db::FileRow &f)
+MasterRow rowFor(const db::FileRow &f, QString version)
 {
     MasterRow r;
     r.filename = f.Filename;
     r.filesize = f.Filesize;
-    r.version = db::formatVerNo(f.VerNo);
+    r.version = std::move(version);
     r.lastEdit = f.LastEdit;
     r.size = digitsToInt(f.Filesize);
     r.catCode = f.CatCode;
@@ -84,12 +86,17 @@ Result<MasterList> buildMasterList(const Workspace &ws, const QString &category)
     };
     std::vector<Held> held;
     archive::StampReader stamper(ws.localDir);
+    QHash<int, QString> versions;
     auto walked = db::Table<db::FileRow>(ws.db()).walk(files, [&](const db::FileRow &f) {
         // Only an available file's status rests on its private copy.
         const bool needsStamp = f.Status == StateAvailable && archive::checkBareName(f.Filename);
         stamper.add(needsStamp ? f.Filename : QString());
         held.push_back({f.Status, f.VersionA});
-        list.rows.append(rowFor(f));
+        // Most files share a few version numbers: their texts are made once.
+        auto version = versions.constFind(f.VerNo);
+        if (version == versions.cend())
+            version = versions.insert(f.VerNo, db::formatVerNo(f.VerNo));
+        list.rows.append(rowFor(f, *version));
         return true;
     });
     if (!walked)
@@ -130,7 +137,7 @@ Result<std::optional<MasterRow>> masterRowOf(const Workspace &ws, const QString 
         return fail(f.error());
     if (!*f)
         return std::optional<MasterRow>();
-    MasterRow row = rowFor(**f);
+    MasterRow row = rowFor(**f, db::formatVerNo((*f)->VerNo));
     setStatus(row, fileStatus(**f, privateStamp(ws, (*f)->Filename), ws.currentUser()));
     return std::optional<MasterRow>(std::move(row));
 }

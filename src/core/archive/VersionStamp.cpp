@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <system_error>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -133,7 +134,12 @@ void StampReader::add(const QString &name)
 
 void StampReader::launch()
 {
-    m_batches.push_back(std::async(std::launch::async, statBatch, m_dirFd, std::exchange(m_pending, {})));
+    QStringList batch = std::exchange(m_pending, {});
+    try {
+        m_batches.push_back(std::async(std::launch::async, statBatch, m_dirFd, batch));
+    } catch (const std::system_error &) { // no thread to spare: the batch is read when asked for
+        m_batches.push_back(std::async(std::launch::deferred, statBatch, m_dirFd, batch));
+    }
 }
 
 QList<qint32> StampReader::stamps()

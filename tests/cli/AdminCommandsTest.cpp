@@ -1,5 +1,4 @@
-#include "CliRunner.h"
-#include "TestDb.h"
+#include "CliFixture.h"
 
 #include "db/TableAccess.h"
 
@@ -27,16 +26,14 @@ struct Case
     QMap<QString, QString> env = {};
 };
 
-class AdminCommandsTest : public ::testing::TestWithParam<Backend>
+class AdminCommandsTest : public CliFixture
 {
 protected:
     void SetUp() override
     {
-        ORV_SKIP_UNAVAILABLE(GetParam());
-        m_data = std::make_unique<DataLocation>(GetParam());
-        ASSERT_TRUE(m_data->ok());
-        m_cli = std::make_unique<CliRunner>(m_data->location());
-        ASSERT_EQ(m_cli->run({QStringLiteral("setup"), m_data->location()}, QString(), QString()).exitCode, 0);
+        CliFixture::SetUp();
+        if (stopped())
+            return;
         m_master = dir(QStringLiteral("Master"));
         m_private = dir(QStringLiteral("Private"));
         expectAll({
@@ -62,12 +59,6 @@ protected:
         }
     }
 
-    QString dir(const QString &name)
-    {
-        const QString path = QDir(m_files.path()).filePath(name);
-        QDir().mkpath(path);
-        return path;
-    }
 
     // Rows the commands do not write themselves (files, messages), straight into the tables.
     std::unique_ptr<db::Database> database()
@@ -95,9 +86,6 @@ protected:
         return QJsonDocument::fromJson(r.out.toUtf8()).array();
     }
 
-    std::unique_ptr<DataLocation> m_data;
-    std::unique_ptr<CliRunner> m_cli;
-    QTemporaryDir m_files;
     QString m_master;
     QString m_private;
 };

@@ -1,5 +1,4 @@
-#include "CliRunner.h"
-#include "TestDb.h"
+#include "CliFixture.h"
 
 #include "db/TableAccess.h"
 
@@ -15,21 +14,16 @@ using namespace orv::test;
 
 namespace {
 
-class CliBaseTest : public ::testing::TestWithParam<Backend>
+class CliBaseTest : public CliFixture
 {
 protected:
     void SetUp() override
     {
-        ORV_SKIP_UNAVAILABLE(GetParam());
-        m_data = std::make_unique<DataLocation>(GetParam());
-        ASSERT_TRUE(m_data->ok());
-        m_cli = std::make_unique<CliRunner>(m_data->location());
-        auto r = m_cli->run({QStringLiteral("setup"), m_data->location()}, QString(), QString());
-        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-        ASSERT_EQ(r.out.trimmed(), QStringLiteral("Successfully setup Orvane alias and\nbuilt default datafiles.\n\nConnected to database engine."));
+        CliFixture::SetUp();
+        if (stopped())
+            return;
+        ASSERT_EQ(m_setup.out.trimmed(), QStringLiteral("Successfully setup Orvane alias and\nbuilt default datafiles.\n\nConnected to database engine."));
     }
-    std::unique_ptr<DataLocation> m_data;
-    std::unique_ptr<CliRunner> m_cli;
 };
 
 } // namespace

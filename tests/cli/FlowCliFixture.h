@@ -1,7 +1,6 @@
 #pragma once
 
-#include "CliRunner.h"
-#include "TestDb.h"
+#include "CliFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,16 +15,14 @@ namespace orv::test {
 // One database with the project "Shop" (filters "*.c" and "*.txt", version control on, every event
 // logged) and the category "Source"; ADM and AB each work on it from a private directory of their
 // own. Everything is set up through orvane-cli itself.
-class FlowCliTest : public ::testing::TestWithParam<Backend>
+class FlowCliTest : public CliFixture
 {
 protected:
     void SetUp() override
     {
-        ORV_SKIP_UNAVAILABLE(GetParam());
-        m_data = std::make_unique<DataLocation>(GetParam());
-        ASSERT_TRUE(m_data->ok());
-        m_cli = std::make_unique<CliRunner>(m_data->location());
-        ASSERT_EQ(m_cli->run({QStringLiteral("setup"), m_data->location()}, QString(), QString()).exitCode, 0);
+        CliFixture::SetUp();
+        if (stopped())
+            return;
         const QList<QPair<QString, QStringList>> steps = {
             {QStringLiteral("ADM"), {QStringLiteral("users"), QStringLiteral("add"), QStringLiteral("AB"), QStringLiteral("--name"), QStringLiteral("Alice Brown")}},
             {QStringLiteral("ADM"), {QStringLiteral("--yes"), QStringLiteral("projects"), QStringLiteral("add"), QStringLiteral("Shop"), QStringLiteral("--master"), dir(QStringLiteral("master")),
@@ -43,12 +40,6 @@ protected:
 
     CliResult run(const QString &user, const QStringList &args) const { return m_cli->run(args, user, QStringLiteral("")); }
 
-    QString dir(const QString &name) const
-    {
-        const QString path = QDir(m_files.path()).filePath(name);
-        QDir().mkpath(path);
-        return path;
-    }
     QString priv(const QString &user, const QString &name) const { return QDir(dir(user)).filePath(name); }
 
     static void write(const QString &path, const QByteArray &bytes)
@@ -78,10 +69,6 @@ protected:
     {
         return status(user).value(name).value(QStringLiteral("status")).toString();
     }
-
-    std::unique_ptr<DataLocation> m_data;
-    std::unique_ptr<CliRunner> m_cli;
-    QTemporaryDir m_files;
 };
 
 } // namespace orv::test

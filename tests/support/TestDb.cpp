@@ -1,5 +1,9 @@
 #include "TestDb.h"
 
+#include <QThread>
+
+#include <QMutex>
+
 #include "db/Setup.h"
 
 #include <QAtomicInt>
@@ -111,6 +115,29 @@ std::unique_ptr<Session> DbTest::openSession(const QString &inits, const QString
     }
     (*s)->setTablesOpen(true);
     return std::move(*s);
+}
+
+QStringList inTwoCopiesAtOnce(const QString &location, const std::function<QStringList(Session &, const QString &prefix)> &body)
+{
+    QStringList failures;
+    QMutex mutex;
+    const auto copy = [&](const QString &prefix) {
+        QStringList mine;
+        auto s = Session::open(location);
+        if (!s || !(*s)->logOn(QStringLiteral("ADM"), QString()))
+            mine << QStringLiteral("no session");
+        else
+            mine = body(**s, prefix);
+        const QMutexLocker lock(&mutex);
+        failures << mine;
+    };
+    std::unique_ptr<QThread> a(QThread::create(copy, QStringLiteral("A")));
+    std::unique_ptr<QThread> b(QThread::create(copy, QStringLiteral("B")));
+    a->start();
+    b->start();
+    a->wait();
+    b->wait();
+    return failures;
 }
 
 } // namespace orv::test

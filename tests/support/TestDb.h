@@ -6,6 +6,7 @@
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 
 namespace orv::test {
@@ -58,5 +59,9 @@ protected:
 };
 
 QString pgAdminUri();
+
+// Runs body on two threads at once, each with a copy of its own logged on as ADM to the location
+// and the prefix "A" or "B" for what it makes; returns the failures the copies reported.
+QStringList inTwoCopiesAtOnce(const QString &location, const std::function<QStringList(Session &, const QString &prefix)> &body);
 
 } // namespace orv::test

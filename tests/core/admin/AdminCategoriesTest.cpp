@@ -2,8 +2,6 @@
 
 #include "admin/Categories.h"
 
-#include <QMutex>
-#include <QThread>
 
 using namespace orv;
 using namespace orv::admin;
@@ -175,28 +173,14 @@ TEST_P(AdminCategoriesTest, TwoCopiesAddingAtOnceGetDifferentCodes)
     constexpr int kEach = 16;
     const QString location = m_data->location();
     const int project = m_project.Code;
-    QStringList failures;
-    QMutex mutex;
-    auto adder = [&](const QString &prefix) {
-        auto s = Session::open(location);
-        if (!s || !(*s)->logOn(QStringLiteral("ADM"), QString())) {
-            QMutexLocker l(&mutex);
-            failures << QStringLiteral("no session");
-            return;
-        }
+    const QStringList failures = test::inTwoCopiesAtOnce(location, [&](Session &s, const QString &prefix) {
+        QStringList failed;
         ScriptedInteraction ui;
         for (int i = 0; i < kEach; ++i)
-            if (auto r = addCategory(**s, project, prefix + QString::number(i), ui); !r) {
-                QMutexLocker l(&mutex);
-                failures << r.error().text;
-            }
-    };
-    std::unique_ptr<QThread> a(QThread::create(adder, QStringLiteral("A")));
-    std::unique_ptr<QThread> b(QThread::create(adder, QStringLiteral("B")));
-    a->start();
-    b->start();
-    a->wait();
-    b->wait();
+            if (auto r = addCategory(s, project, prefix + QString::number(i), ui); !r)
+                failed << r.error().text;
+        return failed;
+    });
     EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
     QList<int> used = codes().values();
     std::sort(used.begin(), used.end());

@@ -2,8 +2,6 @@
 
 #include "archive/FileNames.h"
 
-#include <QMutex>
-#include <QThread>
 
 using namespace orv;
 using namespace orv::admin;
@@ -161,34 +159,19 @@ TEST_P(AdminProjectsTest, TwoCopiesAddingAtOnceGetDifferentCodes)
 {
     constexpr int kEach = 8;
     const QString location = m_data->location();
-    QStringList failures;
-    QMutex mutex;
-    auto adder = [&](const QString &prefix) {
-        auto s = Session::open(location);
-        if (!s || !(*s)->logOn(QStringLiteral("ADM"), QString())) {
-            QMutexLocker l(&mutex);
-            failures << QStringLiteral("no session");
-            return;
-        }
+    const QStringList failures = test::inTwoCopiesAtOnce(location, [&](Session &s, const QString &prefix) {
+        QStringList failed;
         ScriptedInteraction ui;
         ui.setDefaultConfirm(true);
         for (int i = 0; i < kEach; ++i) {
-            ProjectEdit edit = ProjectEdit::add(**s);
+            ProjectEdit edit = ProjectEdit::add(s);
             edit.row.Description = prefix + QString::number(i);
             edit.row.MasterDir = m_files.path();
-            auto r = edit.accept(ui);
-            if (!r) {
-                QMutexLocker l(&mutex);
-                failures << r.error().text;
-            }
+            if (auto r = edit.accept(ui); !r)
+                failed << r.error().text;
         }
-    };
-    std::unique_ptr<QThread> a(QThread::create(adder, QStringLiteral("A")));
-    std::unique_ptr<QThread> b(QThread::create(adder, QStringLiteral("B")));
-    a->start();
-    b->start();
-    a->wait();
-    b->wait();
+        return failed;
+    });
     EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
     auto projects = allProjects(database());
     ASSERT_TRUE(projects);

@@ -5,6 +5,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 #include <fcntl.h>
@@ -120,7 +121,7 @@ StampReader::StampReader(const QString &dir)
 
 StampReader::~StampReader()
 {
-    m_batches.clear(); // waits for the workers still reading
+    finish();
     if (m_dirFd >= 0)
         ::close(m_dirFd);
 }
@@ -129,29 +130,66 @@ void StampReader::add(const QString &name)
 {
     m_pending << name;
     if (m_pending.size() == StampBatchSize)
-        launch();
+        queuePending();
 }
 
-void StampReader::launch()
+void StampReader::queuePending()
 {
-    QStringList batch = std::exchange(m_pending, {});
-    try {
-        m_batches.push_back(std::async(std::launch::async, statBatch, m_dirFd, batch));
-    } catch (const std::system_error &) { // no thread to spare: the batch is read when asked for
-        m_batches.push_back(std::async(std::launch::deferred, statBatch, m_dirFd, batch));
+    {
+        const std::lock_guard lock(m_mutex);
+        m_queue.push_back({m_results.size(), std::exchange(m_pending, {})});
+        m_results.emplace_back();
     }
+    m_queued.notify_one();
+    const size_t wanted = std::min(std::max(std::thread::hardware_concurrency(), 2u) - 1, 4u);
+    if (m_workers.size() < wanted) {
+        try {
+            m_workers.emplace_back(&StampReader::work, this);
+        } catch (const std::system_error &) { // no thread to spare: the caller reads the batches
+        }
+    }
+}
+
+void StampReader::work()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_queued.wait(lock, [this] { return !m_queue.empty() || m_done; });
+        if (m_queue.empty())
+            return;
+        Batch batch = std::move(m_queue.front());
+        m_queue.pop_front();
+        lock.unlock();
+        QList<qint32> stamps = statBatch(m_dirFd, batch.names);
+        lock.lock();
+        m_results[batch.index] = std::move(stamps);
+    }
+}
+
+void StampReader::finish()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_done = true;
+    }
+    m_queued.notify_all();
+    work(); // the caller helps with what is still queued
+    for (auto &w : m_workers)
+        w.join();
+    m_workers.clear();
 }
 
 QList<qint32> StampReader::stamps()
 {
-    // The last, short batch is read here while the others finish.
-    const QList<qint32> last = statBatch(m_dirFd, std::exchange(m_pending, {}));
+    if (!m_pending.isEmpty())
+        queuePending();
+    finish();
     QList<qint32> out;
-    out.reserve(qsizetype(m_batches.size()) * StampBatchSize + last.size());
-    for (auto &b : m_batches)
-        out += b.get();
-    m_batches.clear();
-    return out + last;
+    out.reserve(qsizetype(m_results.size()) * StampBatchSize);
+    for (const auto &r : m_results)
+        out += r;
+    m_results.clear();
+    return out;
 }
 
 Status setVersion(const QString &path, qint32 stamp, Interaction &ui)

@@ -7,7 +7,10 @@
 #include <QList>
 #include <QStringList>
 
-#include <future>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <vector>
 #include <QString>
 
@@ -29,7 +32,8 @@ qint32 getVersion(const QString &path);
 qint32 statVersion(const QString &path);
 // Reads the stamps of many files of one directory on worker threads while the caller goes on
 // naming them (a list refresh streaming rows from the database): add() names in order, stamps()
-// waits and returns their stamps in that order.
+// waits and returns their stamps in that order. One worker fewer than the machine has cores, so
+// that the caller keeps one to itself.
 class StampReader
 {
 public:
@@ -43,10 +47,23 @@ public:
     QList<qint32> stamps();
 
 private:
-    void launch();
+    void queuePending();
+    void work(); // reads queued batches until the queue is empty and no more will come
+    void finish();
+
+    struct Batch
+    {
+        size_t index;
+        QStringList names;
+    };
     int m_dirFd = -1;
     QStringList m_pending;
-    std::vector<std::future<QList<qint32>>> m_batches;
+    std::mutex m_mutex;
+    std::condition_variable m_queued;
+    std::deque<Batch> m_queue;
+    std::vector<QList<qint32>> m_results; // by batch index
+    bool m_done = false;                  // no more batches will come
+    std::vector<std::thread> m_workers;
 };
 
 // Sets the file's last-write time from a stamp; the file must be writable.

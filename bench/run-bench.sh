@@ -97,8 +97,15 @@ echo "== orvane-cli status on $nstatus files against git status on the same tree
 project status "$nstatus"
 "$cli" status > /dev/null
 git -C "$work/status/git" status > /dev/null
-t_orv=$(median "$cli" status)
-t_git=$(median git -C "$work/status/git" status)
+# Runs alternate between the two, so that a change in the machine's load meets both alike.
+orv_times=() git_times=()
+for ((i = 0; i < runs; i++)); do
+    start=$(now); "$cli" status > /dev/null; orv_times+=($(($(now) - start)))
+    start=$(now); git -C "$work/status/git" status > /dev/null; git_times+=($(($(now) - start)))
+done
+middle() { printf '%s\n' "$@" | sort -n | awk '{ t[NR] = $1 } END { printf "%.4f", t[int((NR + 1) / 2)] / 1e9 }'; }
+t_orv=$(middle "${orv_times[@]}")
+t_git=$(middle "${git_times[@]}")
 echo "orvane-cli status: ${t_orv}s   git status: ${t_git}s"
 echo "ratio: $(ratio "$t_orv" "$t_git") (bar: 1.0)"
 

@@ -46,30 +46,25 @@ bool revertToVersion(const flows::Workspace &ws, const QString &fileName, int ve
 {
     if (!ui.confirm(revertToVersionQuestion(fileName, verNo)))
         return false;
-    auto found = ws.findFile(fileName);
-    if (!found || !*found) {
-        ui.error(found ? flows::noDatabaseEntryText(fileName) : found.error().text);
+    const auto found = ws.fileForFlow(fileName, ui);
+    if (!found)
         return false;
-    }
-    const auto privatePath = ws.privatePath(fileName);
-    const auto masterPath = ws.masterPath(fileName);
-    if (!privatePath || !masterPath) {
-        ui.error(flows::invalidNameText(fileName));
+    const auto copies = ws.copiesOf(fileName, ui);
+    if (!copies)
         return false;
-    }
-    auto edit = ws.session->lockAndEdit(**found, ui);
-    if (!edit) {
-        ui.error(edit.error().text);
+    const QString &privatePath = copies->privateCopy;
+    const QString &masterPath = copies->masterCopy;
+    auto edit = ws.lockForFlow(*found, ui);
+    if (!edit)
         return false;
-    }
     auto version = findVersion(ws.db(), ws.project.Code, fileName, verNo);
     if (!version || !*version) {
         edit->cancel();
         ui.error(version ? archivedEntryMissingText() : version.error().text);
         return false;
     }
-    settleMasterCopy(*masterPath, edit->row.VerNo, true);
-    auto staged = StagedMasterCopy::fromStored(archivedPath(ws.project, (*version)->Unique), *masterPath, verNo);
+    settleMasterCopy(masterPath, edit->row.VerNo, true);
+    auto staged = StagedMasterCopy::fromStored(archivedPath(ws.project, (*version)->Unique), masterPath, verNo);
     if (!staged) { // the archived version file is missing or unreadable: the master copy stays
         edit->cancel();
         ui.error(QStringLiteral("Unable to rename master file."));
@@ -113,11 +108,11 @@ bool revertToVersion(const flows::Workspace &ws, const QString &fileName, int ve
         reportFileError(fileName, installed.error().code, ui, ws.events());
     deleteArchivedFiles(ws.project, later, ui);
 
-    if (downloadFile(*masterPath, *privatePath, ui, ws.events())) {
-        (void)makeArchive(*privatePath);
-        (void)setVersion(*privatePath, stamp, ui);
+    if (downloadFile(masterPath, privatePath, ui, ws.events())) {
+        (void)makeArchive(privatePath);
+        (void)setVersion(privatePath, stamp, ui);
         if (ws.user.MakeReadOnly)
-            (void)makeReadOnly(*privatePath);
+            (void)makeReadOnly(privatePath);
     }
     ws.log(QStringLiteral("Reverted file '%1' to version %2.").arg(fileName, db::formatVerNo(verNo)), true);
     if (auto told = flows::broadcastRefresh(*ws.session); !told)

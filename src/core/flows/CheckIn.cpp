@@ -133,24 +133,18 @@ FileResult checkInFile(const Workspace &ws, const QString &fileName, Interaction
         ui.inform(openInEditorText(fileName));
         return FileResult::Skipped;
     }
-    auto found = ws.findFile(fileName);
-    if (!found || !*found) {
-        ui.error(found ? QString(noDatabaseEntryText(fileName) % QStringLiteral("\nThis file will be skipped, any other file(s)\n"
-                                                                                "will be checked in as usual."))
-                       : found.error().text);
+    const auto found = ws.fileForFlow(fileName, ui, QStringLiteral("\nThis file will be skipped, any other file(s)\nwill be checked in as usual."));
+    if (!found)
         return FileResult::Skipped;
-    }
     const auto copies = ws.copiesOf(fileName, ui);
     if (!copies || !privateCopyPresent(copies->privateCopy, fileName, ui))
         return FileResult::Skipped;
     const QString &privatePath = copies->privateCopy;
     const QString &masterPath = copies->masterCopy;
 
-    auto edit = ws.session->lockAndEdit(**found, ui);
-    if (!edit) {
-        ui.error(edit.error().text);
+    auto edit = ws.lockForFlow(*found, ui);
+    if (!edit)
         return FileResult::Skipped;
-    }
     if (edit->row.Status != StateCheckedOut || edit->row.LastEdit != ws.currentUser()) {
         edit->cancel();
         ui.error(notCheckedOutByYouText(fileName));

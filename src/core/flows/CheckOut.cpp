@@ -32,15 +32,11 @@ FileResult checkOutFile(const Workspace &ws, const QString &fileName, Interactio
         ui.inform(openInEditorText(fileName));
         return FileResult::Skipped;
     }
-    auto found = ws.findFile(fileName);
-    if (!found || !*found) {
-        ui.error(found ? QString(noDatabaseEntryText(fileName) % QStringLiteral("\n\nThis file will be skipped, any other\n"
-                                                                                "file(s) will be checked out as usual."))
-                       : found.error().text);
+    const auto found = ws.fileForFlow(fileName, ui, QStringLiteral("\n\nThis file will be skipped, any other\nfile(s) will be checked out as usual."));
+    if (!found)
         return FileResult::Skipped;
-    }
-    if ((*found)->Status == StateCheckedOut) {
-        ui.error(conflictText(ws, fileName, (*found)->LastEdit));
+    if (found->Status == StateCheckedOut) {
+        ui.error(conflictText(ws, fileName, found->LastEdit));
         return FileResult::Skipped;
     }
     const auto privatePath = ws.privatePath(fileName);
@@ -49,11 +45,9 @@ FileResult checkOutFile(const Workspace &ws, const QString &fileName, Interactio
         return FileResult::Skipped;
     }
 
-    auto edit = ws.session->lockAndEdit(**found, ui);
-    if (!edit) {
-        ui.error(edit.error().text);
+    auto edit = ws.lockForFlow(*found, ui);
+    if (!edit)
         return FileResult::Skipped;
-    }
     if (edit->row.Status == StateCheckedOut) { // taken by someone between the look and the lock
         edit->cancel();
         ui.error(conflictText(ws, fileName, edit->row.LastEdit));

@@ -19,18 +19,16 @@ struct Copies
 // The row and both paths of a file, or the reason shown.
 std::optional<Copies> locate(const Workspace &ws, const QString &fileName, Interaction &ui)
 {
-    auto found = ws.findFile(fileName);
-    if (!found || !*found) {
-        ui.error(found ? noDatabaseEntryText(fileName) : found.error().text);
+    const auto found = ws.fileForFlow(fileName, ui);
+    if (!found)
         return std::nullopt;
-    }
     const auto paths = ws.copiesOf(fileName, ui);
     if (!paths)
         return std::nullopt;
     // A check-in that stopped between storing its row and putting its master copy in place is
     // finished first, so the copy fetched is never older than the row read.
-    archive::settleMasterCopy(paths->masterCopy, (*found)->VerNo, false);
-    return Copies{**found, paths->privateCopy, paths->masterCopy};
+    archive::settleMasterCopy(paths->masterCopy, found->VerNo, false);
+    return Copies{*found, paths->privateCopy, paths->masterCopy};
 }
 
 BatchResult fetchAll(const Workspace &ws, const QStringList &fileNames, Interaction &ui)

@@ -37,21 +37,17 @@ Result<QList<db::VersionRow>> dropRows(const Workspace &ws, const db::FileRow &r
 
 FileResult removeOne(const Workspace &ws, const QString &fileName, Interaction &ui)
 {
-    auto found = ws.findFile(fileName);
-    if (!found || !*found) {
-        ui.error(found ? noDatabaseEntryText(fileName) : found.error().text);
+    const auto found = ws.fileForFlow(fileName, ui);
+    if (!found)
         return FileResult::Skipped;
-    }
     const auto copies = ws.copiesOf(fileName, ui);
     if (!copies)
         return FileResult::Skipped;
     const QString &privatePath = copies->privateCopy;
     const QString &masterPath = copies->masterCopy;
-    auto edit = ws.session->lockAndEdit(**found, ui);
-    if (!edit) {
-        ui.error(edit.error().text);
+    auto edit = ws.lockForFlow(*found, ui);
+    if (!edit)
         return FileResult::Skipped;
-    }
     if (edit->row.Status == StateCheckedOut) { // checked out since the last refresh
         edit->cancel();
         ui.error(QStringLiteral("'%1' has been checked out by '%2'\nsince the last refresh.\n\nThis file will be skipped.")
@@ -124,11 +120,9 @@ bool moveFilesToCategory(const Workspace &ws, const QString &target, const QStri
         }
         if (!*found) // gone meanwhile: nothing to write
             continue;
-        auto edit = ws.session->lockAndEdit(**found, ui);
-        if (!edit) {
-            ui.error(edit.error().text);
+        auto edit = ws.lockForFlow(**found, ui);
+        if (!edit)
             continue;
-        }
         edit->row.CatCode = (*category)->CatCode;
         if (auto posted = edit->post(); !posted)
             ui.error(posted.error().text);

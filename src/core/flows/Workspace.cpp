@@ -69,6 +69,26 @@ std::optional<Workspace::CopyPaths> Workspace::copiesOf(const QString &fileName,
     return CopyPaths{*priv, *master};
 }
 
+std::optional<db::FileRow> Workspace::fileForFlow(const QString &fileName, Interaction &ui, const QString &skipNote) const
+{
+    auto found = findFile(fileName);
+    if (!found || !*found) {
+        ui.error(found ? noDatabaseEntryText(fileName) + skipNote : found.error().text);
+        return std::nullopt;
+    }
+    return **found;
+}
+
+std::optional<db::Edit<db::FileRow>> Workspace::lockForFlow(const db::FileRow &row, Interaction &ui) const
+{
+    auto edit = session->lockAndEdit(row, ui);
+    if (!edit) {
+        ui.error(edit.error().text);
+        return std::nullopt;
+    }
+    return std::move(*edit);
+}
+
 bool privateCopyPresent(const QString &path, const QString &fileName, Interaction &ui)
 {
     if (QFileInfo(path).isFile())

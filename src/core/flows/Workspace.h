@@ -44,6 +44,11 @@ struct Workspace
     std::optional<CopyPaths> copiesOf(const QString &fileName, Interaction &ui) const;
 
     Result<std::optional<db::FileRow>> findFile(const QString &fileName) const;
+    // The row of a file for a flow; a missing row (its text followed by skipNote) or a failed read
+    // gets its box and none.
+    std::optional<db::FileRow> fileForFlow(const QString &fileName, Interaction &ui, const QString &skipNote = {}) const;
+    // The row taken for editing under its lock; a lock not obtained gets its box and none.
+    std::optional<db::Edit<db::FileRow>> lockForFlow(const db::FileRow &row, Interaction &ui) const;
 };
 
 // Whether the private copy is there to work on; when not, its box says the file is skipped.

@@ -13,29 +13,10 @@ namespace orv::archive {
 
 Status readStored(const QString &storedPath, const ByteSink &sink)
 {
-    auto in = FileHandle::open(storedPath, FileHandle::Access::Read);
+    auto in = openSource(storedPath, StoredTagSize);
     if (!in)
         return fail(in.error());
-    const auto length = in->size();
-    if (!length)
-        return fail(length.error());
-    if (*length < StoredTagSize)
-        return fail(QStringLiteral("'%1' is too short to be a stored file.").arg(storedPath), ENODATA);
-    ORV_TRY(in->seek(StoredTagSize));
-    const qint64 total = *length - StoredTagSize;
-    const qint64 bufferSize = qBound(qint64(1), total, CopyChunkSize);
-    const auto buffer = std::make_unique<char[]>(size_t(bufferSize));
-    for (qint64 pos = 0; pos < total;) {
-        const auto got = in->read(buffer.get(), qMin(bufferSize, total - pos));
-        if (!got)
-            return fail(got.error());
-        if (*got == 0)
-            return fail(systemError(EIO, "Cannot read", storedPath));
-        scrambleChunk(buffer.get(), *got, pos, total);
-        ORV_TRY(sink(buffer.get(), *got));
-        pos += *got;
-    }
-    return {};
+    return streamSource(*in, true, sink);
 }
 
 bool sameAsStored(const QString &plainPath, const QString &storedPath)

@@ -1,14 +1,12 @@
 #pragma once
 
 #include "Result.h"
+#include "Transfer.h"
 
 #include <QString>
 #include <functional>
 
 namespace orv::archive {
-
-// Receives a file's bytes chunk by chunk; a failure stops the reading.
-using ByteSink = std::function<Status(const char *data, qint64 size)>;
 
 // Streams the plain bytes of a stored file (tag dropped, payload unscrambled) to sink. A file too
 // short to hold the tag fails before sink is called.

@@ -28,39 +28,49 @@ QString bareName(const QString &path)
 
 } // namespace
 
-Status transferFile(const QString &source, const QString &destination, bool scrambled, TagMode tag)
+Result<SourceStream> openSource(const QString &path, qint64 skip)
 {
-    auto in = FileHandle::open(source, FileHandle::Access::Read);
+    auto in = FileHandle::open(path, FileHandle::Access::Read);
     if (!in)
         return fail(in.error());
     const auto length = in->size();
     if (!length)
         return fail(length.error());
-    const qint64 offset = tag == TagMode::Skip ? StoredTagSize : 0;
-    if (*length < offset)
-        return fail(QStringLiteral("'%1' is too short to be a stored file.").arg(source), ENODATA);
-    ORV_TRY(in->seek(offset));
-    const qint64 total = *length - offset;
+    if (*length < skip)
+        return fail(QStringLiteral("'%1' is too short to be a stored file.").arg(path), ENODATA);
+    ORV_TRY(in->seek(skip));
+    return SourceStream{std::move(*in), *length - skip, path};
+}
 
+Status streamSource(SourceStream &in, bool scramble, const ByteSink &sink)
+{
+    const qint64 bufferSize = qBound(qint64(1), in.total, CopyChunkSize);
+    const auto buffer = std::make_unique<char[]>(size_t(bufferSize));
+    for (qint64 pos = 0; pos < in.total;) {
+        const auto got = in.file.read(buffer.get(), qMin(bufferSize, in.total - pos));
+        if (!got)
+            return fail(got.error());
+        if (*got == 0) // the file shrank while we read it
+            return fail(systemError(EIO, "Cannot read", in.path));
+        if (scramble)
+            scrambleChunk(buffer.get(), *got, pos, in.total);
+        ORV_TRY(sink(buffer.get(), *got));
+        pos += *got;
+    }
+    return {};
+}
+
+Status transferFile(const QString &source, const QString &destination, bool scrambled, TagMode tag)
+{
+    auto in = openSource(source, tag == TagMode::Skip ? StoredTagSize : 0);
+    if (!in)
+        return fail(in.error());
     auto out = AtomicFile::create(destination);
     if (!out)
         return fail(out.error());
     if (tag == TagMode::Write)
         ORV_TRY(out->write(StoredTag, StoredTagSize));
-
-    const qint64 bufferSize = qBound(qint64(1), total, CopyChunkSize);
-    const auto buffer = std::make_unique<char[]>(size_t(bufferSize));
-    for (qint64 pos = 0; pos < total;) {
-        const auto got = in->read(buffer.get(), qMin(bufferSize, total - pos));
-        if (!got)
-            return fail(got.error());
-        if (*got == 0) // the source shrank while we read it
-            return fail(systemError(EIO, "Cannot read", source));
-        if (scrambled)
-            scrambleChunk(buffer.get(), *got, pos, total);
-        ORV_TRY(out->write(buffer.get(), *got));
-        pos += *got;
-    }
+    ORV_TRY(streamSource(*in, scrambled, [&](const char *data, qint64 size) { return out->write(data, size); }));
     return out->commit();
 }
 

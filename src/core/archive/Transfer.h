@@ -2,9 +2,11 @@
 
 #include "EventSink.h"
 #include "Interaction.h"
+#include "FileHandle.h"
 #include "Result.h"
 
 #include <QString>
+#include <functional>
 
 namespace orv::archive {
 
@@ -15,6 +17,22 @@ constexpr qint64 StoredTagSize = 4;
 
 // Scrambles (or unscrambles) `count` bytes that sit at offset `pos` of a payload of `total` bytes.
 void scrambleChunk(char *data, qint64 count, qint64 pos, qint64 total);
+
+// Receives a file's bytes chunk by chunk; a failure stops the reading.
+using ByteSink = std::function<Status(const char *data, qint64 size)>;
+
+// A file opened to be streamed from a given offset to its end.
+struct SourceStream
+{
+    FileHandle file;
+    qint64 total; // the bytes from the offset on
+    QString path;
+};
+// Opens a file to stream it from `skip` bytes on; a file shorter than that is no stored file.
+Result<SourceStream> openSource(const QString &path, qint64 skip);
+// Streams the rest of an opened file to sink in fixed-size chunks, scrambled (or unscrambled) if
+// asked; a file that shrinks meanwhile fails.
+Status streamSource(SourceStream &in, bool scramble, const ByteSink &sink);
 
 enum class TagMode {
     None,  // exact copy

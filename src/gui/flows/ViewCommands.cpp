@@ -58,14 +58,24 @@ struct VersionNode
     int verNo = 0;
 };
 
-std::optional<VersionNode> selectedVersion(WorkViews &views)
+// The selected version node with the workspace to act in; none when no version is selected.
+struct VersionTarget
+{
+    flows::Workspace ws;
+    VersionNode version;
+};
+
+std::optional<VersionTarget> selectedVersion(WorkViews &views)
 {
     if (!views.navigator())
         return std::nullopt;
     const QModelIndex node = views.navigator()->selectedNode();
     if (nodeLevel(node) != NavigatorModel::VersionLevel)
         return std::nullopt;
-    return VersionNode{node.parent().data().toString(), node.data(NavigatorModel::VerNoRole).toInt()};
+    auto ws = views.workspace();
+    if (!ws)
+        return std::nullopt;
+    return VersionTarget{std::move(*ws), {node.parent().data().toString(), node.data(NavigatorModel::VerNoRole).toInt()}};
 }
 
 } // namespace
@@ -300,14 +310,12 @@ void ViewCommands::dropOnTree(const QModelIndex &node)
 
 void ViewCommands::openVersion()
 {
-    const auto version = selectedVersion(m_views);
-    if (!version)
+    const auto target = selectedVersion(m_views);
+    if (!target)
         return;
-    auto ws = m_views.workspace();
-    if (!ws)
-        return;
+    const auto &[ws, version] = *target;
     auto busy = std::make_unique<BusyCursor>();
-    const auto copy = archive::ArchivedCopy::open(ws->db(), ws->project, version->fileName, version->verNo, m_views.ui(), ws->events());
+    const auto copy = archive::ArchivedCopy::open(ws.db(), ws.project, version.fileName, version.verNo, m_views.ui(), ws.events());
     busy.reset();
     if (copy)
         m_views.openFile(copy->path(), 3); // the temporary copy goes when this returns
@@ -315,14 +323,11 @@ void ViewCommands::openVersion()
 
 void ViewCommands::versionProperties()
 {
-    const auto version = selectedVersion(m_views);
-    if (!version)
+    const auto target = selectedVersion(m_views);
+    if (!target)
         return;
     m_views.main().runModal([&] {
-        auto ws = m_views.workspace();
-        if (!ws)
-            return;
-        auto props = flows::archivedFileProperties(*ws, version->fileName, version->verNo);
+        auto props = flows::archivedFileProperties(target->ws, target->version.fileName, target->version.verNo);
         if (!props) {
             m_views.ui().error(props.error().text);
             return;
@@ -334,13 +339,10 @@ void ViewCommands::versionProperties()
 
 void ViewCommands::revertToVersion()
 {
-    const auto version = selectedVersion(m_views);
-    if (!version)
+    const auto target = selectedVersion(m_views);
+    if (!target)
         return;
-    auto ws = m_views.workspace();
-    if (!ws)
-        return;
-    if (!archive::revertToVersion(*ws, version->fileName, version->verNo, m_views.ui()))
+    if (!archive::revertToVersion(target->ws, target->version.fileName, target->version.verNo, m_views.ui()))
         return;
     m_views.refreshNavigator();
     m_views.refreshMasterListOnSelection();

@@ -7,7 +7,6 @@
 #include "admin/Users.h"
 #include "db/TableAccess.h"
 
-#include <QFileInfo>
 #include <QJsonObject>
 #include <unistd.h>
 
@@ -44,13 +43,6 @@ const QStringList kPeriodNames = {QStringLiteral("revisions"), QStringLiteral("d
 QString contactName(int contact)
 {
     return kContactNames.value(contact - 1, QString::number(contact));
-}
-
-// A directory as given on the command line, made absolute so that it means the same to every copy.
-QString directoryArg(const QString &dir)
-{
-    const QString trimmed = dir.trimmed();
-    return trimmed.isEmpty() ? trimmed : QFileInfo(trimmed).absoluteFilePath();
 }
 
 // Takes "--option A B" (an option with two values) out of raw; empty when absent.
@@ -284,7 +276,7 @@ QString applyProjectOptions(const Args &a, const QStringList &comments, const QS
     if (a.has(QStringLiteral("--name")))
         row.Description = a.value(QStringLiteral("--name"));
     if (a.has(QStringLiteral("--master")))
-        row.MasterDir = directoryArg(a.value(QStringLiteral("--master")));
+        row.MasterDir = a.value(QStringLiteral("--master")); // made absolute by the core
     if (a.has(QStringLiteral("--client")))
         row.Client = a.value(QStringLiteral("--client"));
     if (a.has(QStringLiteral("--head")))
@@ -452,7 +444,7 @@ int useCommand(Context &c)
     auto edit = admin::ActiveEdit::begin(s, c.ui);
     if (!edit)
         return stopped(c, edit.error());
-    const QString dir = a->has(QStringLiteral("--private")) ? directoryArg(a->value(QStringLiteral("--private"))) : edit->stored().LocalDir;
+    const QString dir = a->has(QStringLiteral("--private")) ? a->value(QStringLiteral("--private")) : edit->stored().LocalDir;
     auto done = edit->accept(project->Code, dir, c.ui);
     if (!done) {
         edit->cancel();

@@ -1,5 +1,6 @@
 #include "ActiveProject.h"
 
+#include "DirectoryRules.h"
 #include "Projects.h"
 #include "db/Setup.h"
 #include "db/TableAccess.h"
@@ -13,16 +14,6 @@ namespace {
 const QString kProject = QStringLiteral("cmbCODE");
 const QString kLocalDir = QStringLiteral("dedLOCALDIR");
 constexpr int kDirWidth = 255;
-
-// The same directory: as text once normalised, or as the directory the two names lead to
-// (a link, "..", a doubled separator), so that private copies can never land on master copies.
-bool sameDirectory(const QString &a, const QString &b)
-{
-    if (db::normaliseDirectory(a) == db::normaliseDirectory(b))
-        return true;
-    const QString ca = QFileInfo(a).canonicalFilePath();
-    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
-}
 
 } // namespace
 
@@ -83,6 +74,10 @@ Outcome<db::ActiveRow> ActiveEdit::accept(std::optional<int> code, const QString
         return refuse(ui, kLocalDir, QStringLiteral("The private directory you have specified is longer\nthan %1 characters.").arg(kDirWidth));
     if (auto written = db::testWriteAccess(dir); !written)
         return refuse(ui, kLocalDir, directoryInvalidText(QStringLiteral("private"), written.error().text));
+    auto clash = privateDirectoryClash(*m_session, dir, *code);
+    ORV_TRY_DB(clash);
+    if (!clash->isEmpty())
+        return refuse(ui, kLocalDir, *clash);
 
     db::ActiveRow row = stored();
     row.Code = *code;

@@ -1,5 +1,6 @@
 #include "Projects.h"
 
+#include "DirectoryRules.h"
 #include "Logon.h"
 #include "archive/Attributes.h"
 #include "archive/FileNames.h"
@@ -58,8 +59,9 @@ QString checkedOutText(int count)
         .arg(count);
 }
 
-// The checks of accept, in order. own is the code of the project being edited, -1 when adding.
-Outcome<> checkProject(Session &session, const db::ProjectRow &row, int own, Interaction &ui)
+// The checks of accept, in order. own is the code of the project being edited, -1 when adding;
+// stored is its row as it was.
+Outcome<> checkProject(Session &session, const db::ProjectRow &row, int own, const db::ProjectRow &stored, Interaction &ui)
 {
     db::Database &db = session.db();
     if (row.Description.isEmpty())
@@ -80,6 +82,10 @@ Outcome<> checkProject(Session &session, const db::ProjectRow &row, int own, Int
         return refuse(ui, kMasterDir, tooLongText(QStringLiteral("master directory"), kDirWidth));
     if (auto written = db::testWriteAccess(row.MasterDir); !written)
         return refuse(ui, kMasterDir, directoryInvalidText(QStringLiteral("master"), written.error().text));
+    auto clash = masterDirectoryClash(session, row.MasterDir, own);
+    ORV_TRY_DB(clash);
+    if (!clash->isEmpty())
+        return refuse(ui, kMasterDir, *clash);
 
     if (row.Client.isEmpty())
         if (auto no = ask(ui, kClient, QStringLiteral("You have not specified a client\nfor this project.\n\nAre you sure you want to continue?")))
@@ -90,7 +96,8 @@ Outcome<> checkProject(Session &session, const db::ProjectRow &row, int own, Int
         if (auto no = ask(ui, kOriginator,
                           QStringLiteral("You have not specified a head\nprogrammer for this project.\n\nAre you sure you want to continue?")))
             return *no;
-    } else {
+    } else if (own < 0 || row.Originator != stored.Originator) {
+        // A head programmer whose account was deleted since stays as recorded; a new choice must be a user.
         auto head = findVisibleUser(db, row.Originator);
         ORV_TRY_DB(head);
         if (!*head)
@@ -267,7 +274,7 @@ Outcome<db::ProjectRow> ProjectEdit::accept(Interaction &ui)
     if (!m_open)
         return failed(Error{QStringLiteral("The project is no longer being edited.")});
     normaliseProject(row);
-    ORV_TRY_STEP(checkProject(*m_session, row, adding() ? -1 : m_edit->original().Code, ui));
+    ORV_TRY_STEP(checkProject(*m_session, row, adding() ? -1 : m_edit->original().Code, adding() ? db::ProjectRow{} : m_edit->original(), ui));
     if (adding())
         return insertNew(ui);
     row.Code = m_edit->original().Code; // the key is not the window's to change

@@ -1,12 +1,10 @@
 #include "ArchivedCopy.h"
 
-#include "Attributes.h"
+#include "FileNames.h"
 #include "RevertToVersion.h"
 #include "Transfer.h"
 #include "VersionHistory.h"
 
-#include <QDir>
-#include <QFile>
 
 namespace orv::archive {
 
@@ -18,22 +16,18 @@ std::optional<ArchivedCopy> ArchivedCopy::open(db::Database &db, const db::Proje
         ui.error(version ? archivedEntryMissingText() : version.error().text);
         return std::nullopt;
     }
-    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    const QString name = QStringLiteral("%1").arg((*version)->Unique, 8, 10, QLatin1Char('0')) % (dot < 0 ? QString() : fileName.mid(dot));
-    ArchivedCopy copy(QDir(project.MasterDir).filePath(name));
-    if (!downloadFile(archivedPath(project, (*version)->Unique), copy.m_path, ui, events)) {
-        copy.m_path.clear(); // reported; nothing was written
+    // The temporary location's directories are made for this user alone (mode 0700).
+    auto dir = std::make_unique<QTemporaryDir>();
+    if (!dir->isValid()) {
+        ui.error(QStringLiteral("Unable to create a temporary directory:\n\n>> %1.").arg(dir->errorString()));
         return std::nullopt;
     }
-    return copy;
-}
-
-ArchivedCopy::~ArchivedCopy()
-{
-    if (m_path.isEmpty())
-        return;
-    (void)makeArchive(m_path);
-    QFile::remove(m_path);
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    const QString name = archivedFileName((*version)->Unique).chopped(4) % (dot < 0 ? QString() : fileName.mid(dot));
+    const QString path = dir->filePath(name);
+    if (!downloadFile(archivedPath(project, (*version)->Unique), path, ui, events))
+        return std::nullopt; // reported; the directory goes with its object
+    return ArchivedCopy(std::move(dir), path);
 }
 
 } // namespace orv::archive

@@ -5,12 +5,16 @@
 #include "db/Database.h"
 #include "db/Rows.h"
 
+#include <QTemporaryDir>
+
+#include <memory>
 #include <optional>
 
 namespace orv::archive {
 
-// A plain temporary copy of an archived version for a file window to show: in the master
-// directory, named by the version's unique number and the file's extension (00000012.pas). It is
+// A plain temporary copy of an archived version for a file window to show: in a directory of the
+// user's own under the temporary location (never the shared master directory), named by the
+// version's unique number and the file's extension (00000012.pas). The copy and its directory are
 // removed when the object goes, whatever happened meanwhile.
 class ArchivedCopy
 {
@@ -20,16 +24,17 @@ public:
     static std::optional<ArchivedCopy> open(db::Database &db, const db::ProjectRow &project, const QString &fileName, int verNo,
                                             Interaction &ui, const EventSink &events);
 
-    ArchivedCopy(ArchivedCopy &&other) noexcept : m_path(std::exchange(other.m_path, {})) {}
+    ArchivedCopy(ArchivedCopy &&other) noexcept = default;
     ArchivedCopy &operator=(ArchivedCopy &&) = delete;
     ArchivedCopy(const ArchivedCopy &) = delete;
     ArchivedCopy &operator=(const ArchivedCopy &) = delete;
-    ~ArchivedCopy();
+    ~ArchivedCopy() = default;
 
     const QString &path() const { return m_path; }
 
 private:
-    explicit ArchivedCopy(QString path) : m_path(std::move(path)) {}
+    ArchivedCopy(std::unique_ptr<QTemporaryDir> dir, QString path) : m_dir(std::move(dir)), m_path(std::move(path)) {}
+    std::unique_ptr<QTemporaryDir> m_dir;
     QString m_path;
 };
 

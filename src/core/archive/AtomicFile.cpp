@@ -63,20 +63,18 @@ AtomicFile::~AtomicFile()
     }
 }
 
-Result<AtomicFile> AtomicFile::create(const QString &path)
+Result<AtomicFile> AtomicFile::create(const QString &target)
 {
-    // Replace what a link points at, not the link.
-    const QFileInfo info(path);
-    const QString target = info.isSymLink() && info.exists() ? info.canonicalFilePath() : path;
-
     struct stat st;
-    const bool exists = ::stat(QFile::encodeName(target).constData(), &st) == 0;
+    const bool exists = ::lstat(QFile::encodeName(target).constData(), &st) == 0;
+    if (exists && S_ISLNK(st.st_mode))
+        return fail(symLinkError(target));
     if (!exists && errno != ENOENT)
-        return fail(systemError(errno, "Cannot write", path));
+        return fail(systemError(errno, "Cannot write", target));
     if (exists && S_ISDIR(st.st_mode))
-        return fail(systemError(EISDIR, "Cannot write", path));
+        return fail(systemError(EISDIR, "Cannot write", target));
     if (exists && !(st.st_mode & S_IWUSR))
-        return fail(systemError(EACCES, "Cannot write", path));
+        return fail(systemError(EACCES, "Cannot write", target));
 
     for (int attempt = 0;; ++attempt) {
         const QByteArray temp = QFile::encodeName(tempNameFor(target));
@@ -85,11 +83,11 @@ Result<AtomicFile> AtomicFile::create(const QString &path)
         if (fd < 0) {
             if (errno == EEXIST && attempt < 16)
                 continue;
-            return fail(systemError(errno, "Cannot write", path));
+            return fail(systemError(errno, "Cannot write", target));
         }
         AtomicFile file(target, temp, FileHandle(fd, target));
         if (exists && ::fchmod(fd, st.st_mode & 07777) != 0)
-            return fail(systemError(errno, "Cannot write", path));
+            return fail(systemError(errno, "Cannot write", target));
         return file;
     }
 }

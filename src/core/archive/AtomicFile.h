@@ -3,6 +3,7 @@
 #include "FileHandle.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 
 namespace orv::archive {
@@ -11,7 +12,7 @@ namespace orv::archive {
 // first when the engine's sync setting asks for it) and renames it over the target: a crash leaves
 // the old file or the new one, never part of either.
 // The new file keeps the target's permission bits. A target without the owner's write bit is
-// refused, as a plain overwrite would be. Dropped without commit(), the temporary file is removed.
+// refused, as a plain overwrite would be, and so is a target that is a symbolic link. Dropped without commit(), the temporary file is removed.
 class AtomicFile
 {
 public:
@@ -26,6 +27,8 @@ public:
     Status write(const char *data, qint64 size) { return m_file.writeAll(data, size); }
     Status write(const QByteArray &data) { return write(data.constData(), data.size()); }
     Status commit();
+    // Where the new contents are until commit(), for reading them back.
+    QString tempPath() const { return QFile::decodeName(m_tempName); }
 
 private:
     AtomicFile(QString target, QByteArray tempName, FileHandle file);

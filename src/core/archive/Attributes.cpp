@@ -5,6 +5,8 @@
 #include <QFile>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 namespace orv::archive {
@@ -13,13 +15,25 @@ namespace {
 
 Status changeMode(const QString &path, mode_t add, mode_t remove)
 {
-    const QByteArray native = QFile::encodeName(path);
+    // The entry itself is held, so that a link put in its place meanwhile is not followed either.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return fail(systemError(errno, "Cannot change the attributes of", path));
     struct stat st;
-    if (::stat(native.constData(), &st) != 0)
-        return fail(systemError(errno, "Cannot change the attributes of", path));
-    const mode_t mode = ((st.st_mode & 07777) | add) & ~remove;
-    if (::chmod(native.constData(), mode) != 0)
-        return fail(systemError(errno, "Cannot change the attributes of", path));
+    int err = ::fstat(fd, &st) == 0 ? 0 : errno;
+    if (!err && S_ISLNK(st.st_mode)) {
+        ::close(fd);
+        return fail(symLinkError(path));
+    }
+    if (!err) {
+        const mode_t mode = ((st.st_mode & 07777) | add) & ~remove;
+        // A descriptor opened for its path only is changed through its /proc entry.
+        if (::chmod(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), mode) != 0)
+            err = errno;
+    }
+    ::close(fd);
+    if (err)
+        return fail(systemError(err, "Cannot change the attributes of", path));
     return {};
 }
 

@@ -61,11 +61,20 @@ QByteArray commentLine(const CommentHeader &header, const QString &fileName, con
     return QString(header.startCom % text % header.endCom).toUtf8() + "\r\n";
 }
 
-Result<qint64> addComments(const QString &path, const CommentHeader &header, Interaction &ui,
-                           const EventSink &events, const QLocale &locale)
+namespace {
+
+void reportCommentFailure(Interaction &ui)
+{
+    ui.error(QStringLiteral("Add Comments() failed.\n\n>> unable to open input\n   file/create temp file."));
+}
+
+} // namespace
+
+Result<std::optional<CommentedFile>> CommentedFile::prepare(const QString &path, const CommentHeader &header, Interaction &ui,
+                                                            const QLocale &locale)
 {
     const auto failed = [&ui](const Error &error) {
-        ui.error(QStringLiteral("Add Comments() failed.\n\n>> unable to open input\n   file/create temp file."));
+        reportCommentFailure(ui);
         return fail(error);
     };
 
@@ -80,11 +89,10 @@ Result<qint64> addComments(const QString &path, const CommentHeader &header, Int
         ui.warn(QStringLiteral("'%1'\nappears to be a binary file.\n\n"
                                "Automatic file comments have been\nsuppressed for this file.")
                     .arg(path));
-        return 0;
+        return std::optional<CommentedFile>();
     }
 
-    const QString name = QFileInfo(path).fileName();
-    const QByteArray line = commentLine(header, name, locale);
+    const QByteArray line = commentLine(header, QFileInfo(path).fileName(), locale);
     (void)makeArchive(path); // the new file replaces a read-only one as well
     auto out = AtomicFile::create(path);
     if (!out)
@@ -98,12 +106,30 @@ Result<qint64> addComments(const QString &path, const CommentHeader &header, Int
         if (!got)
             return failed(got.error());
     }
-    if (auto done = out->commit(); !done)
-        return failed(done.error());
+    return std::optional<CommentedFile>(CommentedFile(path, std::move(*out), line.size()));
+}
 
+Status CommentedFile::commit(Interaction &ui, const EventSink &events)
+{
+    if (auto done = m_file.commit(); !done) {
+        reportCommentFailure(ui);
+        return done;
+    }
     if (events)
-        events(QStringLiteral("Appended comments to file '%1'.").arg(name), false);
-    return qint64(line.size());
+        events(QStringLiteral("Appended comments to file '%1'.").arg(QFileInfo(m_path).fileName()), false);
+    return {};
+}
+
+Result<qint64> addComments(const QString &path, const CommentHeader &header, Interaction &ui,
+                           const EventSink &events, const QLocale &locale)
+{
+    auto commented = CommentedFile::prepare(path, header, ui, locale);
+    if (!commented)
+        return fail(commented.error());
+    if (!*commented)
+        return 0;
+    ORV_TRY((*commented)->commit(ui, events));
+    return (*commented)->added();
 }
 
 } // namespace orv::archive

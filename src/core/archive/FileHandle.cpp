@@ -21,9 +21,20 @@ Error systemError(int code, const char *action, const QString &path)
     return Error{QLatin1String(action) % QStringLiteral(" '") % path % QStringLiteral("': ") % systemErrorText(code), code};
 }
 
+bool isSymLink(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+Error symLinkError(const QString &path)
+{
+    return Error{QStringLiteral("'%1' is a symbolic link; it is left alone.").arg(path), ELOOP};
+}
+
 Result<FileHandle> FileHandle::open(const QString &path, Access access)
 {
-    int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK; // a FIFO must not block the open
+    int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW; // a FIFO must not block the open
     switch (access) {
     case Access::Read: flags |= O_RDONLY; break;
     case Access::Write: flags |= O_WRONLY; break;
@@ -34,8 +45,10 @@ Result<FileHandle> FileHandle::open(const QString &path, Access access)
     do {
         fd = ::open(native.constData(), flags);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return fail(systemError(errno, "Cannot open", path));
+    if (fd < 0) {
+        const int err = errno;
+        return fail(err == ELOOP && isSymLink(path) ? symLinkError(path) : systemError(err, "Cannot open", path));
+    }
     FileHandle handle(fd, path);
 
     struct stat st;

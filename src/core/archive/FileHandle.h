@@ -15,7 +15,13 @@ Error systemError(int code, const char *action, const QString &path);
 // The system's text for an errno value.
 QString systemErrorText(int code);
 
-// An open file that closes itself. Opens are locked against other running copies: readers share a
+// A symbolic link is never opened, replaced, deleted or changed through: planted in a shared
+// directory it could lead to any file of the user who acts on it.
+bool isSymLink(const QString &path);
+// "'<path>' is a symbolic link; ..." with ELOOP as code.
+Error symLinkError(const QString &path);
+
+// An open file that closes itself. A symbolic link is refused (symLinkError). Opens are locked against other running copies: readers share a
 // file, writers hold it alone, and a file held by someone else fails at once rather than waiting.
 class FileHandle
 {

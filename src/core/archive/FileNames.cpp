@@ -1,6 +1,7 @@
 #include "FileNames.h"
 
 #include <QDir>
+#include <QRegularExpression>
 
 #include <cerrno>
 
@@ -25,6 +26,13 @@ Result<QString> joinPath(const QString &dir, const QString &name)
 QString archivedFileName(qint32 unique)
 {
     return QStringLiteral("%1.orv").arg(unique, 8, 10, QLatin1Char('0'));
+}
+
+bool isReservedName(const QString &name)
+{
+    static const QRegularExpression reserved(QStringLiteral(R"(^([0-9]{8}\.orv|orvane\.\$\$\$|\.orv-.*)$)"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    return reserved.match(name).hasMatch();
 }
 
 } // namespace orv::archive

@@ -16,4 +16,10 @@ Result<QString> joinPath(const QString &dir, const QString &name);
 // The file name of an archived version: its unique number in eight digits + ".orv".
 QString archivedFileName(qint32 unique);
 
+// Whether a name is one the master directory uses for files of its own: an archived version's
+// (eight digits + ".orv"), the directory write test's, or a staged master copy's. Compared without
+// regard to case, as a shared drive may do. A project file of such a name would overwrite one of
+// them or be overwritten by it.
+bool isReservedName(const QString &name);
+
 } // namespace orv::archive

@@ -1,6 +1,7 @@
 #include "MasterCopy.h"
 
 #include "Attributes.h"
+#include "FileError.h"
 #include "FileHandle.h"
 #include "Transfer.h"
 
@@ -47,11 +48,14 @@ QString ownName(const QString &staged)
 
 } // namespace
 
-Result<StagedMasterCopy> StagedMasterCopy::upload(const QString &privatePath, const QString &masterPath, int verNo, Interaction &ui)
+Result<StagedMasterCopy> StagedMasterCopy::upload(const QString &sourcePath, const QString &masterPath, int verNo, Interaction &ui)
 {
     const QString staged = stagedPath(masterPath, verNo);
     const QString own = ownName(staged);
-    ORV_TRY(uploadFile(privatePath, own, false, ui, EventSink()));
+    if (auto done = transferFile(sourcePath, own, true, TagMode::Write); !done) {
+        reportFileError(QFileInfo(masterPath).fileName(), done.error().code, ui, EventSink());
+        return fail(done.error());
+    }
     return StagedMasterCopy(own, staged, masterPath);
 }
 
@@ -98,8 +102,10 @@ Status StagedMasterCopy::install()
 
 void settleMasterCopy(const QString &masterPath, int storedVerNo, bool holdsLock)
 {
-    const QByteArray stored = native(stagedPath(masterPath, storedVerNo));
-    if (::access(stored.constData(), F_OK) == 0)
+    const QString staged = stagedPath(masterPath, storedVerNo);
+    const QByteArray stored = native(staged);
+    // Only a file is put in place: a link under the staged name would make the master copy a link.
+    if (::access(stored.constData(), F_OK) == 0 && !isSymLink(staged))
         ::rename(stored.constData(), native(masterPath).constData()); // a racing reader may win; either way it is in place
     if (holdsLock)
         removeIfPresent(stagedPath(masterPath, storedVerNo + 1));
@@ -113,6 +119,8 @@ void dropStagedCopies(const QString &masterPath, int storedVerNo)
 
 Status linkStoredFile(const QString &sourcePath, const QString &destinationPath)
 {
+    if (isSymLink(sourcePath)) // a hard link to it would be a link as well
+        return fail(symLinkError(sourcePath));
     if (!removeIfPresent(destinationPath))
         return fail(systemError(errno, "Cannot replace", destinationPath));
     if (::link(native(sourcePath).constData(), native(destinationPath).constData()) == 0)

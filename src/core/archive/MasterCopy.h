@@ -19,9 +19,10 @@ QString stagedPath(const QString &masterPath, int verNo);
 class StagedMasterCopy
 {
 public:
-    // Uploads the private copy in stored form to a hidden name of this writer's own. A failure is
-    // reported under the private copy's name and leaves the master directory as it was.
-    static Result<StagedMasterCopy> upload(const QString &privatePath, const QString &masterPath, int verNo, Interaction &ui);
+    // Uploads the new contents of the file (its private copy, or that copy with its new header) in
+    // stored form to a hidden name of this writer's own. A failure is reported under the file's
+    // name and leaves the master directory as it was.
+    static Result<StagedMasterCopy> upload(const QString &sourcePath, const QString &masterPath, int verNo, Interaction &ui);
     // Takes the bytes of a stored file (an archived version) under a hidden name of this writer's own.
     static Result<StagedMasterCopy> fromStored(const QString &storedPath, const QString &masterPath, int verNo);
 

@@ -37,6 +37,13 @@ QString revertToVersionQuestion(const QString &fileName, int verNo)
         .arg(fileName, db::formatVerNo(verNo));
 }
 
+QString revertCheckedOutText(const QString &fileName, const QString &holder, const QString &fullName)
+{
+    return QStringLiteral("'%1' is checked out by '%2' (%3).\n\nIt cannot be reverted to an earlier version\n"
+                          "until it has been checked in.")
+        .arg(fileName, holder, fullName);
+}
+
 QString archivedEntryMissingText()
 {
     return QStringLiteral("Unable to locate database\nentry for archived file.");
@@ -57,6 +64,12 @@ bool revertToVersion(const flows::Workspace &ws, const QString &fileName, int ve
     auto edit = ws.lockForFlow(*found, ui);
     if (!edit)
         return false;
+    // The holder's next check-in would put their copy over the reverted version.
+    if (edit->row.Status == flows::StateCheckedOut && edit->row.LastEdit != ws.currentUser()) {
+        edit->cancel();
+        ui.error(revertCheckedOutText(fileName, edit->row.LastEdit, flows::fullNameOf(ws, edit->row.LastEdit)));
+        return false;
+    }
     auto version = findVersion(ws.db(), ws.project.Code, fileName, verNo);
     if (!version || !*version) {
         edit->cancel();

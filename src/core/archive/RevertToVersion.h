@@ -9,10 +9,12 @@ namespace orv::archive {
 // anything in the master directory changes; the row is held under its lock throughout, and the
 // chosen version replaces the master copy in one rename, together with its row. The recorded size
 // becomes the version's size; the user's private copy gets the version's bytes and a fresh stamp.
-// Other users are told to refresh. Returns whether the file was reverted; refusals are shown.
+// Other users are told to refresh. Refused while another user has the file checked out. Returns
+// whether the file was reverted; refusals are shown.
 bool revertToVersion(const flows::Workspace &ws, const QString &fileName, int verNo, Interaction &ui);
 
 QString revertToVersionQuestion(const QString &fileName, int verNo);
 QString archivedEntryMissingText();
+QString revertCheckedOutText(const QString &fileName, const QString &holder, const QString &fullName);
 
 } // namespace orv::archive

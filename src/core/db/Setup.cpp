@@ -27,7 +27,8 @@ Error systemError(int err)
 Status testWriteAccess(const QString &dir)
 {
     const QByteArray path = QFile::encodeName(QDir(dir).filePath(QStringLiteral("orvane.$$$")));
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // A link planted under the test file's name is not written through.
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0)
         return fail(systemError(errno));
     static const char line[] = "testing access ...\n";
@@ -50,6 +51,9 @@ QString normaliseDirectory(const QString &entry)
     QString d = entry.trimmed();
     if (d.size() > 1 && (d.endsWith(QLatin1Char('/')) || d.endsWith(QLatin1Char('\\'))))
         d.chop(1);
+    // Relative to this copy's working directory, a name would lead elsewhere for every other copy.
+    if (!d.isEmpty() && !d.contains(QLatin1String("://")) && QDir::isRelativePath(d))
+        d = QDir::cleanPath(QDir::current().absoluteFilePath(d));
     return d;
 }
 

@@ -9,7 +9,8 @@ namespace orv::db {
 // system's text and code.
 Status testWriteAccess(const QString &dir);
 
-// Trims blanks and drops one trailing separator, as a directory is stored.
+// Trims blanks and drops one trailing separator, as a directory is stored; a relative directory
+// is made absolute against the working directory. A database address (scheme://) stays as it is.
 QString normaliseDirectory(const QString &entry);
 
 // The alias setup: checks the location, prepares the database when it is new (tables and the

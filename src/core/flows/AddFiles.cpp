@@ -3,7 +3,7 @@
 #include "Broadcast.h"
 #include "FileStatus.h"
 #include "archive/Attributes.h"
-#include "archive/CommentHeader.h"
+#include "archive/FileNames.h"
 #include "archive/MasterCopy.h"
 #include "archive/VersionStamp.h"
 #include "db/TableAccess.h"
@@ -31,27 +31,24 @@ FileResult addOne(const Workspace &ws, const QString &fileName, const db::CatRow
     const QString &privatePath = copies->privateCopy;
     const QString &masterPath = copies->masterCopy;
     const QDateTime now = QDateTime::currentDateTime();
-    if (archive::qualifiesForComments(ws.project, fileName)) {
-        const archive::CommentHeader header{ws.project.StartCom, ws.project.EndCom, true, FirstVersion, ws.currentUser(), now};
-        (void)archive::addComments(privatePath, header, ui, ws.events()); // reports its own failure
-    } else {
-        (void)archive::touchFile(privatePath, ui);
-    }
+    // The header goes into the private copy only once the row that names the file is stored.
+    auto commented = contentsWithHeader(ws, privatePath, true, FirstVersion, now, ui);
+    const QString newContents = commented ? commented->pendingPath() : privatePath;
 
     db::FileRow row;
     row.ProjCode = ws.project.Code;
     row.Filename = fileName;
-    row.Filesize = formatFileSize(QFileInfo(privatePath).size());
+    row.Filesize = formatFileSize(QFileInfo(newContents).size());
     row.LastEdit = ws.currentUser();
     row.Status = StateAvailable;
-    row.VersionA = archive::getVersion(privatePath);
+    row.VersionA = archive::getVersion(newContents);
     row.Description = description;
     row.CatCode = category.CatCode;
     row.VerNo = FirstVersion;
     row.CheckInDate = now.date();
     row.CheckInTime = now.time();
 
-    auto staged = archive::StagedMasterCopy::upload(privatePath, masterPath, FirstVersion, ui);
+    auto staged = archive::StagedMasterCopy::upload(newContents, masterPath, FirstVersion, ui);
     if (!staged)
         return FileResult::Skipped; // reported
     // The row claims the name: of two users adding the same file at once, the one whose insert
@@ -73,6 +70,8 @@ FileResult addOne(const Workspace &ws, const QString &fileName, const db::CatRow
     }
     if (auto installed = staged->install(); !installed) // readers finish it from the stored row
         ui.error(installed.error().text);
+    if (commented)
+        (void)commented->commit(ui, ws.events()); // reports its own failure
     ws.log(QStringLiteral("File '%1' added to project.").arg(fileName), true);
     ws.log(QStringLiteral("Uploaded file '%1' to server.").arg(fileName), false);
     if (ws.user.MakeReadOnly)
@@ -81,6 +80,13 @@ FileResult addOne(const Workspace &ws, const QString &fileName, const db::CatRow
 }
 
 } // namespace
+
+QString reservedNameText(const QString &fileName)
+{
+    return QStringLiteral("'%1' cannot be added to the project:\nthe master directory keeps files of its own\n"
+                          "under names of this form (archived versions).\n\nPlease rename the file; it will be skipped.")
+        .arg(fileName);
+}
 
 QString categoryGoneText()
 {
@@ -121,6 +127,11 @@ BatchResult addFiles(const Workspace &ws, const QStringList &fileNames, const Ad
         }
         if (*existing)
             continue; // already under control: passed over without a question
+        if (archive::isReservedName(fileName)) {
+            ui.error(reservedNameText(fileName));
+            result.add(fileName, FileResult::Skipped);
+            continue;
+        }
 
         const AddAnswer answer = toAll ? *toAll : dialog(fileName, fileNames.size() == 1);
         if (answer.choice == AddChoice::OkayToAll)

@@ -25,7 +25,7 @@ AddDialog addAllTo(const QString &category, const QString &description);
 
 // Puts private files under version control at version 1.00 in the chosen category, with the
 // "Created by" header where the project asks for it. A file already under control is passed over
-// without a question. The master copy is in place before the row that names it is visible, and a
+// without a question; a name the master directory keeps for its own files is refused. The master copy is in place before the row that names it is visible, and a
 // failed upload adds nothing. Abort stops at once; a category removed meanwhile stops the batch
 // with its message. Other users are told to refresh unless the batch was aborted.
 BatchResult addFiles(const Workspace &ws, const QStringList &fileNames, const AddDialog &dialog, Interaction &ui);
@@ -34,5 +34,6 @@ BatchResult addFiles(const Workspace &ws, const QStringList &fileNames, const Ad
 Result<QStringList> categoryChoices(const Workspace &ws);
 
 QString categoryGoneText();
+QString reservedNameText(const QString &fileName);
 
 } // namespace orv::flows

@@ -85,19 +85,16 @@ FileResult checkInChanged(const Workspace &ws, db::Edit<db::FileRow> &edit, cons
     const QDateTime now = QDateTime::currentDateTime();
     const int newVer = current.VerNo + 1;
 
-    if (archive::qualifiesForComments(ws.project, fileName)) {
-        const archive::CommentHeader header{ws.project.StartCom, ws.project.EndCom, false, newVer, ws.currentUser(), now};
-        (void)archive::addComments(privatePath, header, ui, ws.events()); // reports its own failure
-    } else {
-        (void)archive::touchFile(privatePath, ui);
-    }
+    // The header goes into the private copy only once the version that carries it is stored.
+    auto commented = contentsWithHeader(ws, privatePath, false, newVer, now, ui);
+    const QString newContents = commented ? commented->pendingPath() : privatePath;
     edit.row.Status = StateAvailable;
     edit.row.LastEdit = ws.currentUser();
     edit.row.VerNo = newVer;
-    edit.row.VersionA = newVersionStamp(privatePath, current.VersionB, ui);
-    stampCheckIn(edit.row, now, QFileInfo(privatePath).size());
+    edit.row.VersionA = newVersionStamp(newContents, current.VersionB, ui);
+    stampCheckIn(edit.row, now, QFileInfo(newContents).size());
 
-    auto staged = archive::StagedMasterCopy::upload(privatePath, masterPath, newVer, ui);
+    auto staged = archive::StagedMasterCopy::upload(newContents, masterPath, newVer, ui);
     if (!staged) { // reported; nothing has changed in the master directory
         edit.cancel();
         return FileResult::Skipped;
@@ -114,6 +111,8 @@ FileResult checkInChanged(const Workspace &ws, db::Edit<db::FileRow> &edit, cons
     }
     if (auto installed = staged->install(); !installed) // readers finish it from the stored row
         archive::reportFileError(fileName, installed.error().code, ui, ws.events());
+    if (commented)
+        (void)commented->commit(ui, ws.events()); // reports its own failure
 
     ws.log(QStringLiteral("Checked in file '%1' (changed; new version %2).").arg(fileName, db::formatVerNo(newVer)), true);
     ws.log(QStringLiteral("Uploaded file '%1' to server.").arg(fileName), false);

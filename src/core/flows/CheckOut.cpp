@@ -11,8 +11,7 @@ namespace {
 
 QString conflictText(const Workspace &ws, const QString &fileName, const QString &holder)
 {
-    auto user = db::Table<db::UserRow>(ws.db()).first(db::Where().eq(QStringLiteral("UserInits"), holder));
-    const QString fullName = user && *user ? (*user)->Fullname : QStringLiteral("[Unknown]");
+    const QString fullName = fullNameOf(ws, holder);
     return QStringLiteral("You have selected a file which has\nbeen checked out since the last refresh.\n\n"
                           "Filename: '%1'.\nChecked out by: '%2' (%3).\n\n"
                           "This file will be skipped, any other file(s)\nwill be checked out as usual.")
@@ -39,11 +38,10 @@ FileResult checkOutFile(const Workspace &ws, const QString &fileName, Interactio
         ui.error(conflictText(ws, fileName, found->LastEdit));
         return FileResult::Skipped;
     }
-    const auto privatePath = ws.privatePath(fileName);
-    if (!privatePath) {
-        ui.error(invalidNameText(fileName));
+    const auto copies = ws.copiesOf(fileName, ui);
+    if (!copies)
         return FileResult::Skipped;
-    }
+    const QString &privatePath = copies->privateCopy;
 
     auto edit = ws.lockForFlow(*found, ui);
     if (!edit)
@@ -53,11 +51,11 @@ FileResult checkOutFile(const Workspace &ws, const QString &fileName, Interactio
         ui.error(conflictText(ws, fileName, edit->row.LastEdit));
         return FileResult::Skipped;
     }
-    const qint32 before = archive::getVersion(*privatePath);
-    (void)archive::touchFile(*privatePath, ui); // reports its own failure; the stamps then read -1
+    const qint32 before = archive::getVersion(privatePath);
+    (void)archive::touchFile(privatePath, ui); // reports its own failure; the stamps then read -1
     edit->row.Status = StateCheckedOut;
     edit->row.LastEdit = ws.currentUser();
-    edit->row.VersionA = archive::getVersion(*privatePath);
+    edit->row.VersionA = archive::getVersion(privatePath);
     edit->row.VersionB = before;
     if (auto posted = edit->post(); !posted) {
         ui.error(posted.error().text);

@@ -1,7 +1,9 @@
 #include "Workspace.h"
 
 #include "Broadcast.h"
+#include "archive/FileHandle.h"
 #include "archive/FileNames.h"
+#include "archive/VersionStamp.h"
 #include "db/TableAccess.h"
 
 #include <QFileInfo>
@@ -21,6 +23,24 @@ QString noDatabaseEntryText(const QString &fileName)
 QString invalidNameText(const QString &fileName)
 {
     return QStringLiteral("'%1' is not a valid file name.\n\nThis file will be skipped.").arg(fileName);
+}
+
+QString privateLinkText(const QString &fileName)
+{
+    return QStringLiteral("Your private copy of '%1'\nis a symbolic link, not a file of its own.\n\nThis file will be skipped.").arg(fileName);
+}
+
+QString masterLinkText(const QString &fileName)
+{
+    return QStringLiteral("The master copy of '%1'\nis a symbolic link, not a stored file.\n\nThis file will be skipped; please ask\n"
+                          "your administrator to remove the link.")
+        .arg(fileName);
+}
+
+QString fullNameOf(const Workspace &ws, const QString &inits)
+{
+    auto user = db::Table<db::UserRow>(ws.db()).first(db::Where().eq(QStringLiteral("UserInits"), inits));
+    return user && *user ? (*user)->Fullname : QStringLiteral("[Unknown]");
 }
 
 Result<Workspace> Workspace::load(Session &session)
@@ -66,6 +86,16 @@ std::optional<Workspace::CopyPaths> Workspace::copiesOf(const QString &fileName,
         ui.error(invalidNameText(fileName));
         return std::nullopt;
     }
+    // Acting on a link would write, read or change the file it leads to.
+    if (archive::isSymLink(*priv)) {
+        ui.error(privateLinkText(fileName));
+        return std::nullopt;
+    }
+    if (archive::isSymLink(*master)) {
+        log(QStringLiteral("Symbolic link '%1' found in master directory.").arg(fileName), true);
+        ui.error(masterLinkText(fileName));
+        return std::nullopt;
+    }
     return CopyPaths{*priv, *master};
 }
 
@@ -95,6 +125,20 @@ bool privateCopyPresent(const QString &path, const QString &fileName, Interactio
         return true;
     ui.error(QStringLiteral("Unable to find private copy\nof file '%1'.\n\nThis file will be skipped.").arg(fileName));
     return false;
+}
+
+std::optional<archive::CommentedFile> contentsWithHeader(const Workspace &ws, const QString &privatePath, bool created, int verNo,
+                                                         const QDateTime &now, Interaction &ui)
+{
+    if (!archive::qualifiesForComments(ws.project, QFileInfo(privatePath).fileName())) {
+        (void)archive::touchFile(privatePath, ui); // reports its own failure
+        return std::nullopt;
+    }
+    const archive::CommentHeader header{ws.project.StartCom, ws.project.EndCom, created, verNo, ws.currentUser(), now};
+    auto prepared = archive::CommentedFile::prepare(privatePath, header, ui); // reports its own failure
+    if (!prepared || !*prepared)
+        return std::nullopt;
+    return std::move(**prepared);
 }
 
 Result<std::optional<db::FileRow>> Workspace::findFile(const QString &fileName) const

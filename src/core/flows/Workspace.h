@@ -3,6 +3,7 @@
 #include "EventSink.h"
 #include "Interaction.h"
 #include "Session.h"
+#include "archive/CommentHeader.h"
 #include "db/Rows.h"
 
 #include <QStringList>
@@ -35,7 +36,8 @@ struct Workspace
     Result<QString> privatePath(const QString &fileName) const;
     Result<QString> masterPath(const QString &fileName) const;
 
-    // Both paths of a file for a flow; a name that is not a bare file name gets its box and none.
+    // Both paths of a file for a flow; a name that is not a bare file name, or a copy that is a
+    // symbolic link, gets its box and none. A link in the master directory is also logged.
     struct CopyPaths
     {
         QString privateCopy;
@@ -53,6 +55,13 @@ struct Workspace
 
 // Whether the private copy is there to work on; when not, its box says the file is skipped.
 bool privateCopyPresent(const QString &path, const QString &fileName, Interaction &ui);
+
+// The contents of a new version (verNo, hundredths) of a private copy: the copy with the project's
+// header line in front where the project writes one, waiting to be committed once the version is
+// stored; otherwise none, and the copy itself is touched. A binary file or a failure is reported
+// and gives none, the copy left as it was.
+std::optional<archive::CommentedFile> contentsWithHeader(const Workspace &ws, const QString &privatePath, bool created, int verNo,
+                                                         const QDateTime &now, Interaction &ui);
 
 // What a flow did with one file. A skipped file has had its message shown.
 enum class FileResult { Done, Unchanged, Skipped };
@@ -74,8 +83,13 @@ struct BatchResult
 void runBatch(const Workspace &ws, const QStringList &fileNames, const QString &statusText, Interaction &ui,
               BatchResult &result, const std::function<FileResult(const QString &)> &perFile);
 
+// A user's full name, or "[Unknown]" for an account that is gone.
+QString fullNameOf(const Workspace &ws, const QString &inits);
+
 QString noActiveProjectText(const QString &user);
 QString noDatabaseEntryText(const QString &fileName); // "Unable to find corresponding database ..."
 QString invalidNameText(const QString &fileName);
+QString privateLinkText(const QString &fileName);
+QString masterLinkText(const QString &fileName);
 
 } // namespace orv::flows

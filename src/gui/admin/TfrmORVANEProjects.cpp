@@ -303,7 +303,9 @@ void TfrmORVANEProjects::cmbPURGEChange()
 
 void TfrmORVANEProjects::cmbORIGChange()
 {
-    m_userName->setText(m_userNames.value(m_orig->currentText()));
+    const QString inits = m_orig->currentText();
+    // A head programmer whose account was deleted since stays recorded, shown as unknown.
+    m_userName->setText(inits.isEmpty() ? QString() : m_userNames.value(inits, QStringLiteral("[Unknown]")));
 }
 
 void TfrmORVANEProjects::dedMASTERDIRExit()

@@ -1,0 +1,69 @@
+#include "DirectoryRules.h"
+
+#include "db/Setup.h"
+#include "db/TableAccess.h"
+
+#include <QFileInfo>
+
+namespace orv::admin {
+
+namespace {
+
+// The directory of the embedded engine's files; none for a database server.
+QString dataDirectory(Session &session)
+{
+    const db::ConnectionSpec &spec = session.db().spec();
+    return spec.backend == db::Backend::Sqlite ? QFileInfo(spec.databaseName).absolutePath() : QString();
+}
+
+QString isDataDirectoryText(const QString &role)
+{
+    return QStringLiteral("The %1 directory specified is the shared\ndata directory of the system.\n\n"
+                          "Please choose a directory of its own.")
+        .arg(role);
+}
+
+} // namespace
+
+bool sameDirectory(const QString &a, const QString &b)
+{
+    if (db::normaliseDirectory(a) == db::normaliseDirectory(b))
+        return true;
+    const QString ca = QFileInfo(a).canonicalFilePath();
+    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
+}
+
+Result<QString> masterDirectoryClash(Session &session, const QString &dir, int ownCode)
+{
+    if (const QString data = dataDirectory(session); !data.isEmpty() && sameDirectory(dir, data))
+        return isDataDirectoryText(QStringLiteral("master"));
+    auto active = db::Table<db::ActiveRow>(session.db()).rows();
+    if (!active)
+        return fail(active.error());
+    for (const auto &a : *active)
+        if (!a.LocalDir.isEmpty() && sameDirectory(dir, a.LocalDir))
+            return QStringLiteral("The master directory specified is the\nprivate directory of user '%1'.").arg(a.UserInits);
+    auto projects = db::Table<db::ProjectRow>(session.db()).rows();
+    if (!projects)
+        return fail(projects.error());
+    for (const auto &p : *projects)
+        if (p.Code != ownCode && !p.MasterDir.isEmpty() && sameDirectory(dir, p.MasterDir))
+            return QStringLiteral("The master directory specified is already\nthe master directory of project '%1'.").arg(p.Description);
+    return QString();
+}
+
+Result<QString> privateDirectoryClash(Session &session, const QString &dir, int projectCode)
+{
+    if (const QString data = dataDirectory(session); !data.isEmpty() && sameDirectory(dir, data))
+        return isDataDirectoryText(QStringLiteral("private"));
+    auto projects = db::Table<db::ProjectRow>(session.db()).rows();
+    if (!projects)
+        return fail(projects.error());
+    for (const auto &p : *projects)
+        if (p.Code != projectCode && !p.MasterDir.isEmpty() && sameDirectory(dir, p.MasterDir))
+            return QStringLiteral("You have specified a private directory\nwhich is the master directory\nof project '%1'.")
+                .arg(p.Description);
+    return QString();
+}
+
+} // namespace orv::admin

@@ -166,7 +166,8 @@ TEST_P(AdminProjectsTest, TwoCopiesAddingAtOnceGetDifferentCodes)
         for (int i = 0; i < kEach; ++i) {
             ProjectEdit edit = ProjectEdit::add(s);
             edit.row.Description = prefix + QString::number(i);
-            edit.row.MasterDir = m_files.path();
+            edit.row.MasterDir = QDir(m_files.path()).filePath(edit.row.Description); // a directory of its own
+            QDir().mkpath(edit.row.MasterDir);
             if (auto r = edit.accept(ui); !r)
                 failed << r.error().text;
         }

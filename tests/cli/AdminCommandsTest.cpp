@@ -212,21 +212,24 @@ TEST_P(AdminCommandsTest, ProjectChecksAndTheActiveProject)
         return args;
     };
     const QString cpp = QStringLiteral("*.cpp");
+    const QString fresh = dir(QStringLiteral("new-master"));
     expectAll({
         {"missing master directory", add(QDir(m_files.path()).filePath(QStringLiteral("none")), {cpp}), 1,
          QStringLiteral("The master directory specified is invalid.\n\nWindows returned this error while\ntrying to read/write to it:\n\n>> No such file or directory.")},
         {"read-only master directory", add(readOnly, {cpp}), 1, QStringLiteral("The master directory specified is invalid.")},
-        {"filters repeated in other case", add(m_master, {cpp, QStringLiteral("*.h"), QStringLiteral("*.CPP")}), 1,
+        {"another project's master directory", add(m_master + QStringLiteral("/"), {cpp}), 1,
+         QStringLiteral("The master directory specified is already\nthe master directory of project 'Shop'.")},
+        {"filters repeated in other case", add(fresh, {cpp, QStringLiteral("*.h"), QStringLiteral("*.CPP")}), 1,
          QStringLiteral("You have specified at least one\nfile filter more than once.")},
-        {"a filter without *.", add(m_master, {QStringLiteral("cpp")}), 1, QStringLiteral("The file filters must be\nin the format '*.'.")},
+        {"a filter without *.", add(fresh, {QStringLiteral("cpp")}), 1, QStringLiteral("The file filters must be\nin the format '*.'.")},
         {"all filters empty, not confirmed",
-         {QStringLiteral("projects"), QStringLiteral("add"), QStringLiteral("New"), QStringLiteral("--master"), m_master, QStringLiteral("--client"),
+         {QStringLiteral("projects"), QStringLiteral("add"), QStringLiteral("New"), QStringLiteral("--master"), fresh, QStringLiteral("--client"),
           QStringLiteral("C"), QStringLiteral("--head"), QStringLiteral("ADM")},
          1, QStringLiteral("You have not specified any file filters")},
-        {"after 0 with version control", add(m_master, {cpp}) << QStringLiteral("--vcontrol") << QStringLiteral("--purge-after") << QStringLiteral("0")
+        {"after 0 with version control", add(fresh, {cpp}) << QStringLiteral("--vcontrol") << QStringLiteral("--purge-after") << QStringLiteral("0")
                                                                    << QStringLiteral("days"),
          1, QStringLiteral("You must specify an after value which\nis greater than zero.")},
-        {"a name in use", add(m_master, {cpp}).replaceInStrings(QStringLiteral("New"), QStringLiteral("shop")), 1, QStringLiteral("There is already a project")},
+        {"a name in use", add(fresh, {cpp}).replaceInStrings(QStringLiteral("New"), QStringLiteral("shop")), 1, QStringLiteral("There is already a project")},
         {"private directory equal to the master", {QStringLiteral("use"), QStringLiteral("Shop"), QStringLiteral("--private"), m_master + QStringLiteral("/")}, 1,
          QStringLiteral("You have specified a private directory\nwhich is the same as the master directory\nfor this project.")},
         {"a project that does not exist", {QStringLiteral("use"), QStringLiteral("Nope"), QStringLiteral("--private"), m_private}, 1,

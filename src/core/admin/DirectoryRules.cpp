@@ -23,6 +23,18 @@ QString isDataDirectoryText(const QString &role)
         .arg(role);
 }
 
+// The first project but `except` whose master directory dir is.
+Result<std::optional<db::ProjectRow>> projectWithMaster(Session &session, const QString &dir, int except)
+{
+    auto projects = db::Table<db::ProjectRow>(session.db()).rows();
+    if (!projects)
+        return fail(projects.error());
+    for (const auto &p : *projects)
+        if (p.Code != except && !p.MasterDir.isEmpty() && sameDirectory(dir, p.MasterDir))
+            return std::optional<db::ProjectRow>(p);
+    return std::optional<db::ProjectRow>();
+}
+
 } // namespace
 
 bool sameDirectory(const QString &a, const QString &b)
@@ -43,12 +55,11 @@ Result<QString> masterDirectoryClash(Session &session, const QString &dir, int o
     for (const auto &a : *active)
         if (!a.LocalDir.isEmpty() && sameDirectory(dir, a.LocalDir))
             return QStringLiteral("The master directory specified is the\nprivate directory of user '%1'.").arg(a.UserInits);
-    auto projects = db::Table<db::ProjectRow>(session.db()).rows();
-    if (!projects)
-        return fail(projects.error());
-    for (const auto &p : *projects)
-        if (p.Code != ownCode && !p.MasterDir.isEmpty() && sameDirectory(dir, p.MasterDir))
-            return QStringLiteral("The master directory specified is already\nthe master directory of project '%1'.").arg(p.Description);
+    auto other = projectWithMaster(session, dir, ownCode);
+    if (!other)
+        return fail(other.error());
+    if (*other)
+        return QStringLiteral("The master directory specified is already\nthe master directory of project '%1'.").arg((*other)->Description);
     return QString();
 }
 
@@ -56,13 +67,12 @@ Result<QString> privateDirectoryClash(Session &session, const QString &dir, int 
 {
     if (const QString data = dataDirectory(session); !data.isEmpty() && sameDirectory(dir, data))
         return isDataDirectoryText(QStringLiteral("private"));
-    auto projects = db::Table<db::ProjectRow>(session.db()).rows();
-    if (!projects)
-        return fail(projects.error());
-    for (const auto &p : *projects)
-        if (p.Code != projectCode && !p.MasterDir.isEmpty() && sameDirectory(dir, p.MasterDir))
-            return QStringLiteral("You have specified a private directory\nwhich is the master directory\nof project '%1'.")
-                .arg(p.Description);
+    auto other = projectWithMaster(session, dir, projectCode);
+    if (!other)
+        return fail(other.error());
+    if (*other)
+        return QStringLiteral("You have specified a private directory\nwhich is the master directory\nof project '%1'.")
+            .arg((*other)->Description);
     return QString();
 }
 

@@ -59,6 +59,19 @@ protected:
         QString holder; // its holder when checked out
         std::function<FileResult(FlowFilePlacement &, const QString &)> run;
     };
+    // Runs check once per flow, each on a file of its own (prefix + a number) that has a history
+    // and the status the flow runs on.
+    void onEveryFlow(const QString &prefix, const std::function<void(const Flow &, const QString &)> &check)
+    {
+        const auto flows = everyFlow();
+        for (size_t i = 0; i < flows.size(); ++i) {
+            SCOPED_TRACE(flows[i].name);
+            const QString name = prefix + QString::number(i) + QStringLiteral(".c");
+            fileWithHistory(name);
+            setStatus(name, flows[i].status, flows[i].holder);
+            check(flows[i], name);
+        }
+    }
     static std::vector<Flow> everyFlow()
     {
         const auto done = [](bool ok) { return ok ? FileResult::Done : FileResult::Skipped; };
@@ -163,13 +176,7 @@ TEST_P(FlowFilePlacement, AnArchivedVersionOpensOutsideTheMasterDirectory)
 
 TEST_P(FlowFilePlacement, APrivateCopyThatIsALinkIsRefusedByEveryFlow)
 {
-    const auto flows = everyFlow();
-    for (size_t i = 0; i < flows.size(); ++i) {
-        const Flow &flow = flows[i];
-        SCOPED_TRACE(flow.name);
-        const QString name = QStringLiteral("linked-%1.c").arg(i);
-        fileWithHistory(name);
-        setStatus(name, flow.status, flow.holder);
+    onEveryFlow(QStringLiteral("linked-"), [&](const Flow &flow, const QString &name) {
         // AB's private copy leads into the master directory.
         QFile::remove(ab(name));
         ASSERT_TRUE(QFile::link(masterPath(name), ab(name)));
@@ -184,7 +191,7 @@ TEST_P(FlowFilePlacement, APrivateCopyThatIsALinkIsRefusedByEveryFlow)
         EXPECT_TRUE(QFileInfo(ab(name)).isSymLink());
         EXPECT_TRUE(hasFile(name));
         EXPECT_EQ(fileRow(name).VerNo, 101);
-    }
+    });
 }
 
 TEST_P(FlowFilePlacement, ALinkPlantedInTheMasterDirectoryIsRefusedAndReported)
@@ -193,13 +200,7 @@ TEST_P(FlowFilePlacement, ALinkPlantedInTheMasterDirectoryIsRefusedAndReported)
     const QString victim = QDir(m_files.path()).filePath(QStringLiteral("victim.txt"));
     write(victim, "Q204 not for the project\n");
     ASSERT_TRUE(QFile::setPermissions(victim, QFileDevice::ReadOwner));
-    const auto flows = everyFlow();
-    for (size_t i = 0; i < flows.size(); ++i) {
-        const Flow &flow = flows[i];
-        SCOPED_TRACE(flow.name);
-        const QString name = QStringLiteral("planted-%1.c").arg(i);
-        fileWithHistory(name);
-        setStatus(name, flow.status, flow.holder);
+    onEveryFlow(QStringLiteral("planted-"), [&](const Flow &flow, const QString &name) {
         QFile::remove(masterPath(name));
         ASSERT_TRUE(QFile::link(victim, masterPath(name)));
         edit(ab(name), "ab's work\n");
@@ -213,7 +214,7 @@ TEST_P(FlowFilePlacement, ALinkPlantedInTheMasterDirectoryIsRefusedAndReported)
         EXPECT_FALSE(writable(victim));
         EXPECT_EQ(read(ab(name)), QByteArray("ab's work\n"));
         EXPECT_TRUE(hasFile(name));
-    }
+    });
 }
 
 TEST_P(FlowFilePlacement, LinksUnderArchivedAndStagedNamesAreNotFollowed)

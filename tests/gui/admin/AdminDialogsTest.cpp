@@ -199,15 +199,25 @@ private slots:
         QVERIFY(boxes.texts(Kind::Error).first().startsWith(QStringLiteral("The master directory specified is invalid.")));
         QCOMPARE(dialog.focusWidget(), master);
 
-        type(master, env.dataDir() + QStringLiteral("/"));
-        QCOMPARE(master->text(), env.dataDir());
+        // The shared data directory is refused, however it is written.
+        const QString web = QDir(env.dataDir()).filePath(QStringLiteral("web"));
+        QVERIFY(QDir().mkpath(web));
+        type(master, web + QStringLiteral("/.."));
+        child<QToolButton>(&dialog, "btnOK")->click();
+        QCOMPARE(boxes.texts(Kind::Error).size(), 2);
+        QVERIFY(boxes.texts(Kind::Error).last().startsWith(QStringLiteral("The master directory specified is the shared\ndata directory")));
+        QCOMPARE(dialog.focusWidget(), master);
+        QVERIFY(dialog.editing());
+
+        type(master, web + QStringLiteral("/"));
+        QCOMPARE(master->text(), web);
         child<QToolButton>(&dialog, "btnOK")->click();
         QVERIFY(!dialog.editing());
         QCOMPARE(boxes.texts(Kind::Confirmation).size(), 2); // no client, no head programmer
         QCOMPARE(dialog.shownCode(), std::optional<int>(0));
         auto stored = admin::findProject(s->db(), 0);
         QVERIFY(stored && *stored);
-        QCOMPARE((*stored)->MasterDir, env.dataDir());
+        QCOMPARE((*stored)->MasterDir, web);
         QCOMPARE((*stored)->PurgeAfter, 3);
         QCOMPARE(enabledButtons(&dialog), QStringLiteral("ADD DELETE EDIT"));
     }

@@ -84,7 +84,7 @@ FileResult addOne(const Workspace &ws, const QString &fileName, const db::CatRow
 QString reservedNameText(const QString &fileName)
 {
     return QStringLiteral("'%1' cannot be added to the project:\nthe master directory keeps files of its own\n"
-                          "under names of this form (archived versions).\n\nPlease rename the file; it will be skipped.")
+                          "(archived versions) under names of this form.\n\nPlease rename the file; it will be skipped.")
         .arg(fileName);
 }
 

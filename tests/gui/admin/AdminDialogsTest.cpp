@@ -222,6 +222,37 @@ private slots:
         QCOMPARE(enabledButtons(&dialog), QStringLiteral("ADD DELETE EDIT"));
     }
 
+    void projectWithADeletedHeadProgrammerCanBeAmended()
+    {
+        GuiEnvironment env;
+        env.setUpDatabase();
+        auto s = session(env, QStringLiteral("ADM"));
+        BoxScript boxes;
+        db::ProjectRow p;
+        p.Code = 0;
+        p.Description = QStringLiteral("Web");
+        p.MasterDir = QDir(env.dataDir()).filePath(QStringLiteral("web"));
+        QVERIFY(QDir().mkpath(p.MasterDir));
+        p.Client = QStringLiteral("Acme");
+        p.Originator = QStringLiteral("ZZ"); // an account deleted since
+        p.Filter1 = QStringLiteral("*.cpp");
+        p.EventLogging = 1;
+        QVERIFY(db::Table<db::ProjectRow>(s->db()).insert(p));
+        TfrmORVANEProjects dialog(*s);
+        dialog.show();
+        QCOMPARE(child<QComboBox>(&dialog, "cmbORIG")->currentText(), QStringLiteral("ZZ"));
+        QCOMPARE(child<QLineEdit>(&dialog, "dedUSERNAME")->text(), QStringLiteral("[Unknown]"));
+
+        child<QToolButton>(&dialog, "btnEDIT")->click();
+        type(child<QLineEdit>(&dialog, "dedCLIENT"), QStringLiteral("Other"));
+        child<QToolButton>(&dialog, "btnOK")->click();
+        QVERIFY2(!dialog.editing(), qPrintable(boxes.texts(Kind::Error).join(QLatin1Char('|'))));
+        auto stored = admin::findProject(s->db(), 0);
+        QVERIFY(stored && *stored);
+        QCOMPARE((*stored)->Client, QStringLiteral("Other"));
+        QCOMPARE((*stored)->Originator, QStringLiteral("ZZ"));
+    }
+
     void activeProjectChecksThePrivateDirectory()
     {
         GuiEnvironment env;

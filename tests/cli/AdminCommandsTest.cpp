@@ -214,7 +214,7 @@ TEST_P(AdminCommandsTest, ProjectChecksAndTheActiveProject)
     const QString cpp = QStringLiteral("*.cpp");
     expectAll({
         {"missing master directory", add(QDir(m_files.path()).filePath(QStringLiteral("none")), {cpp}), 1,
-         QStringLiteral("The master directory specified is invalid.\n\nWindows returned this error while\ntrying to read/write to it:\n\n>> No such file or directory.")},
+         QStringLiteral("The master directory specified is invalid.\n\nThe system returned this error while\ntrying to read/write to it:\n\n>> No such file or directory.")},
         {"read-only master directory", add(readOnly, {cpp}), 1, QStringLiteral("The master directory specified is invalid.")},
         {"filters repeated in other case", add(m_master, {cpp, QStringLiteral("*.h"), QStringLiteral("*.CPP")}), 1,
          QStringLiteral("You have specified at least one\nfile filter more than once.")},

@@ -119,7 +119,7 @@ TEST_F(SetupDirTest, BadDirectoriesAreRefusedWithTheSystemText)
     ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
     plain.close();
     struct Case { QString entry; QString expected; };
-    const QString prefix = QStringLiteral("The alias directory specified is invalid.\n\nWindows returned this error while\ntrying to read/write to it:\n\n>> ");
+    const QString prefix = QStringLiteral("The alias directory specified is invalid.\n\nThe system returned this error while\ntrying to read/write to it:\n\n>> ");
     const QList<Case> cases = {
         {QString(), QStringLiteral("You have not specified an alias directory.\n\nThis should point to the shared directory\nwhere the datafiles are stored.")},
         {QStringLiteral("   "), QStringLiteral("You have not specified an alias directory.\n\nThis should point to the shared directory\nwhere the datafiles are stored.")},

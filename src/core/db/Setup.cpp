@@ -45,6 +45,12 @@ Status testWriteAccess(const QString &dir)
     return {};
 }
 
+QString directoryInvalidText(const QString &role, const QString &systemText)
+{
+    return QStringLiteral("The %1 directory specified is invalid.\n\nThe system returned this error while\ntrying to read/write to it:\n\n>> %2.")
+        .arg(role, systemText);
+}
+
 QString normaliseDirectory(const QString &entry)
 {
     QString d = entry.trimmed();
@@ -86,10 +92,7 @@ Result<QString> setupAlias(const QString &entry)
         return fail(spec.error());
     if (spec->backend == Backend::Sqlite) {
         if (auto w = testWriteAccess(location); !w)
-            return fail(QStringLiteral("The alias directory specified is invalid.\n\nWindows returned this error while\n"
-                                       "trying to read/write to it:\n\n>> %1.")
-                            .arg(w.error().text),
-                        w.error().code);
+            return fail(directoryInvalidText(QStringLiteral("alias"), w.error().text), w.error().code);
     }
     auto db = Database::open(*spec, Database::OpenMode::Create);
     if (!db)

@@ -9,6 +9,9 @@ namespace orv::db {
 // system's text and code.
 Status testWriteAccess(const QString &dir);
 
+// The refusal of a directory that failed the write test; role names it ("alias", "master", ...).
+QString directoryInvalidText(const QString &role, const QString &systemText);
+
 // Trims blanks and drops one trailing separator, as a directory is stored.
 QString normaliseDirectory(const QString &entry);
 

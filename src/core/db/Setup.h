@@ -22,8 +22,4 @@ Result<QString> setupAlias(const QString &entry);
 // Appends the administrator and the support account.
 Status createDefaultAccounts(Database &db);
 
-// Compacts and re-indexes the database while every other user is logged off; every account is
-// enabled afterwards, also when the pack fails.
-Status packDatabase(Database &db, const QString &currentUser, Interaction &ui);
-
 } // namespace orv::db

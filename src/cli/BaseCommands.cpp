@@ -17,6 +17,8 @@ int setup(Context &c)
     auto a = Args::parse(c.args, {}, {});
     if (!a || a->positional.size() != 1)
         return c.usage(QStringLiteral("usage: orvane-cli setup DIR|URI"));
+    if (!isArgumentLocation(a->positional.first()))
+        return c.usage(passwordInArgumentText());
     auto message = db::setupAlias(a->positional.first());
     if (!message)
         return c.refuse(message.error().text);

@@ -2,6 +2,7 @@
 
 #include "db/TableAccess.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
@@ -56,6 +57,34 @@ TEST_P(CliBaseTest, LogonRefusalsAndUsage)
         const QString text = c.exit == 0 ? r.out : r.err;
         EXPECT_TRUE(text.contains(c.text)) << text.toStdString();
     }
+}
+
+TEST_P(CliBaseTest, ADatabasePasswordIsNeverTakenFromAnArgumentNorShown)
+{
+    const QString secret = QStringLiteral("s3cret-pw");
+    const QString withPassword = QStringLiteral("postgresql://orv:%1@127.0.0.1:1/team").arg(secret);
+    struct Case { QStringList args; int exit; QString text; };
+    const QList<Case> cases = {
+        {{QStringLiteral("setup"), withPassword}, 2, QStringLiteral("never given in an argument")},
+        {{QStringLiteral("--database"), withPassword, QStringLiteral("whoami")}, 2, QStringLiteral("never given in an argument")},
+        {{QStringLiteral("--database=postgresql://orv:%1@/team").arg(secret), QStringLiteral("whoami")}, 2, QStringLiteral("never given in an argument")},
+    };
+    for (const auto &c : cases) {
+        auto r = m_cli->run(c.args);
+        EXPECT_EQ(r.exitCode, c.exit) << c.args.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(r.err.contains(c.text)) << r.err.toStdString();
+        EXPECT_FALSE(QString(r.out + r.err).contains(secret)) << r.err.toStdString();
+    }
+    // From the environment: an address that does not parse is echoed masked.
+    auto bad = m_cli->run({QStringLiteral("whoami")}, QStringLiteral("ADM"), QStringLiteral(""),
+                          {{QStringLiteral("ORVANE_DATABASE"), QStringLiteral("postgresql://orv:%1@/team").arg(secret)}});
+    EXPECT_EQ(bad.exitCode, 1);
+    EXPECT_TRUE(bad.err.contains(QStringLiteral("postgresql://orv:*****@/team"))) << bad.err.toStdString();
+    EXPECT_FALSE(bad.err.contains(secret)) << bad.err.toStdString();
+    QFile ini(QDir(m_cli->configHome()).filePath(QStringLiteral("orvane/engine.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(ini.readAll().contains(secret.toUtf8()));
+    EXPECT_EQ(ini.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther), QFile::Permissions());
 }
 
 TEST_P(CliBaseTest, EventsAreListedInKeyOrderAsJson)
@@ -146,7 +175,7 @@ TEST_P(CliBaseTest, PackWaitsForEveryOtherRunningCopy)
 TEST_P(CliBaseTest, APackKilledPartWayIsFinishedAtTheAdministratorsNextLogon)
 {
     for (const char *inits : {"JB", "OFF"})
-        ASSERT_EQ(m_cli->run({QStringLiteral("users"), QStringLiteral("add"), QString::fromLatin1(inits)}).exitCode, 0);
+        ASSERT_EQ(m_cli->run({QStringLiteral("users"), QStringLiteral("add"), QString::fromLatin1(inits), QStringLiteral("--name"), QStringLiteral("Someone")}).exitCode, 0);
     ASSERT_EQ(m_cli->run({QStringLiteral("users"), QStringLiteral("edit"), QStringLiteral("OFF"), QStringLiteral("--enabled"), QStringLiteral("no")}).exitCode, 0);
     auto db = db::Database::open(m_data->location());
     ASSERT_TRUE(db);

@@ -69,14 +69,8 @@ QString packAdministratorOnlyText()
 
 Result<QStringList> otherSessionUsers(Database &db, const QString &ownSession)
 {
-    auto q = db.exec(QStringLiteral("SELECT \"UserInits\" FROM \"ORVANE_SESSIONS\" WHERE \"SessionId\" <> ? ORDER BY \"UserInits\""),
-                     {ownSession});
-    if (!q)
-        return fail(q.error());
-    QStringList out;
-    while (q->next())
-        out << q->value(0).toString();
-    return out;
+    return db.firstColumn(QStringLiteral("SELECT \"UserInits\" FROM \"ORVANE_SESSIONS\" WHERE \"SessionId\" <> ? ORDER BY \"UserInits\""),
+                          {ownSession});
 }
 
 Result<bool> finishInterruptedPack(Database &db)

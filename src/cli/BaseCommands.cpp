@@ -1,6 +1,7 @@
 #include "CliContext.h"
 
 #include "db/EngineConfig.h"
+#include "db/Pack.h"
 #include "db/Setup.h"
 #include "db/TableAccess.h"
 
@@ -16,6 +17,8 @@ int setup(Context &c)
     auto a = Args::parse(c.args, {}, {});
     if (!a || a->positional.size() != 1)
         return c.usage(QStringLiteral("usage: orvane-cli setup DIR|URI"));
+    if (!isArgumentLocation(a->positional.first()))
+        return c.usage(passwordInArgumentText());
     auto message = db::setupAlias(a->positional.first());
     if (!message)
         return c.refuse(message.error().text);
@@ -29,7 +32,11 @@ int pack(Context &c)
         return c.usage(QStringLiteral("usage: orvane-cli pack"));
     if (int rc = c.logOn())
         return rc;
-    return db::packDatabase(c.session->db(), c.session->currentUser(), c.ui) ? ExitOk : ExitRefused;
+    // Registered first, so that the pack tells this copy's session from the others.
+    auto session = c.session->registry();
+    if (!session)
+        return c.refuse(session.error().text);
+    return db::packDatabase(c.session->db(), c.session->currentUser(), (*session)->id(), c.ui) ? ExitOk : ExitRefused;
 }
 
 int whoami(Context &c)
@@ -99,6 +106,8 @@ int holdLock(Context &c)
         return c.usage(QStringLiteral("usage: orvane-cli hold-lock TABLE KEY... [--seconds N]"));
     if (int rc = c.logOn())
         return rc;
+    if (c.session->currentUser() != db::administratorInits())
+        return c.refuse(QStringLiteral("Only the administrator can hold a row lock."));
     const QString table = a->positional.first().toUpper();
     QVariantList key;
     for (const auto &k : a->positional.mid(1))

@@ -1,5 +1,7 @@
 #include "CliContext.h"
 
+#include "db/Database.h"
+
 #include <QJsonDocument>
 #include <QTextStream>
 #include <cstdio>
@@ -130,6 +132,17 @@ QString readPassword(const char *envVar, const QString &prompt)
     std::fwrite(p.constData(), 1, p.size(), stderr);
     std::fflush(stderr);
     return readLine(false);
+}
+
+bool isArgumentLocation(const QString &location)
+{
+    return db::maskedLocation(location) == location;
+}
+
+QString passwordInArgumentText()
+{
+    return QStringLiteral("A database password is never given in an argument:\n"
+                          "leave it out of the address and set $ORVANE_DB_PASSWORD\nor use ~/.pgpass.");
 }
 
 int Context::logOn()

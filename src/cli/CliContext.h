@@ -95,4 +95,9 @@ void addFlowCommands(QList<Command> &commands);  // status, add, checkout, check
 
 QString readPassword(const char *envVar, const QString &prompt);
 
+// Whether a data location may be given as an argument: not with a database password in it,
+// which every user of the machine could read from the process list.
+bool isArgumentLocation(const QString &location);
+QString passwordInArgumentText();
+
 } // namespace orv::cli

@@ -53,6 +53,8 @@ int main(int argc, char **argv)
             auto v = takeValue(QStringLiteral("--database"));
             if (!v)
                 return ctx.usage(QStringLiteral("Option --database needs a value."));
+            if (!isArgumentLocation(*v))
+                return ctx.usage(passwordInArgumentText());
             ctx.database = *v;
         } else if (a == QLatin1String("--user") || a.startsWith(QLatin1String("--user="))) {
             auto v = takeValue(QStringLiteral("--user"));

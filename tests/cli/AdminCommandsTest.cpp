@@ -177,6 +177,26 @@ TEST_P(AdminCommandsTest, PasswordsComeFromTheEnvironmentNeverFromArguments)
     EXPECT_EQ(m_cli->run({QStringLiteral("whoami")}, QStringLiteral("PW"), QStringLiteral("s3cret")).exitCode, 0);
 }
 
+TEST_P(AdminCommandsTest, ALongPasswordNeedsAllItsCharactersAndOnlyLatin1CanBeSet)
+{
+    auto withNew = [](const QString &pw) { return QMap<QString, QString>{{QStringLiteral("ORVANE_NEW_PASSWORD"), pw}}; };
+    ASSERT_EQ(run({QStringLiteral("passwd")}, QStringLiteral("AB"), withNew(QStringLiteral("secret7890"))).exitCode, 0);
+    struct Logon { QString password; int exit; };
+    for (const Logon &l : {Logon{QStringLiteral("secret"), 1}, Logon{QStringLiteral("secret789"), 1}, Logon{QString(), 1},
+                           Logon{QStringLiteral("secret7890"), 0}})
+        EXPECT_EQ(m_cli->run({QStringLiteral("whoami")}, QStringLiteral("AB"), l.password).exitCode, l.exit) << l.password.toStdString();
+
+    const QMap<QString, QString> old{{QStringLiteral("ORVANE_PASSWORD"), QStringLiteral("secret7890")}};
+    for (const QString &pw : {QStringLiteral("\u043f\u0430\u0440\u043e\u043b\u044c"), QStringLiteral("\u65e5\u672c\u8a9e\u65e5\u672c\u8a9e")}) {
+        QMap<QString, QString> env = withNew(pw);
+        env.insert(old);
+        const CliResult r = run({QStringLiteral("passwd")}, QStringLiteral("AB"), env);
+        EXPECT_EQ(r.exitCode, 1) << pw.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("Latin-1"))) << r.err.toStdString();
+    }
+    EXPECT_EQ(m_cli->run({QStringLiteral("whoami")}, QStringLiteral("AB"), QStringLiteral("secret7890")).exitCode, 0);
+}
+
 TEST_P(AdminCommandsTest, DeletingAnAccountInUse)
 {
     addFile(QStringLiteral("held.cpp"), 0, 2);
@@ -215,7 +235,7 @@ TEST_P(AdminCommandsTest, ProjectChecksAndTheActiveProject)
     const QString fresh = dir(QStringLiteral("new-master"));
     expectAll({
         {"missing master directory", add(QDir(m_files.path()).filePath(QStringLiteral("none")), {cpp}), 1,
-         QStringLiteral("The master directory specified is invalid.\n\nWindows returned this error while\ntrying to read/write to it:\n\n>> No such file or directory.")},
+         QStringLiteral("The master directory specified is invalid.\n\nThe system returned this error while\ntrying to read/write to it:\n\n>> No such file or directory.")},
         {"read-only master directory", add(readOnly, {cpp}), 1, QStringLiteral("The master directory specified is invalid.")},
         {"another project's master directory", add(m_master + QStringLiteral("/"), {cpp}), 1,
          QStringLiteral("The master directory specified is already\nthe master directory of project 'Shop'.")},

@@ -2,12 +2,15 @@
 
 #include "ScriptedInteraction.h"
 #include "admin/PasswordDigest.h"
+#include "app/UserSettings.h"
 #include "db/EngineConfig.h"
+#include "db/Pack.h"
 #include "db/Setup.h"
 #include "db/TableAccess.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QUrl>
 
 using namespace orv;
 using namespace orv::db;
@@ -21,6 +24,27 @@ protected:
     void flagLoggedOn(const QString &inits, bool on)
     {
         ASSERT_TRUE(users().updateWhere(Where().eq(QStringLiteral("UserInits"), inits), {{QStringLiteral("LoggedOn"), on}}));
+    }
+    void addAccount(const QString &inits, bool enabled)
+    {
+        UserRow u;
+        u.UserInits = inits;
+        u.Enabled = enabled;
+        ASSERT_TRUE(users().insert(u));
+    }
+    void expectNothingToFinish()
+    {
+        auto pending = finishInterruptedPack(m_session->db());
+        ASSERT_TRUE(pending) << pending.error().text.toStdString();
+        EXPECT_FALSE(*pending);
+    }
+    QMap<QString, bool> enabledStates()
+    {
+        QMap<QString, bool> out;
+        const auto all = users().rows();
+        for (const UserRow &u : *all)
+            out.insert(u.UserInits, u.Enabled);
+        return out;
     }
 };
 
@@ -79,36 +103,67 @@ TEST_P(SetupTest, PackRefusesWhileAnotherUserIsLoggedOnAndChangesNothing)
     jb.Enabled = false;
     ASSERT_TRUE(users().insert(jb));
     ScriptedInteraction ui;
-    EXPECT_FALSE(packDatabase(m_session->db(), QStringLiteral("ADM"), ui));
+    EXPECT_FALSE(packDatabase(m_session->db(), QStringLiteral("ADM"), QString(), ui));
     EXPECT_EQ(ui.boxes(), QStringList{QStringLiteral("All users must log off before\nproceeding with re-index.\n\nUser 'JB' is still logged on.")});
     EXPECT_EQ(*users().count(Where().eq(QStringLiteral("Enabled"), true)), 2);
 }
 
-TEST_P(SetupTest, PackByTheOnlyLoggedOnUserRunsAndEnablesEveryAccount)
+TEST_P(SetupTest, PackByTheOnlyLoggedOnUserRunsAndKeepsEachAccountsEnabledState)
 {
     flagLoggedOn(QStringLiteral("ADM"), true);
-    UserRow jb;
-    jb.UserInits = QStringLiteral("JB");
-    jb.Enabled = false;
-    ASSERT_TRUE(users().insert(jb));
+    addAccount(QStringLiteral("JB"), false);
+    addAccount(QStringLiteral("SUE"), true);
+    const auto before = enabledStates();
     ScriptedInteraction ui;
-    auto packed = packDatabase(m_session->db(), QStringLiteral("ADM"), ui);
+    auto packed = packDatabase(m_session->db(), QStringLiteral("ADM"), QString(), ui);
     ASSERT_TRUE(packed) << packed.error().text.toStdString();
     EXPECT_EQ(ui.boxes(), QStringList{QStringLiteral("Orvane database packed\nsuccessfully.")});
-    EXPECT_EQ(*users().count(Where().eq(QStringLiteral("Enabled"), false)), 0);
-    EXPECT_EQ(*users().count(), 3);
+    EXPECT_EQ(enabledStates(), before); // the account the administrator disabled stays disabled
     EXPECT_EQ(ui.progressSteps.last(), (QPair<qint64, qint64>{0, 0}));
+    expectNothingToFinish(); // nothing left for the next logon
 }
 
-TEST_P(SetupTest, FailedPackStillEnablesEveryAccount)
+TEST_P(SetupTest, FailedPackStillGivesBackEachAccountsEnabledState)
 {
+    addAccount(QStringLiteral("JB"), false);
+    const auto before = enabledStates();
     // A damaged table the builder cannot re-index: its indexed columns are gone.
     ASSERT_TRUE(m_session->db().exec(QStringLiteral("DROP TABLE \"PRIMARY\"")));
     ASSERT_TRUE(m_session->db().exec(QStringLiteral("CREATE TABLE \"PRIMARY\" (\"Other\" INTEGER)")));
     ScriptedInteraction ui;
-    EXPECT_FALSE(packDatabase(m_session->db(), QStringLiteral("ADM"), ui));
+    EXPECT_FALSE(packDatabase(m_session->db(), QStringLiteral("ADM"), QString(), ui));
     EXPECT_TRUE(ui.has(ScriptedInteraction::Kind::Error, QStringLiteral("Failed to pack database.")));
-    EXPECT_EQ(*users().count(Where().eq(QStringLiteral("Enabled"), false)), 0);
+    EXPECT_EQ(enabledStates(), before);
+}
+
+TEST_P(SetupTest, PackIsRefusedToOtherUsersAndWhileAnotherCopyRuns)
+{
+    addAccount(QStringLiteral("JB"), true);
+    addAccount(QStringLiteral("OFF"), false);
+    auto jb = openSession(QStringLiteral("JB"));
+    ASSERT_TRUE(jb);
+    auto jbCopy = jb->registry(); // a command-line copy: a session, no LoggedOn flag
+    ASSERT_TRUE(jbCopy);
+    auto own = m_session->registry();
+    ASSERT_TRUE(own);
+    const auto before = enabledStates();
+    struct Case { const char *name; QString packer; QString ownSession; QString refusal; };
+    const QList<Case> cases = {
+        {"an ordinary user", QStringLiteral("JB"), (*jbCopy)->id(), packAdministratorOnlyText()},
+        {"another copy has a session", QStringLiteral("ADM"), (*own)->id(), packRefusedText(QStringLiteral("JB"))},
+    };
+    for (const auto &c : cases) {
+        ScriptedInteraction ui;
+        auto r = packDatabase(m_session->db(), c.packer, c.ownSession, ui);
+        ASSERT_FALSE(r) << c.name;
+        EXPECT_EQ(ui.boxes(), QStringList{c.refusal}) << c.name;
+        EXPECT_EQ(enabledStates(), before) << c.name;
+        expectNothingToFinish();
+    }
+    jb.reset(); // that copy ends: the pack runs
+    ScriptedInteraction ui;
+    EXPECT_TRUE(packDatabase(m_session->db(), QStringLiteral("ADM"), (*own)->id(), ui));
+    EXPECT_EQ(enabledStates(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SetupTest, ::testing::ValuesIn(test::backends()), test::backendName);
@@ -119,7 +174,7 @@ TEST_F(SetupDirTest, BadDirectoriesAreRefusedWithTheSystemText)
     ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
     plain.close();
     struct Case { QString entry; QString expected; };
-    const QString prefix = QStringLiteral("The alias directory specified is invalid.\n\nWindows returned this error while\ntrying to read/write to it:\n\n>> ");
+    const QString prefix = QStringLiteral("The alias directory specified is invalid.\n\nThe system returned this error while\ntrying to read/write to it:\n\n>> ");
     const QList<Case> cases = {
         {QString(), QStringLiteral("You have not specified an alias directory.\n\nThis should point to the shared directory\nwhere the datafiles are stored.")},
         {QStringLiteral("   "), QStringLiteral("You have not specified an alias directory.\n\nThis should point to the shared directory\nwhere the datafiles are stored.")},
@@ -178,4 +233,57 @@ TEST_F(SetupDirTest, AnUnreachableServerFailsWithinSeconds)
     ASSERT_FALSE(s);
     EXPECT_TRUE(s.error().text.contains(QStringLiteral("127.0.0.1"))) << s.error().text.toStdString();
     EXPECT_LT(t.elapsed(), 15000);
+}
+
+TEST(DataLocation, PasswordsAreMaskedInEveryShownAddress)
+{
+    struct Case { QString location; QString shown; };
+    const QList<Case> cases = {
+        {QStringLiteral("postgresql://orv:s3cret@db.example:5433/team"), QStringLiteral("postgresql://orv:*****@db.example:5433/team")},
+        {QStringLiteral("postgres://orv:s3cret@db.example/team?sslmode=require"), QStringLiteral("postgres://orv:*****@db.example/team?sslmode=require")},
+        {QStringLiteral("postgresql://orv@db.example/team?password=s3cret"), QStringLiteral("postgresql://orv@db.example/team?password=*****")},
+        {QStringLiteral("postgresql://orv:s3cret@/team"), QStringLiteral("postgresql://orv:*****@/team")}, // no host: does not parse
+        {QStringLiteral("postgresql://orv:s3 cr%et@db example/team"), QStringLiteral("postgresql://orv:*****@db example/team")},
+        {QStringLiteral("postgresql://orv@db.example/team"), QStringLiteral("postgresql://orv@db.example/team")},
+        {QStringLiteral("/srv/orvane:data@x"), QStringLiteral("/srv/orvane:data@x")}, // a directory is shown as it is
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(maskedLocation(c.location), c.shown) << c.location.toStdString();
+
+    for (const QString &bad : {QStringLiteral("postgresql://orv:s3cret@/team"), QStringLiteral("postgresql://orv:s3 cr%et@db example/team")}) {
+        auto parsed = parseLocation(bad);
+        ASSERT_FALSE(parsed);
+        EXPECT_FALSE(parsed.error().text.contains(QStringLiteral("s3"))) << parsed.error().text.toStdString();
+        EXPECT_TRUE(parsed.error().text.contains(QStringLiteral("*****"))) << parsed.error().text.toStdString();
+    }
+    EXPECT_EQ(locationWithoutPassword(QStringLiteral("postgresql://orv:s3cret@db.example:5433/team?password=x&sslmode=require")),
+              QStringLiteral("postgresql://orv@db.example:5433/team?sslmode=require"));
+}
+
+TEST_P(SetupTest, TheStoredAliasHoldsNoPasswordAndTheSettingsFilesAreTheOwnersAlone)
+{
+    QString entry = m_data->location();
+    if (GetParam() == test::Backend::Postgres) {
+        QUrl url(entry);
+        url.setPassword(QStringLiteral("s3cret-pw")); // the test server trusts its local users
+        entry = url.toString();
+    }
+    auto r = setupAlias(entry);
+    ASSERT_TRUE(r) << r.error().text.toStdString();
+    QFile ini(EngineConfig::filePath());
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    const QByteArray stored = ini.readAll();
+    EXPECT_FALSE(stored.contains("s3cret-pw")) << stored.toStdString();
+    EXPECT_EQ(EngineConfig::aliasLocation(), m_data->location());
+    EXPECT_EQ(r->contains(QStringLiteral("password is not stored")), GetParam() == test::Backend::Postgres);
+
+    {
+        auto settings = app::openUserSettings();
+        settings->setValue(QStringLiteral("Window/Left"), 10);
+    }
+    const auto ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+    for (const QString &file : {EngineConfig::filePath(), app::userSettingsPath()}) {
+        EXPECT_EQ(QFile::permissions(file) & ~(QFile::ReadUser | QFile::WriteUser), ownerOnly) << file.toStdString();
+        EXPECT_TRUE(QFile::exists(file)) << file.toStdString();
+    }
 }

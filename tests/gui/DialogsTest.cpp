@@ -45,19 +45,23 @@ private slots:
     void packRefusedWhileAnotherUserIsOn_data()
     {
         QTest::addColumn<bool>("otherLoggedOn");
-        QTest::newRow("only this user on") << false;
-        QTest::newRow("another user on") << true;
+        QTest::addColumn<QString>("packer");
+        QTest::newRow("only this user on") << false << QStringLiteral("ADM");
+        QTest::newRow("another user on") << true << QStringLiteral("ADM");
+        QTest::newRow("an ordinary user packs") << false << QStringLiteral("JB");
     }
 
     void packRefusedWhileAnotherUserIsOn()
     {
         QFETCH(bool, otherLoggedOn);
+        QFETCH(QString, packer);
         GuiEnvironment env;
         env.setUpDatabase();
         env.addUser(QStringLiteral("SUE"), QString(), false, otherLoggedOn);
+        env.addUser(QStringLiteral("JB"), QString(), true, packer == QLatin1String("JB"));
         env.setUserField(QStringLiteral("ADM"), QStringLiteral("LoggedOn"), true);
         auto session = env.openSession();
-        QVERIFY(session->begin(QStringLiteral("ADM")));
+        QVERIFY(session->begin(packer));
         BoxScript boxes;
         TfrmORVANEPackDatabase dialog(*session);
         auto *progress = child<QProgressBar>(&dialog, "prgREPACK");
@@ -68,16 +72,21 @@ private slots:
         QVERIFY(!dialog.isPacking());
         QVERIFY(dialog.isVisible());
         QCOMPARE(progress->value(), 0);
-        if (otherLoggedOn) {
+        if (packer != QLatin1String("ADM")) {
+            QCOMPARE(boxes.texts(Kind::Error), QStringList{QStringLiteral("Only the administrator can\npack the database.")});
+            QCOMPARE(highest, 0);
+        } else if (otherLoggedOn) {
             QCOMPARE(boxes.texts(Kind::Error),
                      QStringList{QStringLiteral("All users must log off before\nproceeding with re-index.\n\nUser 'SUE' is still logged on.")});
-            QVERIFY(!env.user(QStringLiteral("SUE"))->Enabled); // nothing changed
             QCOMPARE(highest, 0);
         } else {
             QCOMPARE(boxes.texts(Kind::Information), QStringList{QStringLiteral("Orvane database packed\nsuccessfully.")});
-            QVERIFY(env.user(QStringLiteral("SUE"))->Enabled); // every account enabled afterwards
             QVERIFY(highest > 0);
         }
+        // Each account keeps the Enabled state it had: SUE was disabled by the administrator.
+        QVERIFY(!env.user(QStringLiteral("SUE"))->Enabled);
+        QVERIFY(env.user(QStringLiteral("JB"))->Enabled);
+        QVERIFY(env.user(QStringLiteral("ADM"))->Enabled);
         child<QPushButton>(&dialog, "btnCLOSE")->click();
         QVERIFY(!dialog.isVisible());
     }

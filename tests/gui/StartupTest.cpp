@@ -87,7 +87,7 @@ private slots:
         QCOMPARE(texts.size(), 3);
         QCOMPARE(texts.at(0), QStringLiteral("You have not specified an alias directory.\n\nThis should point to the shared directory\n"
                                              "where the datafiles are stored."));
-        QVERIFY(texts.at(1).startsWith(QStringLiteral("The alias directory specified is invalid.\n\nWindows returned this error while\n"
+        QVERIFY(texts.at(1).startsWith(QStringLiteral("The alias directory specified is invalid.\n\nThe system returned this error while\n"
                                                       "trying to read/write to it:\n\n>> ")));
         QCOMPARE(texts.at(2), QStringLiteral("You have aborted specifying the database alias,\nyou will not be able to run Orvane until this\n"
                                              "is configured correctly."));

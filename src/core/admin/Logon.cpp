@@ -1,6 +1,7 @@
 #include "Logon.h"
 
 #include "PasswordDigest.h"
+#include "db/Pack.h"
 #include "db/TableAccess.h"
 
 namespace orv::admin {
@@ -32,6 +33,21 @@ Result<std::optional<db::UserRow>> findVisibleUser(db::Database &db, const QStri
         db::Where().ne(QStringLiteral("UserInits"), supportInits()).eq(QStringLiteral("UserInits"), inits.trimmed().toUpper()));
 }
 
+Result<db::UserRow> finishPackAtLogon(db::Database &db, const db::UserRow &user)
+{
+    if (user.UserInits != db::administratorInits())
+        return user;
+    auto finished = db::finishInterruptedPack(db);
+    if (!finished)
+        return fail(finished.error());
+    if (!*finished)
+        return user;
+    auto now = findVisibleUser(db, user.UserInits);
+    if (!now)
+        return fail(now.error());
+    return *now ? **now : user;
+}
+
 Result<db::UserRow> checkLogon(db::Database &db, const QString &inits, const QString &password)
 {
     auto user = findVisibleUser(db, inits);
@@ -41,9 +57,12 @@ Result<db::UserRow> checkLogon(db::Database &db, const QString &inits, const QSt
         return fail(unknownUserText());
     if (!checkPassword(password, (*user)->Password1, (*user)->Password2))
         return fail(invalidPasswordText());
-    if (!(*user)->Enabled)
+    auto current = finishPackAtLogon(db, **user);
+    if (!current)
+        return current;
+    if (!current->Enabled)
         return fail(accountDisabledText());
-    return **user;
+    return current;
 }
 
 } // namespace orv::admin

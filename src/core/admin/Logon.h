@@ -17,6 +17,10 @@ QString alreadyLoggedOnText(const QString &inits);
 // Finds an account the logon may see (never the support account).
 Result<std::optional<db::UserRow>> findVisibleUser(db::Database &db, const QString &inits);
 
+// Run once the password passed: the administrator's logon finishes a pack that was cut short
+// (every account gets back the Enabled state it had before it). Returns the account as it is now.
+Result<db::UserRow> finishPackAtLogon(db::Database &db, const db::UserRow &user);
+
 // The logon checks in order: known user, password, enabled account.
 Result<db::UserRow> checkLogon(db::Database &db, const QString &inits, const QString &password);
 

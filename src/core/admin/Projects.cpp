@@ -154,12 +154,6 @@ QString projectCodeText(int code)
     return QStringLiteral("PR%1").arg(code, 3, 10, QLatin1Char('0'));
 }
 
-QString directoryInvalidText(const QString &role, const QString &systemText)
-{
-    return QStringLiteral("The %1 directory specified is invalid.\n\nWindows returned this error while\ntrying to read/write to it:\n\n>> %2.")
-        .arg(role, systemText);
-}
-
 QString projectGoneText()
 {
     return QStringLiteral("The project specified no\nlonger exists.");

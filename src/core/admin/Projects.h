@@ -4,6 +4,7 @@
 #include "Session.h"
 #include "db/Edit.h"
 #include "db/Rows.h"
+#include "db/Setup.h"
 
 #include <optional>
 
@@ -63,7 +64,7 @@ private:
 Outcome<> deleteProject(Session &session, int code, Interaction &ui);
 
 // Error text of a directory that failed the write test, for the role ("master" or "private").
-QString directoryInvalidText(const QString &role, const QString &systemText);
+using db::directoryInvalidText;
 QString projectGoneText();
 QString filterRepeatedText();
 QString filterFormatText();

@@ -246,6 +246,8 @@ Outcome<db::UserRow> AccountEdit::accept(const AccountDetails &in, Interaction &
                 return refuse(ui, kPw1, passwordsDifferText());
             if (pw.newPassword.size() > kPasswordLimit)
                 return refuse(ui, kPw1, tooLongText(QStringLiteral("password"), kPasswordLimit));
+            if (!isPasswordText(pw.newPassword))
+                return refuse(ui, kPw1, passwordCharactersText());
             storePassword(row, pw.newPassword);
         } else {
             storePasswordOff(row);

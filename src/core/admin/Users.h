@@ -12,7 +12,7 @@ namespace orv::admin {
 // USERS.ContactSystem
 enum Contact { ContactMessages = 1, ContactEmail = 2, ContactTelephone = 3 };
 
-inline QString administratorInits() { return QStringLiteral("ADM"); }
+using db::administratorInits;
 constexpr int kPasswordLimit = 12;
 
 // The fields a new account starts with (colours, flags, contact).

@@ -105,13 +105,16 @@ Result<std::optional<db::UserRow>> tryAutoLogOn(db::Database &db, const AutoLogO
         return fail(user.error());
     if (!*user || !autoLogOnTokenMatches(entry.token, **user))
         return none;
-    if (!(*user)->Enabled) {
+    auto current = admin::finishPackAtLogon(db, **user);
+    if (!current)
+        return fail(current.error());
+    if (!current->Enabled) {
         ui.error(admin::accountDisabledText());
         return none;
     }
-    if ((*user)->LoggedOn && !ui.confirm(admin::alreadyLoggedOnText((*user)->UserInits)))
+    if (current->LoggedOn && !ui.confirm(admin::alreadyLoggedOnText(current->UserInits)))
         return none;
-    return user;
+    return std::optional<db::UserRow>(*current);
 }
 
 } // namespace orv::app

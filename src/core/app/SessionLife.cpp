@@ -49,13 +49,16 @@ Result<LogonCheck> checkDialogLogon(db::Database &db, const QString &inits, cons
         ui.error(admin::invalidPasswordText());
         return LogonCheck{std::nullopt, LogonFocus::Password};
     }
-    if (!(*user)->Enabled) {
+    auto current = admin::finishPackAtLogon(db, **user);
+    if (!current)
+        return fail(current.error());
+    if (!current->Enabled) {
         ui.error(admin::accountDisabledText());
         return LogonCheck{std::nullopt, LogonFocus::None};
     }
-    if ((*user)->LoggedOn && !ui.confirm(admin::alreadyLoggedOnText((*user)->UserInits)))
+    if (current->LoggedOn && !ui.confirm(admin::alreadyLoggedOnText(current->UserInits)))
         return LogonCheck{std::nullopt, LogonFocus::Initials};
-    return LogonCheck{*user, LogonFocus::None};
+    return LogonCheck{*current, LogonFocus::None};
 }
 
 Status markLoggedOn(Session &session, const db::UserRow &user, Interaction &ui)

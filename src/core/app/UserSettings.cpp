@@ -14,6 +14,7 @@ QString userSettingsPath()
 
 std::unique_ptr<QSettings> openUserSettings()
 {
+    db::EngineConfig::makePrivate(userSettingsPath());
     return std::make_unique<QSettings>(userSettingsPath(), QSettings::IniFormat);
 }
 

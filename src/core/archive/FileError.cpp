@@ -9,7 +9,7 @@ void reportFileError(const QString &name, int code, Interaction &ui, const Event
     if (events)
         events(QStringLiteral("Error code %1 while processing file '%2'.").arg(QString::number(code), name), true);
     const QString number = QStringLiteral("%1").arg(code, 4, 10, QLatin1Char('0'));
-    ui.error(QStringLiteral("Windows returned error code #%1 (%2)\nwhile processing file '%3'.\n\n"
+    ui.error(QStringLiteral("The system returned error code #%1 (%2)\nwhile processing file '%3'.\n\n"
                             "This file has been skipped, all other\nfile(s) will be processed as normal.")
                  .arg(number, systemErrorText(code), name));
 }

@@ -3,6 +3,7 @@
 #include <QAtomicInt>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QUrl>
@@ -26,14 +27,72 @@ QString sqliteFileName()
     return QStringLiteral("orvane.db");
 }
 
+namespace {
+
+bool isServerAddress(const QString &location)
+{
+    return location.startsWith(QLatin1String("postgresql://")) || location.startsWith(QLatin1String("postgres://"));
+}
+
+const QString kPasswordItem = QStringLiteral("password");
+
+// The address with its password (user part and query item) replaced by mask, or removed when
+// mask is null. Only for addresses the URL parser takes.
+QString replacePassword(QUrl url, const QString &mask)
+{
+    if (!url.password().isEmpty())
+        url.setPassword(mask.isNull() ? QString() : mask);
+    QUrlQuery query(url);
+    if (query.hasQueryItem(kPasswordItem)) {
+        query.removeAllQueryItems(kPasswordItem);
+        if (!mask.isNull())
+            query.addQueryItem(kPasswordItem, mask);
+        url.setQuery(query);
+    }
+    return url.toString();
+}
+
+bool holdsPassword(const QUrl &url)
+{
+    return !url.password().isEmpty() || QUrlQuery(url).hasQueryItem(kPasswordItem);
+}
+
+} // namespace
+
+QString maskedLocation(const QString &location)
+{
+    static const QString mask = QStringLiteral("*****");
+    if (!isServerAddress(location))
+        return location;
+    const QUrl url(location, QUrl::TolerantMode);
+    if (url.isValid() && !url.host().isEmpty())
+        return holdsPassword(url) ? replacePassword(url, mask) : location;
+    // An address the parser refuses: everything between the scheme's first ':' and the last '@'
+    // may be a password, and so may any "password=" item.
+    QString out = location;
+    const qsizetype start = out.indexOf(QLatin1String("://")) + 3;
+    const qsizetype at = out.lastIndexOf(QLatin1Char('@'));
+    const qsizetype colon = out.indexOf(QLatin1Char(':'), start);
+    if (at > start && colon >= 0 && colon < at)
+        out.replace(colon + 1, at - colon - 1, mask);
+    static const QRegularExpression item(QStringLiteral("(password=)[^&]*"), QRegularExpression::CaseInsensitiveOption);
+    out.replace(item, QStringLiteral("\\1") + mask);
+    return out;
+}
+
+QString locationWithoutPassword(const QString &location)
+{
+    if (!isServerAddress(location))
+        return location;
+    const QUrl url(location, QUrl::StrictMode);
+    return url.isValid() && holdsPassword(url) ? replacePassword(url, QString()) : location;
+}
+
 QString ConnectionSpec::displayName() const
 {
     if (backend == Backend::Sqlite)
         return QDir::toNativeSeparators(databaseName);
-    QUrl url(location);
-    if (!url.password().isEmpty())
-        url.setPassword(QStringLiteral("*****"));
-    return url.toString();
+    return maskedLocation(location);
 }
 
 Result<ConnectionSpec> parseLocation(const QString &location)
@@ -42,10 +101,10 @@ Result<ConnectionSpec> parseLocation(const QString &location)
     spec.location = location.trimmed();
     if (spec.location.isEmpty())
         return fail(QStringLiteral("No database location given."));
-    if (spec.location.startsWith(QLatin1String("postgresql://")) || spec.location.startsWith(QLatin1String("postgres://"))) {
+    if (isServerAddress(spec.location)) {
         const QUrl url(spec.location, QUrl::StrictMode);
         if (!url.isValid() || url.host().isEmpty())
-            return fail(QStringLiteral("The database address '%1' is not a valid postgresql:// URI.").arg(spec.location));
+            return fail(QStringLiteral("The database address '%1' is not a valid postgresql:// URI.").arg(maskedLocation(spec.location)));
         spec.backend = Backend::Postgres;
         spec.host = url.host();
         spec.port = url.port(5432);
@@ -181,11 +240,16 @@ Result<bool> Database::tableExists(const QString &table)
 
 Result<QStringList> Database::columnsOf(const QString &table)
 {
-    Result<QSqlQuery> q = backend() == Backend::Sqlite
-        ? exec(QStringLiteral("SELECT name FROM pragma_table_info(?) ORDER BY cid"), {table})
-        : exec(QStringLiteral("SELECT column_name FROM information_schema.columns WHERE table_schema=current_schema()"
-                              " AND table_name=? ORDER BY ordinal_position"),
-               {table});
+    return backend() == Backend::Sqlite
+        ? firstColumn(QStringLiteral("SELECT name FROM pragma_table_info(?) ORDER BY cid"), {table})
+        : firstColumn(QStringLiteral("SELECT column_name FROM information_schema.columns WHERE table_schema=current_schema()"
+                                     " AND table_name=? ORDER BY ordinal_position"),
+                      {table});
+}
+
+Result<QStringList> Database::firstColumn(const QString &sql, const QVariantList &binds)
+{
+    auto q = exec(sql, binds);
     if (!q)
         return fail(q.error());
     QStringList out;

@@ -31,6 +31,13 @@ struct ConnectionSpec
     QString displayName() const; // the location with any password masked
 };
 
+// A data location as it may be shown: the password of a postgresql:// address masked, also in
+// an address that does not parse.
+QString maskedLocation(const QString &location);
+// A data location as it may be stored: without the password of a postgresql:// address, which
+// then comes from $ORVANE_DB_PASSWORD or ~/.pgpass.
+QString locationWithoutPassword(const QString &location);
+
 // Parses a directory or a postgresql:// URI; does not touch the disk or the network.
 Result<ConnectionSpec> parseLocation(const QString &location);
 
@@ -55,6 +62,8 @@ public:
 
     // Prepares, binds and runs one statement.
     Result<QSqlQuery> exec(const QString &sql, const QVariantList &binds = {});
+    // The first column of every row, as text.
+    Result<QStringList> firstColumn(const QString &sql, const QVariantList &binds = {});
     Result<bool> tableExists(const QString &table);
     Result<QStringList> columnsOf(const QString &table);
     // Whether the data location already holds the shared tables.

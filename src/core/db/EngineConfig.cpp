@@ -1,6 +1,9 @@
 #include "EngineConfig.h"
 
+#include "Database.h"
+
 #include <QDir>
+#include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -34,11 +37,30 @@ QString EngineConfig::aliasLocation()
 
 bool EngineConfig::registerAlias(const QString &location)
 {
-    QDir().mkpath(QFileInfo(filePath()).absolutePath());
+    if (!makePrivate(filePath()))
+        return false;
     QSettings s(filePath(), QSettings::IniFormat);
-    s.setValue(QStringLiteral("Aliases/") + aliasName(), location);
+    s.setValue(QStringLiteral("Aliases/") + aliasName(), locationWithoutPassword(location));
     s.sync();
     return s.status() == QSettings::NoError;
+}
+
+bool EngineConfig::makePrivate(const QString &settingsFile)
+{
+    const QString dir = QFileInfo(settingsFile).absolutePath();
+    const bool made = !QFileInfo::exists(dir);
+    if (!QDir().mkpath(dir))
+        return false;
+    if (made)
+        QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // The settings are rewritten through a file beside them that takes over these permissions.
+    QFile f(settingsFile);
+    if (!f.exists()) {
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Append, QFile::ReadOwner | QFile::WriteOwner))
+            return false;
+        f.close();
+    }
+    return f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
 }
 
 int EngineConfig::lockTimeoutSeconds()

@@ -15,7 +15,11 @@ public:
     // The location behind the alias (or the override); empty when none is registered.
     static QString aliasLocation();
     static bool hasAlias() { return !aliasLocation().isEmpty(); }
+    // Stores the location without a database password.
     static bool registerAlias(const QString &location);
+    // Makes a settings file readable by its owner only (created empty when missing), and its
+    // directory too when it is made here.
+    static bool makePrivate(const QString &settingsFile);
 
     static int lockTimeoutSeconds();
     // Whether a replaced file is forced to disk before it takes the old one's place (power-loss

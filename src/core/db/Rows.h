@@ -29,6 +29,9 @@ struct ProjectRow
     auto fields() { return std::tie(Code, MasterDir, Filter1, Filter2, Filter3, Filter4, Filter5, Description, Client, Originator, Comments, StartCom, EndCom, EventLogging, VControl, Purge, PurgeAfter, PurgePeriod); }
 };
 
+// The administrator's initials: the one account with the rights of user maintenance and pack.
+inline QString administratorInits() { return QStringLiteral("ADM"); }
+
 struct UserRow
 {
     static constexpr const char *table = "USERS";

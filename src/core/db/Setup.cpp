@@ -46,6 +46,12 @@ Status testWriteAccess(const QString &dir)
     return {};
 }
 
+QString directoryInvalidText(const QString &role, const QString &systemText)
+{
+    return QStringLiteral("The %1 directory specified is invalid.\n\nThe system returned this error while\ntrying to read/write to it:\n\n>> %2.")
+        .arg(role, systemText);
+}
+
 QString normaliseDirectory(const QString &entry)
 {
     QString d = entry.trimmed();
@@ -61,7 +67,7 @@ Status createDefaultAccounts(Database &db)
 {
     Table<UserRow> users(db);
     UserRow adm;
-    adm.UserInits = QStringLiteral("ADM");
+    adm.UserInits = administratorInits();
     adm.Fullname = QStringLiteral("Administrator");
     adm.Colour1 = QStringLiteral("008000");
     adm.Colour2 = QStringLiteral("00FFFF");
@@ -71,7 +77,10 @@ Status createDefaultAccounts(Database &db)
     kopa.UserInits = QStringLiteral("KOPA");
     kopa.Fullname = QStringLiteral("Tolvar Software Support");
     kopa.EMailAddress = EngineConfig::supportEmail();
-    admin::storePassword(kopa, EngineConfig::supportPassword());
+    const QString supportPassword = EngineConfig::supportPassword();
+    if (!admin::isPasswordText(supportPassword))
+        return fail(admin::passwordCharactersText());
+    admin::storePassword(kopa, supportPassword);
     Transaction tx(db);
     ORV_TRY(tx.started());
     ORV_TRY(users.insert(adm));
@@ -90,10 +99,7 @@ Result<QString> setupAlias(const QString &entry)
         return fail(spec.error());
     if (spec->backend == Backend::Sqlite) {
         if (auto w = testWriteAccess(location); !w)
-            return fail(QStringLiteral("The alias directory specified is invalid.\n\nWindows returned this error while\n"
-                                       "trying to read/write to it:\n\n>> %1.")
-                            .arg(w.error().text),
-                        w.error().code);
+            return fail(directoryInvalidText(QStringLiteral("alias"), w.error().text), w.error().code);
     }
     auto db = Database::open(*spec, Database::OpenMode::Create);
     if (!db)
@@ -113,36 +119,10 @@ Result<QString> setupAlias(const QString &entry)
     // Registered once the location is usable, so a failed setup leaves no alias behind.
     if (!EngineConfig::registerAlias(location))
         return fail(QStringLiteral("Unable to save the engine configuration '%1'.").arg(EngineConfig::filePath()));
-    return message + QStringLiteral("Connected to database engine.");
-}
-
-Status packDatabase(Database &db, const QString &currentUser, Interaction &ui)
-{
-    Table<UserRow> users(db);
-    auto all = users.rows();
-    if (!all)
-        return fail(all.error());
-    for (const auto &u : *all) {
-        if (u.LoggedOn && u.UserInits != currentUser) {
-            const QString text = QStringLiteral("All users must log off before\nproceeding with re-index.\n\nUser '%1' is still logged on.")
-                                     .arg(u.UserInits);
-            ui.error(text);
-            return fail(text);
-        }
-    }
-    // Nobody may log on while the tables are rebuilt; one statement, so no account is left half-way.
-    ORV_TRY(users.updateWhere({}, {{QStringLiteral("Enabled"), false}}));
-    auto built = buildTables(db, &ui);
-    ui.progress(0, 0);
-    auto enabled = users.updateWhere({}, {{QStringLiteral("Enabled"), true}});
-    if (!built) {
-        ui.error(QStringLiteral("Failed to pack database."));
-        return fail(built.error());
-    }
-    if (!enabled)
-        return fail(enabled.error());
-    ui.inform(QStringLiteral("Orvane database packed\nsuccessfully."));
-    return {};
+    message += QStringLiteral("Connected to database engine.");
+    if (locationWithoutPassword(location) != location)
+        message += QStringLiteral("\n\nThe database password is not stored: later\nstarts take it from $ORVANE_DB_PASSWORD\nor ~/.pgpass.");
+    return message;
 }
 
 } // namespace orv::db

@@ -9,6 +9,9 @@ namespace orv::db {
 // system's text and code.
 Status testWriteAccess(const QString &dir);
 
+// The refusal of a directory that failed the write test; role names it ("alias", "master", ...).
+QString directoryInvalidText(const QString &role, const QString &systemText);
+
 // Trims blanks and drops one trailing separator, as a directory is stored; a relative directory
 // is made absolute against the working directory. A database address (scheme://) stays as it is.
 QString normaliseDirectory(const QString &entry);
@@ -19,9 +22,5 @@ Result<QString> setupAlias(const QString &entry);
 
 // Appends the administrator and the support account.
 Status createDefaultAccounts(Database &db);
-
-// Compacts and re-indexes the database while every other user is logged off; every account is
-// enabled afterwards, also when the pack fails.
-Status packDatabase(Database &db, const QString &currentUser, Interaction &ui);
 
 } // namespace orv::db

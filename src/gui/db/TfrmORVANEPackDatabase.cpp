@@ -3,7 +3,7 @@
 #include "Session.h"
 #include "common/GuiInteraction.h"
 #include "common/MessageBoxes.h"
-#include "db/Setup.h"
+#include "db/Pack.h"
 #include "common/DialogButtons.h"
 
 #include <QCloseEvent>
@@ -63,11 +63,12 @@ void TfrmORVANEPackDatabase::btnOKClick()
         BusyCursor busy;
         // A connection of its own, so that the main window's work is not part of the pack.
         auto connection = db::Database::open(m_session.db().spec());
-        if (!connection) {
+        auto own = m_session.registry();
+        if (!connection || !own) {
             MessageBoxes::error(this, QStringLiteral("Failed to pack database."));
         } else {
             // The core shows the refusal, the failure and the success boxes itself.
-            (void)db::packDatabase(**connection, m_session.currentUser(), ui);
+            (void)db::packDatabase(**connection, m_session.currentUser(), (*own)->id(), ui);
         }
     }
     m_progress->setValue(0);

@@ -33,7 +33,7 @@ TEST_P(AdminActiveProjectTest, AcceptRefusesInTheCheckOrder)
         {"the master directory with a separator", p.Code, p.MasterDir + QStringLiteral("/"), QStringLiteral("dedLOCALDIR"), privateIsMasterText()},
         {"the master directory through a link", p.Code, link, QStringLiteral("dedLOCALDIR"), privateIsMasterText()},
         {"a missing directory", p.Code, QDir(m_files.path()).filePath(QStringLiteral("nowhere")), QStringLiteral("dedLOCALDIR"),
-         QStringLiteral("The private directory specified is invalid.\n\nWindows returned this error while\ntrying to read/write to "
+         QStringLiteral("The private directory specified is invalid.\n\nThe system returned this error while\ntrying to read/write to "
                         "it:\n\n>> No such file or directory.")},
         {"a read-only directory", p.Code, readOnlyDir(), QStringLiteral("dedLOCALDIR"), QString()},
     };

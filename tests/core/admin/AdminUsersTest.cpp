@@ -180,6 +180,26 @@ TEST_P(AdminUsersTest, PasswordChangesNeedTheOldPassword)
     }
 }
 
+TEST_P(AdminUsersTest, PasswordsOutsideLatin1AreRefusedWhenSet)
+{
+    auto anna = asAnna();
+    ASSERT_TRUE(anna);
+    const db::UserRow stored = *user(QStringLiteral("AB"));
+    // Both collapsed to "??????" when stored, and then logged on as each other.
+    for (const QString &password : {QStringLiteral("\u043f\u0430\u0440\u043e\u043b\u044c"), QStringLiteral("\u65e5\u672c\u8a9e\u65e5\u672c\u8a9e")}) {
+        ScriptedInteraction ui;
+        auto edit = AccountEdit::edit(*anna, QStringLiteral("AB"), ui);
+        ASSERT_TRUE(edit);
+        AccountDetails d = edit->details();
+        d.password = {Mode::Set, QStringLiteral("annapw"), password, password};
+        test::expectRefusal(edit->accept(d, ui), RK::Refused, QStringLiteral("dedPW1"), passwordCharactersText());
+        edit->cancel();
+        const auto now = *user(QStringLiteral("AB"));
+        EXPECT_EQ(std::make_pair(now.Password1, now.Password2), std::make_pair(stored.Password1, stored.Password2));
+        EXPECT_FALSE(checkLogon(database(), QStringLiteral("AB"), password));
+    }
+}
+
 TEST_P(AdminUsersTest, RightsAreEnforcedInTheCore)
 {
     auto anna = asAnna();

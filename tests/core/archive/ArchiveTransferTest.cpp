@@ -115,7 +115,7 @@ TEST_F(ArchiveTransfer, MissingSourceIsReportedUnderItsBareName)
     const auto done = uploadFile(path(QStringLiteral("gone.txt")), path(QStringLiteral("m.txt")), true, ui, log.sink());
     ASSERT_FALSE(done);
     EXPECT_EQ(done.error().code, ENOENT);
-    EXPECT_EQ(ui.boxes(), QStringList{QStringLiteral("Windows returned error code #0002 (No such file or directory)\n"
+    EXPECT_EQ(ui.boxes(), QStringList{QStringLiteral("The system returned error code #0002 (No such file or directory)\n"
                                                      "while processing file 'gone.txt'.\n\n"
                                                      "This file has been skipped, all other\n"
                                                      "file(s) will be processed as normal.")});

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "Database.h"
+#include "Interaction.h"
+
+namespace orv::db {
+
+// Compacts and re-indexes the database; the administrator only, while nobody else is logged on
+// and no other copy has a session. The accounts are disabled while the tables are rebuilt; the
+// Enabled state of each is remembered in the database first and given back afterwards, also when
+// the rebuild fails. ownSession is the packer's own session id (empty when it has none).
+Status packDatabase(Database &db, const QString &currentUser, const QString &ownSession, Interaction &ui);
+
+// Gives every account the Enabled state remembered by a pack that ended before it could (a
+// killed copy) and forgets it; true when there was such a pack.
+Result<bool> finishInterruptedPack(Database &db);
+
+// The initials of the sessions other than ownSession, in order: the copies that are running now.
+Result<QStringList> otherSessionUsers(Database &db, const QString &ownSession);
+
+QString packRefusedText(const QString &inits);
+QString packAdministratorOnlyText();
+
+} // namespace orv::db

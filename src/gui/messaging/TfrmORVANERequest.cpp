@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -30,7 +31,15 @@ class ContentView : public QTextBrowser
 {
 public:
     using QTextBrowser::QTextBrowser;
-    QVariant loadResource(int, const QUrl &) override { return {}; }
+    // An empty value of the right kind: with none at all the document would read local files itself.
+    QVariant loadResource(int type, const QUrl &) override
+    {
+        if (type == QTextDocument::ImageResource)
+            return QImage();
+        if (type == QTextDocument::StyleSheetResource)
+            return QString();
+        return QByteArray();
+    }
 };
 
 QPushButton *button(QWidget *parent, const char *name, const QString &caption, const QString &hint)

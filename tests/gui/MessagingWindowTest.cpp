@@ -1,4 +1,5 @@
 #include "GuiTest.h"
+#include "flows/ViewsFixture.h"
 
 #include "app/AutoLogOn.h"
 #include "app/SessionLife.h"
@@ -7,6 +8,10 @@
 #include "app/UserSettings.h"
 #include "app/Version.h"
 #include "db/TableAccess.h"
+#include "flows/Broadcast.h"
+#include "flows/FileListView.h"
+#include "flows/TfrmORVANEMasterDir.h"
+#include "flows/WorkViews.h"
 #include "messaging/MessagePoll.h"
 #include "messaging/MessageQueue.h"
 #include "messaging/PollStep.h"
@@ -301,6 +306,34 @@ private slots:
         QVERIFY(m_env->user(QStringLiteral("ADM"))->MsgsEnabled);
         tick();
         QVERIFY(shown);
+    }
+
+    void masterListRequestAndRemoteRefresh()
+    {
+        ViewsFixture f;
+        f.addFiles({QStringLiteral("o.c"), QStringLiteral("p.c")});
+        for (const QString &name : {QStringLiteral("o.c"), QStringLiteral("p.c")})
+            f.setRow(name, {{QStringLiteral("Status"), 2}, {QStringLiteral("LastEdit"), QStringLiteral("AB")}});
+        QVERIFY(f.start());
+        TfrmORVANEMain *main = f.main();
+        main->reqTimer()->stop();
+        ViewsFixture::select(f.master()->list(), {QStringLiteral("o.c"), QStringLiteral("p.c")});
+        QAction *request = f.master()->action(QStringLiteral("mniREQUEST"));
+        QVERIFY(request->isEnabled());
+        f.boxes().clear();
+        request->trigger();
+        QCOMPARE(f.boxes().texts(), QStringList{messaging::postedText(QStringLiteral("AB"), QStringLiteral("next logon"))});
+        auto rows = f.table<db::RequestRow>().rows(db::Where().eq(QStringLiteral("DestUserInits"), QStringLiteral("AB")));
+        QVERIFY(rows && rows->size() == 1);
+        QCOMPARE(rows->at(0).Notes, messaging::fileRequestText(QStringLiteral("Widgets"), {QStringLiteral("o.c"), QStringLiteral("p.c")}));
+
+        // AB gives o.c back and tells the others: ADM's next tick shows it.
+        f.setRow(QStringLiteral("o.c"), {{QStringLiteral("Status"), 1}});
+        auto ab = f.session(QStringLiteral("AB"));
+        QVERIFY(flows::broadcastRefresh(*ab));
+        QVERIFY(ViewsFixture::cell(f.master()->list(), QStringLiteral("o.c"), 4).startsWith(QStringLiteral("Checked Out")));
+        main->findChild<MessagePoll *>()->tmeREQTimer();
+        QCOMPARE(ViewsFixture::cell(f.master()->list(), QStringLiteral("o.c"), 4), QStringLiteral("Available"));
     }
 };
 

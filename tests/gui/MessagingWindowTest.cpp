@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTextBrowser>
 #include <QTextEdit>
@@ -138,6 +139,26 @@ private slots:
         if (response >= 0)
             QCOMPARE(back.at(0).MsgType, response);
         QVERIFY(m_boxes->texts().isEmpty());
+    }
+
+    void hiddenWindowShowsATrayNotificationFirst()
+    {
+        QVERIFY(start());
+        m_main->hide();
+        QTextDocument doc;
+        doc.setHtml(QStringLiteral("<p>\n</p><p><b>Build</b> is broken</p><p>details</p>"));
+        abSends(doc.toHtml());
+        QSignalSpy spy(m_main->findChild<MessagePoll *>(), &MessagePoll::trayNotified);
+        int notifiedBefore = -1;
+        MessagePoll::setPresenterForTesting([&](QWidget *) { notifiedBefore = int(spy.size()); });
+        tick();
+        QCOMPARE(notifiedBefore, 1);
+        QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("Message from 'AB' (Alice Brown)"));
+        QCOMPARE(spy.at(0).at(1).toString(), QStringLiteral("Build is broken"));
+        m_main->show();
+        abSends(QStringLiteral("seen in the open"));
+        tick();
+        QCOMPARE(spy.size(), 1);
     }
 
     void responsesAreNoticesShownOnce()

@@ -111,7 +111,9 @@ void MessagePoll::present(messaging::Presented message)
     QSystemTrayIcon *tray = m_main.trayIcon();
     if (tray && !m_main.isVisible()) {
         const QString text = message.notice.isEmpty() ? message.row.Notes : message.notice;
-        tray->showMessage(QStringLiteral("Message from '%1' (%2)").arg(message.row.FromUserInits, message.sender.Fullname), firstLine(text));
+        const QString title = QStringLiteral("Message from '%1' (%2)").arg(message.row.FromUserInits, message.sender.Fullname);
+        tray->showMessage(title, firstLine(text));
+        emit trayNotified(title, firstLine(text));
     }
     QApplication::alert(&m_main);
     if (m_main.isVisible()) {

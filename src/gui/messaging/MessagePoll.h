@@ -28,6 +28,10 @@ public:
     // Test seam: runs instead of the modal received-message window (the window is still built).
     static void setPresenterForTesting(std::function<void(QWidget *window)> presenter);
 
+signals:
+    // A message arrived while the window was hidden in the tray: its notification was shown.
+    void trayNotified(const QString &title, const QString &text);
+
 private:
     void present(messaging::Presented message);
     void setMessagesEnabled(bool on);

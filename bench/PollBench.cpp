@@ -23,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -290,16 +291,21 @@ int coordinate(const QString &location, int pollers, int seconds, int intervalMs
         if (!t.sent.contains(it.key()))
             ++strays;
     }
-    int lost = 0;
-    for (const QString &m : t.sent)
-        if (!t.got.contains(m))
+    // Lost: sent, never presented, and no longer queued either.
+    QSet<QString> queued;
+    if (auto db = db::Database::open(location)) {
+        if (auto rows = db::Table<db::RequestRow>(**db).rows())
+            for (const auto &r : *rows)
+                queued.insert(r.Notes);
+    }
+    int lost = 0, waiting = 0;
+    for (const QString &m : t.sent) {
+        if (t.got.contains(m))
+            continue;
+        if (queued.contains(m))
+            ++waiting;
+        else
             ++lost;
-    auto db = db::Database::open(location);
-    int queued = -1;
-    if (db) {
-        auto n = db::Table<db::RequestRow>(**db).count();
-        if (n)
-            queued = *n;
     }
     const double p50 = percentile(t.ticks, 0.5), p99 = percentile(t.ticks, 0.99);
     say(QStringLiteral("engine: %1  pollers: %2  interval: %3 ms  duration: %4 s")
@@ -320,12 +326,12 @@ int coordinate(const QString &location, int pollers, int seconds, int intervalMs
             .arg(percentile(t.ticks, 1.0), 0, 'f', 2)
             .arg(std::count_if(t.ticks.cbegin(), t.ticks.cend(), [](qint64 us) { return us > 100000; })));
     say(QStringLiteral("engine-busy errors: %1 (bar: 0)").arg(t.busy.size() + solo.busy.size()));
-    say(QStringLiteral("messages sent: %1, presented: %2, presented twice: %3 (bar: 0), lost: %4 (bar: 0), rows left in the queue: %5")
+    say(QStringLiteral("messages sent: %1, presented: %2, presented twice: %3 (bar: 0), lost: %4 (bar: 0), still queued at the end: %5")
             .arg(t.sent.size())
             .arg(presented)
             .arg(twice)
             .arg(lost)
-            .arg(queued));
+            .arg(waiting));
     if (strays)
         say(QStringLiteral("presented but never sent: %1").arg(strays));
     const QStringList errors = t.errors + solo.errors;

@@ -342,6 +342,7 @@ private slots:
         QAction *request = f.master()->action(QStringLiteral("mniREQUEST"));
         QVERIFY(request->isEnabled());
         f.boxes().clear();
+        f.boxes().answerCheck(true); // "Tell me when released"
         request->trigger();
         QCOMPARE(f.boxes().texts(), QStringList{messaging::postedText(QStringLiteral("AB"), QStringLiteral("next logon"))});
         auto rows = f.table<db::RequestRow>().rows(db::Where().eq(QStringLiteral("DestUserInits"), QStringLiteral("AB")));
@@ -355,6 +356,17 @@ private slots:
         QVERIFY(ViewsFixture::cell(f.master()->list(), QStringLiteral("o.c"), 4).startsWith(QStringLiteral("Checked Out")));
         main->findChild<MessagePoll *>()->tmeREQTimer();
         QCOMPARE(ViewsFixture::cell(f.master()->list(), QStringLiteral("o.c"), 4), QStringLiteral("Available"));
+
+        // Once p.c is free too, the release notice comes, once.
+        f.setRow(QStringLiteral("p.c"), {{QStringLiteral("Status"), 1}});
+        QVERIFY(flows::broadcastRefresh(*ab));
+        f.boxes().clear();
+        main->findChild<MessagePoll *>()->tmeREQTimer();
+        QCOMPARE(f.boxes().texts().size(), 1);
+        QVERIFY2(f.boxes().texts().constFirst().startsWith(QStringLiteral("re: Project 'Widgets'.\nFile(s) released by 'AB' ...")),
+                 qPrintable(f.boxes().texts().constFirst()));
+        main->findChild<MessagePoll *>()->tmeREQTimer();
+        QCOMPARE(f.boxes().texts().size(), 1);
     }
 };
 

@@ -10,6 +10,7 @@
 #include "flows/TfrmORVANEMasterDir.h"
 #include "flows/WorkViews.h"
 #include "messaging/MessageQueue.h"
+#include "messaging/ReleaseNotices.h"
 
 #include <QAction>
 #include <QApplication>
@@ -183,9 +184,27 @@ void MessagePoll::sendFileRequest()
     QList<messaging::RequestedFile> files;
     for (qsizetype i = 0; i < names.size() && i < entries.size(); ++i)
         files.append({names.at(i), entries.at(i).lastEdit});
-    auto sent = messaging::sendFileRequest(s, **project, files, false, m_main.ui());
-    if (!sent && !sent.error().shown())
-        MessageBoxes::error(&m_main, sent.error().text);
+    // The posted box carries the check box "Tell me when released".
+    struct AskToBeTold : GuiInteraction
+    {
+        using GuiInteraction::GuiInteraction;
+        bool tell = false;
+        void inform(const QString &text) override { tell = MessageBoxes::informWithCheck(nullptr, text, QStringLiteral("Tell me when released")); }
+    } ui(&m_main);
+    auto sent = messaging::sendFileRequest(s, **project, files, false, ui);
+    if (!sent) {
+        if (!sent.error().shown())
+            MessageBoxes::error(&m_main, sent.error().text);
+        return;
+    }
+    if (!ui.tell)
+        return;
+    QStringList fileNames;
+    for (const auto &f : files)
+        fileNames << f.fileName;
+    // Files released meanwhile are noticed by this copy's next tick.
+    if (auto told = messaging::addPendingNotice(s.db(), {s.currentUser(), files.constFirst().holder, (*project)->Code, fileNames}); !told)
+        MessageBoxes::error(&m_main, told.error().text);
 }
 
 } // namespace orv::gui

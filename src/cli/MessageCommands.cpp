@@ -56,6 +56,21 @@ Result<db::UserRow> ownUser(Session &s)
     return **u;
 }
 
+// Logs on with the active project and takes the FILE arguments; any refused one stops the command.
+std::optional<flows::Workspace> workspaceAndFiles(Context &c, const QStringList &args, QStringList &names, int &rc)
+{
+    auto ws = openWorkspace(c, rc);
+    if (!ws)
+        return std::nullopt;
+    int refused = 0;
+    names = fileNamesOf(c, *ws, args, refused);
+    if (refused) {
+        rc = ExitRefused;
+        return std::nullopt;
+    }
+    return ws;
+}
+
 int messagesCommand(Context &c)
 {
     int rc = ExitOk;
@@ -138,13 +153,10 @@ int requestCommand(Context &c)
     if (!a || a->positional.isEmpty())
         return c.usage(QStringLiteral("usage: orvane-cli request FILE... [--notify]"));
     int rc = ExitOk;
-    const auto ws = openWorkspace(c, rc);
+    QStringList names;
+    const auto ws = workspaceAndFiles(c, a->positional, names, rc);
     if (!ws)
         return rc;
-    int refused = 0;
-    const QStringList names = fileNamesOf(c, *ws, a->positional, refused);
-    if (refused)
-        return ExitRefused;
     QList<flows::MasterEntry> entries;
     QList<RequestedFile> files;
     for (const QString &name : names) {
@@ -212,13 +224,10 @@ int waitCommand(Context &c)
         timeoutMs = qint64(seconds * 1000);
     }
     int rc = ExitOk;
-    const auto ws = openWorkspace(c, rc);
+    QStringList names;
+    const auto ws = workspaceAndFiles(c, a->positional, names, rc);
     if (!ws)
         return rc;
-    int refused = 0;
-    const QStringList names = fileNamesOf(c, *ws, a->positional, refused);
-    if (refused)
-        return ExitRefused;
     QElapsedTimer clock;
     clock.start();
     for (;;) {

@@ -297,6 +297,19 @@ private slots:
         TfrmORVANEMessage::messageLastEditor(m_main->session(), m_main, QStringLiteral("ADM"));
         QCOMPARE(m_boxes->texts(Kind::Error), (QStringList{QStringLiteral("There is no user information available\nfor the file(s) selected."),
                                                            QStringLiteral("You cannot send messages\nto yourself.")}));
+
+        bool seen = false;
+        whenModal<TfrmORVANEMessage>([&](TfrmORVANEMessage *w) {
+            seen = true;
+            QCOMPARE(child<QComboBox>(w, "cmbUSERS")->currentText(), QStringLiteral("AB"));
+            QVERIFY(!child<QComboBox>(w, "cmbUSERS")->isEnabled());
+            QVERIFY(!child<QLabel>(w, "lblRCPT")->isEnabled());
+            QCOMPARE(child<QLineEdit>(w, "dedUSERNAME")->text(), QStringLiteral("Alice Brown"));
+            child<QPushButton>(w, "btnCLOSE")->click();
+        });
+        TfrmORVANEMessage::messageLastEditor(m_main->session(), m_main, QStringLiteral("AB"));
+        QVERIFY(seen);
+        QVERIFY(queueOf(QStringLiteral("AB")).isEmpty()); // closed: nothing sent
     }
 
     void pausedAndEnabledToggles()

@@ -44,8 +44,9 @@ MessagePoll::MessagePoll(TfrmORVANEMain &main) : QObject(&main), m_main(main)
 {
     connect(main.reqTimer(), &QTimer::timeout, this, &MessagePoll::tmeREQTimer);
     connect(main.action(QStringLiteral("topMSGANYONE")), &QAction::triggered, this, [this] {
-        BusyCursor busy;
+        std::optional<BusyCursor> busy(std::in_place); // while the window reads the users
         TfrmORVANEMessage window(m_main.session(), &m_main);
+        busy.reset();
         window.exec();
     });
     connect(main.action(QStringLiteral("topMSGAUTHOR")), &QAction::triggered, this, [this] {

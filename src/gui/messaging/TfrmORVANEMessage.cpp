@@ -253,9 +253,10 @@ void TfrmORVANEMessage::messageLastEditor(Session &session, QWidget *parent, con
         MessageBoxes::error(parent, messaging::toSelfText());
         return;
     }
-    BusyCursor busy;
+    std::optional<BusyCursor> busy(std::in_place); // while the window reads the users
     TfrmORVANEMessage window(session, parent);
     window.fixRecipient(lastEdit);
+    busy.reset();
     window.exec();
 }
 

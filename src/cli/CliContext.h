@@ -92,6 +92,7 @@ struct Command
 void addBaseCommands(QList<Command> &commands);  // setup, pack, whoami, events
 void addAdminCommands(QList<Command> &commands); // users, passwd, projects, use, categories
 void addFlowCommands(QList<Command> &commands);  // status, add, checkout, checkin, ...
+void addMessageCommands(QList<Command> &commands); // messages, send, request, reply, wait
 
 QString readPassword(const char *envVar, const QString &prompt);
 

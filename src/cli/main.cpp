@@ -28,6 +28,7 @@ int main(int argc, char **argv)
     addBaseCommands(commands);
     addAdminCommands(commands);
     addFlowCommands(commands);
+    addMessageCommands(commands);
 
     Context ctx;
     ctx.user = qEnvironmentVariable("ORVANE_USER");

@@ -96,6 +96,10 @@ Status ensureEngineTables(Database &db)
         QStringLiteral("CREATE TABLE IF NOT EXISTS \"ORVANE_ROWLOCKS\" (\"TableName\" %1 NOT NULL, \"RowKey\" %1 NOT NULL,"
                        " \"SessionId\" %1 NOT NULL, \"Taken\" BIGINT NOT NULL, PRIMARY KEY (\"TableName\", \"RowKey\"))")
             .arg(text),
+        // File requests whose asker waits to be told that the files came free.
+        QStringLiteral("CREATE TABLE IF NOT EXISTS \"ORVANE_NOTICES\" (\"NoticeId\" %1 PRIMARY KEY, \"AskerInits\" %1 NOT NULL,"
+                       " \"HolderInits\" %1 NOT NULL, \"ProjCode\" BIGINT NOT NULL, \"Files\" %1 NOT NULL, \"Made\" BIGINT NOT NULL)")
+            .arg(text),
     };
     for (const auto &sql : ddl)
         ORV_TRY(db.exec(sql));

@@ -47,11 +47,16 @@ Result<QList<db::EventRow>> eventsFor(db::Database &db, const QString &descripti
     return db::Table<db::EventRow>(db).rows(where);
 }
 
-QStringList eventDisplayTexts(const db::EventRow &event, const QLocale &locale)
+QStringList displayDateTime(const QDate &date, const QTime &time, const QLocale &locale)
 {
     // The time with its seconds, without the zone the long format adds.
     const QString timeFormat = locale.timeFormat(QLocale::LongFormat).remove(QLatin1Char('t')).trimmed();
-    return {locale.toString(event.Date, QLocale::ShortFormat), locale.toString(event.Time, timeFormat), event.User, event.Desc};
+    return {locale.toString(date, QLocale::ShortFormat), locale.toString(time, timeFormat)};
+}
+
+QStringList eventDisplayTexts(const db::EventRow &event, const QLocale &locale)
+{
+    return displayDateTime(event.Date, event.Time, locale) << event.User << event.Desc;
 }
 
 } // namespace orv::messaging

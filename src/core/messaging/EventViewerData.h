@@ -21,6 +21,9 @@ Result<QStringList> eventProjectChoices(db::Database &db);
 // project; a description no longer found shows projectGoneText() and gives every project's events.
 Result<QList<db::EventRow>> eventsFor(db::Database &db, const QString &description, Interaction &ui);
 
+// A stored date and time in the locale's short date and long time display (seconds, no zone).
+QStringList displayDateTime(const QDate &date, const QTime &time, const QLocale &locale = QLocale());
+
 // Date, time, user and text as the list shows them, in the locale's short display formats.
 QStringList eventDisplayTexts(const db::EventRow &event, const QLocale &locale = QLocale());
 

@@ -12,6 +12,7 @@
 #include "db/TableAccess.h"
 #include "db/TfrmORVANEPackDatabase.h"
 #include "flows/WorkViews.h"
+#include "messaging/MessagePoll.h"
 #include "messaging/TfrmORVANEEventViewer.h"
 
 #include <QActionGroup>
@@ -90,6 +91,7 @@ TfrmORVANEMain::TfrmORVANEMain(Session &session, const db::UserRow &user, QWidge
     m_ui.setProgressBar(m_progress, true);
     buildTray();
     m_views = new WorkViews(*this);
+    new MessagePoll(*this); // tmeREQ's handler and the message commands
 
     connect(m_description, &QDockWidget::visibilityChanged, this, [this](bool visible) {
         // The mark follows the tool window when it is closed on its own, not when the frame hides.

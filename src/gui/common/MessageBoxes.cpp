@@ -1,6 +1,7 @@
 #include "MessageBoxes.h"
 
 #include <QApplication>
+#include <QCheckBox>
 
 namespace orv::gui {
 
@@ -62,6 +63,22 @@ void MessageBoxes::warning(QWidget *parent, const QString &text)
 void MessageBoxes::error(QWidget *parent, const QString &text)
 {
     show(parent, Kind::Error, text, QMessageBox::Ok);
+}
+
+bool MessageBoxes::informWithCheck(QWidget *parent, const QString &text, const QString &checkText)
+{
+    if (g_script) {
+        g_script->take(BoxScript::Box{Kind::Information, text, QMessageBox::Ok}, QMessageBox::Ok);
+        return g_script->takeCheck();
+    }
+    if (!parent)
+        parent = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+    QMessageBox box(iconOf(Kind::Information), title(Kind::Information), text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    auto *check = new QCheckBox(checkText, &box);
+    box.setCheckBox(check);
+    box.exec();
+    return check->isChecked();
 }
 
 bool MessageBoxes::confirm(QWidget *parent, const QString &text, QMessageBox::StandardButton defaultButton)

@@ -17,6 +17,8 @@ public:
     static void information(QWidget *parent, const QString &text);
     static void warning(QWidget *parent, const QString &text);
     static void error(QWidget *parent, const QString &text);
+    // An information box with a check box under the text; returns whether it was ticked.
+    static bool informWithCheck(QWidget *parent, const QString &text, const QString &checkText);
     // Yes/No; true is Yes.
     static bool confirm(QWidget *parent, const QString &text, QMessageBox::StandardButton defaultButton = QMessageBox::Yes);
     // Any set of buttons; returns the one pressed.
@@ -47,6 +49,9 @@ public:
     void answer(QMessageBox::StandardButton button) { m_answers.append(button); }
     void answerYes() { answer(QMessageBox::Yes); }
     void answerNo() { answer(QMessageBox::No); }
+    // How the check box of the next box with one is left; unticked when none is queued.
+    void answerCheck(bool ticked) { m_checks.append(ticked); }
+    bool takeCheck() { return m_checks.isEmpty() ? false : m_checks.takeFirst(); }
 
     // Runs while a box is "open", before it is answered.
     std::function<void(const Box &)> onShow;
@@ -63,6 +68,7 @@ public:
 private:
     QList<Box> m_boxes;
     QList<QMessageBox::StandardButton> m_answers;
+    QList<bool> m_checks;
     BoxScript *m_previous = nullptr;
 };
 

@@ -202,11 +202,9 @@ void TfrmORVANEMasterDir::updateCommands()
         bool on;
     } states[] = {{"mniCHECKIN", m_commands.checkIn}, {"mniCHECKOUT", m_commands.checkOut}, {"mniGET", m_commands.get},
                   {"mniREMOVE", m_commands.remove},   {"mniREVERT", m_commands.revert},     {"mniOPEN", m_commands.open},
-                  {"mniSENDTO", m_commands.sendTo},   {"mniPROP", m_commands.properties}};
+                  {"mniSENDTO", m_commands.sendTo},   {"mniPROP", m_commands.properties}, {"mniREQUEST", m_commands.request}};
     for (const auto &s : states)
         m_actions.value(QString::fromLatin1(s.name))->setEnabled(s.on);
-    // Asking holders to release files needs the messages between copies, which are not there yet.
-    m_actions.value(QStringLiteral("mniREQUEST"))->setEnabled(false);
 }
 
 void TfrmORVANEMasterDir::selectByStatus(flows::SelectBy item)

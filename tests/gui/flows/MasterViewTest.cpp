@@ -123,8 +123,8 @@ private slots:
         };
         row("nothing selected", "", "");
         row("A E C", "m.c", "CHECKIN REVERT OPEN SENDTO PROP");
-        row("A E F", "o.c p.c", "GET OPEN SENDTO PROP");
-        row("A E -", "m.c o.c", "OPEN SENDTO PROP");
+        row("A E F", "o.c p.c", "GET REQUEST OPEN SENDTO PROP");
+        row("A E -", "m.c o.c", "REQUEST OPEN SENDTO PROP");
         row("D E C", "a.c", "CHECKOUT REMOVE OPEN SENDTO PROP");
         row("D E F", "b.c", "CHECKOUT REMOVE OPEN SENDTO PROP");
         row("D E -", "a.c b.c", "CHECKOUT REMOVE OPEN SENDTO PROP");

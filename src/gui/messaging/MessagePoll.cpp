@@ -1,0 +1,211 @@
+#include "MessagePoll.h"
+
+#include "Session.h"
+#include "TfrmORVANEMessage.h"
+#include "TfrmORVANERequest.h"
+#include "app/TfrmORVANEMain.h"
+#include "app/Version.h"
+#include "common/MessageBoxes.h"
+#include "flows/CommandRule.h"
+#include "flows/TfrmORVANEMasterDir.h"
+#include "flows/WorkViews.h"
+#include "messaging/MessageQueue.h"
+#include "messaging/ReleaseNotices.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDateTime>
+#include <QLabel>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QStyle>
+#include <QSystemTrayIcon>
+#include <QTextDocumentFragment>
+#include <QTimer>
+
+namespace orv::gui {
+
+namespace {
+
+std::function<void(QWidget *)> g_presenter;
+
+QString firstLine(const QString &notes)
+{
+    const QString plain = notes.startsWith(QLatin1String("<!DOCTYPE HTML")) ? QTextDocumentFragment::fromHtml(notes).toPlainText() : notes;
+    for (const QString &line : plain.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts))
+        if (!line.trimmed().isEmpty())
+            return line.trimmed();
+    return {};
+}
+
+} // namespace
+
+MessagePoll::MessagePoll(TfrmORVANEMain &main) : QObject(&main), m_main(main)
+{
+    connect(main.reqTimer(), &QTimer::timeout, this, &MessagePoll::tmeREQTimer);
+    connect(main.action(QStringLiteral("topMSGANYONE")), &QAction::triggered, this, [this] {
+        std::optional<BusyCursor> busy(std::in_place); // while the window reads the users
+        TfrmORVANEMessage window(m_main.session(), &m_main);
+        busy.reset();
+        window.exec();
+    });
+    connect(main.action(QStringLiteral("topMSGAUTHOR")), &QAction::triggered, this, [this] {
+        TfrmORVANEMasterDir *list = m_main.views() ? m_main.views()->masterDir() : nullptr;
+        const auto selected = list ? list->selectedEntries() : QList<flows::MasterEntry>{};
+        TfrmORVANEMessage::messageLastEditor(m_main.session(), &m_main, selected.isEmpty() ? QString() : selected.constFirst().lastEdit);
+    });
+    connect(main.action(QStringLiteral("topMSGENABLED")), &QAction::triggered, this, &MessagePoll::setMessagesEnabled);
+    QAction *paused = main.action(QStringLiteral("mniPAUSED"));
+    paused->setCheckable(true);
+    connect(paused, &QAction::triggered, this, &MessagePoll::setPaused);
+    connect(&main, &TfrmORVANEMain::projectConnected, this, &MessagePoll::hookMasterList);
+}
+
+void MessagePoll::setPresenterForTesting(std::function<void(QWidget *)> presenter)
+{
+    g_presenter = std::move(presenter);
+}
+
+void MessagePoll::hookMasterList()
+{
+    TfrmORVANEMasterDir *list = m_main.views() ? m_main.views()->masterDir() : nullptr;
+    QAction *request = list ? list->findChild<QAction *>(QStringLiteral("mniREQUEST")) : nullptr;
+    if (!request || request == m_requestHooked)
+        return;
+    m_requestHooked = request;
+    connect(request, &QAction::triggered, this, &MessagePoll::sendFileRequest);
+}
+
+void MessagePoll::tmeREQTimer()
+{
+    if (m_inTick || m_main.loggedOff())
+        return;
+    m_inTick = true;
+    QTimer *timer = m_main.reqTimer();
+    auto step = messaging::pollStep(m_main.session(), m_main.ui());
+    if (!step) {
+        // The whole tick is dropped; the next one starts afresh.
+        timer->stop();
+        MessageBoxes::error(&m_main, messaging::pollFailureText());
+        timer->start();
+        m_inTick = false;
+        return;
+    }
+    if (step->logOff) {
+        m_inTick = false;
+        m_main.logOffRemotely();
+        return;
+    }
+    m_main.statusPanel(1)->setText(QStringLiteral("%1 - %2").arg(m_main.session().currentUser(), step->user.Fullname));
+    m_main.statusPanel(2)->setText(QLocale().toString(QDateTime::currentDateTime(), QStringLiteral("hh:mm  dd MMMM yyyy")));
+    if (step->message) {
+        timer->stop();
+        present(std::move(*step->message));
+        timer->start();
+    }
+    if (step->refresh && m_main.views())
+        m_main.views()->remoteRefresh();
+    m_inTick = false;
+}
+
+void MessagePoll::present(messaging::Presented message)
+{
+    QSystemTrayIcon *tray = m_main.trayIcon();
+    if (tray && !m_main.isVisible()) {
+        const QString text = message.notice.isEmpty() ? message.row.Notes : message.notice;
+        const QString title = QStringLiteral("Message from '%1' (%2)").arg(message.row.FromUserInits, message.sender.Fullname);
+        tray->showMessage(title, firstLine(text));
+        emit trayNotified(title, firstLine(text));
+    }
+    QApplication::alert(&m_main);
+    if (m_main.isVisible()) {
+        m_main.raise();
+        m_main.activateWindow();
+    }
+    if (!message.notice.isEmpty()) {
+        MessageBoxes::information(&m_main, message.notice);
+        return;
+    }
+    TfrmORVANERequest window(m_main.session(), std::move(message), &m_main);
+    if (g_presenter)
+        g_presenter(&window);
+    else
+        window.exec();
+}
+
+void MessagePoll::setPaused(bool paused)
+{
+    QTimer *timer = m_main.reqTimer();
+    QSystemTrayIcon *tray = m_main.trayIcon();
+    if (paused) {
+        timer->stop();
+        if (tray) {
+            tray->setIcon(QApplication::style()->standardIcon(QStyle::SP_MediaPause));
+            tray->setToolTip(app::trayTip() + QStringLiteral(" - Paused"));
+        }
+    } else {
+        timer->start();
+        if (tray) {
+            tray->setIcon(m_main.windowIcon());
+            tray->setToolTip(app::trayTip());
+        }
+    }
+}
+
+void MessagePoll::setMessagesEnabled(bool on)
+{
+    Session &s = m_main.session();
+    auto own = db::Table<db::UserRow>(s.db()).first(db::Where().eq(QStringLiteral("UserInits"), s.currentUser()));
+    Status done;
+    if (!own || !*own) {
+        done = fail(own ? QStringLiteral("Your account no longer exists.") : own.error().text);
+    } else if (auto edit = s.lockAndEdit(**own, m_main.ui()); !edit) {
+        done = fail(edit.error());
+    } else {
+        edit->row.MsgsEnabled = on;
+        done = edit->post();
+    }
+    if (!done)
+        MessageBoxes::error(&m_main, done.error().text);
+}
+
+void MessagePoll::sendFileRequest()
+{
+    TfrmORVANEMasterDir *list = m_main.views() ? m_main.views()->masterDir() : nullptr;
+    if (!list)
+        return;
+    Session &s = m_main.session();
+    auto project = s.activeProject();
+    if (!project || !*project)
+        return;
+    const QStringList names = list->selectedNames();
+    const QList<flows::MasterEntry> entries = list->selectedEntries();
+    if (!flows::masterCommands(entries, s.currentUser()).request)
+        return;
+    QList<messaging::RequestedFile> files;
+    for (qsizetype i = 0; i < names.size() && i < entries.size(); ++i)
+        files.append({names.at(i), entries.at(i).lastEdit});
+    // The posted box carries the check box "Tell me when released".
+    struct AskToBeTold : GuiInteraction
+    {
+        using GuiInteraction::GuiInteraction;
+        bool tell = false;
+        void inform(const QString &text) override { tell = MessageBoxes::informWithCheck(nullptr, text, QStringLiteral("Tell me when released")); }
+    } ui(&m_main);
+    auto sent = messaging::sendFileRequest(s, **project, files, false, ui);
+    if (!sent) {
+        if (!sent.error().shown())
+            MessageBoxes::error(&m_main, sent.error().text);
+        return;
+    }
+    if (!ui.tell)
+        return;
+    QStringList fileNames;
+    for (const auto &f : files)
+        fileNames << f.fileName;
+    // Files released meanwhile are noticed by this copy's next tick.
+    if (auto told = messaging::addPendingNotice(s.db(), {s.currentUser(), files.constFirst().holder, (*project)->Code, fileNames}); !told)
+        MessageBoxes::error(&m_main, told.error().text);
+}
+
+} // namespace orv::gui

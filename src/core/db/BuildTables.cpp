@@ -97,7 +97,7 @@ Status ensureEngineTables(Database &db)
         QStringLiteral("CREATE TABLE IF NOT EXISTS \"ORVANE_ROWLOCKS\" (\"TableName\" %1 NOT NULL, \"RowKey\" %1 NOT NULL,"
                        " \"SessionId\" %1 NOT NULL, \"Taken\" BIGINT NOT NULL, PRIMARY KEY (\"TableName\", \"RowKey\"))")
             .arg(text),
-        // What a sweeping copy saw of a session's beat counter, and since when by the clock named.
+        // What a sweeping copy saw of a session's beat count, and since when (milliseconds by the clock named).
         QStringLiteral("CREATE TABLE IF NOT EXISTS \"ORVANE_WATCH\" (\"SessionId\" %1 NOT NULL, \"Clock\" %1 NOT NULL,"
                        " \"Beat\" BIGINT NOT NULL, \"Since\" BIGINT NOT NULL, PRIMARY KEY (\"SessionId\", \"Clock\"))")
             .arg(text),

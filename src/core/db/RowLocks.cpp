@@ -224,7 +224,7 @@ QString keyText(const QVariantList &key)
 struct WatchClock
 {
     QString id;
-    qint64 now = 0;
+    qint64 nowMs = 0;
 };
 
 QString bootClockId()
@@ -242,13 +242,13 @@ QString bootClockId()
 Result<WatchClock> watchClock(Database &db)
 {
     if (db.backend() == Backend::Postgres) {
-        auto q = db.exec(QStringLiteral("SELECT %1").arg(db.nowEpochSql()));
+        auto q = db.exec(QStringLiteral("SELECT CAST(EXTRACT(EPOCH FROM clock_timestamp()) * 1000 AS BIGINT)"));
         if (!q)
             return fail(q.error());
         return WatchClock{QStringLiteral("server"), q->next() ? q->value(0).toLongLong() : 0};
     }
     const auto sinceBoot = std::chrono::steady_clock::now().time_since_epoch();
-    return WatchClock{bootClockId(), std::chrono::duration_cast<std::chrono::seconds>(sinceBoot).count()};
+    return WatchClock{bootClockId(), std::chrono::duration_cast<std::chrono::milliseconds>(sinceBoot).count()};
 }
 
 // Looks at one session: notes its beat count, and drops it with its locks when the same count
@@ -279,8 +279,8 @@ Status sweepSession(Database &db, const QString &sessionId)
     const bool known = seen->next();
     const qint64 seenBeat = known ? seen->value(0).toLongLong() : -1;
     const qint64 since = known ? seen->value(1).toLongLong() : 0;
-    if (known && seenBeat == beat && clock->now >= since) {
-        if (clock->now - since < *stale)
+    if (known && seenBeat == beat && clock->nowMs >= since) {
+        if (clock->nowMs - since < qint64(*stale) * 1000)
             return tx.commit(); // standing still, not yet for long enough
         // Dropped only while the count is still the one seen: a beat meanwhile keeps it alive.
         auto dropped = db.exec(QStringLiteral("DELETE FROM \"ORVANE_SESSIONS\" WHERE \"SessionId\" = ? AND \"Beat\" = ?"), {sessionId, beat});
@@ -293,7 +293,7 @@ Status sweepSession(Database &db, const QString &sessionId)
     }
     ORV_TRY(db.exec(QStringLiteral("DELETE FROM \"ORVANE_WATCH\" WHERE \"SessionId\" = ? AND \"Clock\" = ?"), {sessionId, clock->id}));
     ORV_TRY(db.exec(QStringLiteral("INSERT INTO \"ORVANE_WATCH\" (\"SessionId\", \"Clock\", \"Beat\", \"Since\") VALUES (?, ?, ?, ?)"),
-                    {sessionId, clock->id, beat, clock->now}));
+                    {sessionId, clock->id, beat, clock->nowMs}));
     return tx.commit();
 }
 

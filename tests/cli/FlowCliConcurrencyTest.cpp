@@ -79,8 +79,9 @@ TEST_P(FlowCliRace, ACheckInKilledAtAnyMomentLeavesMasterCopyAndRowInAgreement)
             checkin->kill();
         }
         ASSERT_TRUE(checkin->waitForFinished(120000));
-        if (delays.at(i) < 0)
+        if (delays.at(i) < 0) {
             ASSERT_EQ(checkin->exitCode(), 0) << checkin->readAllStandardError().toStdString();
+        }
 
         // What another user finds afterwards.
         const QJsonObject row = status(kAb).value(name);

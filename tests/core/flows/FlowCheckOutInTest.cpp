@@ -127,8 +127,9 @@ TEST_P(FlowCheckOutIn, ACheckInWhoseCommitLostItsConnectionGoesByTheStoredRow)
         auto history = archive::versionsOf(m_session->db(), 0, name);
         ASSERT_TRUE(history);
         ASSERT_EQ(history->size(), c.stored ? 1 : 0);
-        if (c.stored) // the archived version the server stored is kept
+        if (c.stored) { // the archived version the server stored is kept
             EXPECT_TRUE(QFileInfo::exists(archive::archivedPath(w.project, history->first().Unique)));
+        }
         EXPECT_FALSE(entries(dir(QStringLiteral("master"))).join(QLatin1Char(' ')).contains(QLatin1String(".orv-")));
     }
     // Only the two master copies and the one archived version.

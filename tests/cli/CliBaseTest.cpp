@@ -144,7 +144,8 @@ TEST_P(CliBaseTest, ALiveHolderKeepsItsLockAgainstACopyWithAnotherClockAndTimeou
                                         {QStringLiteral("ASAN_OPTIONS"), QStringLiteral("verify_asan_link_order=0")},
                                         {QStringLiteral("ORVANE_LOCK_TIMEOUT"), QStringLiteral("1")}};
     const auto date = m_cli->run({QStringLiteral("whoami")}, QStringLiteral("ADM"), QStringLiteral(""), skewed);
-    ASSERT_EQ(date.exitCode, 0) << date.err.toStdString(); // the shim loads
+    ASSERT_EQ(date.exitCode, 0) << date.err.toStdString();
+    ASSERT_FALSE(date.err.contains(QLatin1String("LD_PRELOAD"))) << date.err.toStdString(); // the shim loads
 
     QElapsedTimer t;
     t.start();

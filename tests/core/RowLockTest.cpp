@@ -179,6 +179,39 @@ TEST_P(RowLockTest, AHeartbeatWhoseSessionWasDroppedRegistersAgain)
     EXPECT_EQ(*users, QStringList{QStringLiteral("ADM")});
 }
 
+TEST_P(RowLockTest, AHeartbeatComesBackAfterItsBeatsFailed)
+{
+    Database &db = m_session->db();
+    ASSERT_TRUE(SessionRegistry::setStaleSeconds(db, 1)); // a beat every 333 ms
+    auto other = openSession(QStringLiteral("ADM"));
+    auto registry = other->registry();
+    ASSERT_TRUE(registry);
+    const QString id = (*registry)->id();
+    const QString beatOf = QStringLiteral("SELECT \"Beat\" FROM \"ORVANE_SESSIONS\" WHERE \"SessionId\" = ?");
+    auto beatsResume = [&] {
+        const int from = count(beatOf, {id});
+        QElapsedTimer t;
+        t.start();
+        while (count(beatOf, {id}) <= from + 1 && t.elapsed() < 8000)
+            QThread::msleep(100);
+        return count(beatOf, {id}) > from + 1;
+    };
+    ASSERT_TRUE(beatsResume());
+
+    // Beats fail while the table is away.
+    ASSERT_TRUE(db.exec(QStringLiteral("ALTER TABLE \"ORVANE_SESSIONS\" RENAME TO \"ORVANE_SESSIONS_AWAY\"")));
+    QThread::msleep(1000);
+    ASSERT_TRUE(db.exec(QStringLiteral("ALTER TABLE \"ORVANE_SESSIONS_AWAY\" RENAME TO \"ORVANE_SESSIONS\"")));
+    EXPECT_TRUE(beatsResume());
+
+    if (GetParam() == test::Backend::Postgres) {
+        // The server drops every other connection: the heartbeat's too.
+        ASSERT_TRUE(db.exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity"
+                                           " WHERE datname = current_database() AND pid <> pg_backend_pid()")));
+        EXPECT_TRUE(beatsResume());
+    }
+}
+
 // The lock goes once the outcome of the caller's transaction is known, whichever it is.
 TEST_P(RowLockTest, ALockReleasedInsideATransactionStaysReleasedWhenItRollsBack)
 {

@@ -192,11 +192,16 @@ Result<bool> Database::tableExists(const QString &table)
 
 Result<QStringList> Database::columnsOf(const QString &table)
 {
-    Result<QSqlQuery> q = backend() == Backend::Sqlite
-        ? exec(QStringLiteral("SELECT name FROM pragma_table_info(?) ORDER BY cid"), {table})
-        : exec(QStringLiteral("SELECT column_name FROM information_schema.columns WHERE table_schema=current_schema()"
-                              " AND table_name=? ORDER BY ordinal_position"),
-               {table});
+    return backend() == Backend::Sqlite
+        ? firstColumn(QStringLiteral("SELECT name FROM pragma_table_info(?) ORDER BY cid"), {table})
+        : firstColumn(QStringLiteral("SELECT column_name FROM information_schema.columns WHERE table_schema=current_schema()"
+                                     " AND table_name=? ORDER BY ordinal_position"),
+                      {table});
+}
+
+Result<QStringList> Database::firstColumn(const QString &sql, const QVariantList &binds)
+{
+    auto q = exec(sql, binds);
     if (!q)
         return fail(q.error());
     QStringList out;

@@ -59,6 +59,8 @@ public:
 
     // Prepares, binds and runs one statement.
     Result<QSqlQuery> exec(const QString &sql, const QVariantList &binds = {});
+    // The first column of every row as text, read to the end (the statement is over on return).
+    Result<QStringList> firstColumn(const QString &sql, const QVariantList &binds = {});
     Result<bool> tableExists(const QString &table);
     Result<QStringList> columnsOf(const QString &table);
     // Whether the data location already holds the shared tables.

@@ -322,22 +322,12 @@ Result<QString> holderText(Database &db, const QString &table, const QString &ke
 
 Result<QStringList> SessionRegistry::liveSessionUsers(Database &db)
 {
-    auto ids = db.exec(QStringLiteral("SELECT \"SessionId\" FROM \"ORVANE_SESSIONS\""));
-    if (!ids)
-        return fail(ids.error());
-    QStringList sessions;
-    while (ids->next())
-        sessions << ids->value(0).toString();
-    ids->finish();
-    for (const auto &id : sessions)
+    auto sessions = db.firstColumn(QStringLiteral("SELECT \"SessionId\" FROM \"ORVANE_SESSIONS\""));
+    if (!sessions)
+        return fail(sessions.error());
+    for (const auto &id : *sessions)
         ORV_TRY(sweepSession(db, id));
-    auto users = db.exec(QStringLiteral("SELECT DISTINCT \"UserInits\" FROM \"ORVANE_SESSIONS\" ORDER BY \"UserInits\""));
-    if (!users)
-        return fail(users.error());
-    QStringList out;
-    while (users->next())
-        out << users->value(0).toString();
-    return out;
+    return db.firstColumn(QStringLiteral("SELECT DISTINCT \"UserInits\" FROM \"ORVANE_SESSIONS\" ORDER BY \"UserInits\""));
 }
 
 Result<RowLock> RowLock::tryTake(SessionRegistry &session, const QString &table, const QVariantList &key)

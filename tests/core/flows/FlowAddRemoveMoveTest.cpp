@@ -256,14 +256,7 @@ TEST_P(FlowAddRemoveMove, TheNameStaysLockedUntilTheRemovedFilesAreGone)
 
 TEST_P(FlowAddRemoveMove, AnAddWhoseCommitLostItsConnectionGoesByTheStoredRow)
 {
-    struct Case
-    {
-        const char *name;
-        db::Database::CommitLoss loss;
-        bool stored;
-    };
-    for (const Case &c : {Case{"the server committed", db::Database::CommitLoss::Committed, true},
-                          Case{"the server rolled back", db::Database::CommitLoss::RolledBack, false}}) {
+    for (const LostCommit &c : lostCommits()) {
         SCOPED_TRACE(c.name);
         const QString name = QString::fromLatin1(c.stored ? "kept.c" : "lost.c");
         write(adm(name), "text\n");

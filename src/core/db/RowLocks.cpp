@@ -1,6 +1,5 @@
 #include "RowLocks.h"
 
-
 #include <QCoreApplication>
 #include <QFile>
 #include <QSysInfo>
@@ -292,8 +291,12 @@ Status sweepSession(Database &db, const QString &sessionId)
         return tx.commit();
     }
     ORV_TRY(db.exec(QStringLiteral("DELETE FROM \"ORVANE_WATCH\" WHERE \"SessionId\" = ? AND \"Clock\" = ?"), {sessionId, clock->id}));
-    ORV_TRY(db.exec(QStringLiteral("INSERT INTO \"ORVANE_WATCH\" (\"SessionId\", \"Clock\", \"Beat\", \"Since\") VALUES (?, ?, ?, ?)"),
-                    {sessionId, clock->id, beat, clock->nowMs}));
+    auto noted = db.exec(QStringLiteral("INSERT INTO \"ORVANE_WATCH\" (\"SessionId\", \"Clock\", \"Beat\", \"Since\") VALUES (?, ?, ?, ?)"),
+                         {sessionId, clock->id, beat, clock->nowMs});
+    if (!noted && noted.error().code == kUniqueViolation)
+        return {}; // another copy noted it just now
+    if (!noted)
+        return fail(noted.error());
     return tx.commit();
 }
 

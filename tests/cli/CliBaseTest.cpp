@@ -1,5 +1,6 @@
 #include "CliFixture.h"
 
+#include "db/RowLocks.h"
 #include "db/TableAccess.h"
 
 #include <QDir>
@@ -24,6 +25,28 @@ protected:
         if (stopped())
             return;
         ASSERT_EQ(m_setup.out.trimmed(), QStringLiteral("Successfully setup Orvane alias and\nbuilt default datafiles.\n\nConnected to database engine."));
+    }
+    void setStalePeriod(int seconds)
+    {
+        auto db = db::Database::open(m_data->location());
+        ASSERT_TRUE(db);
+        ASSERT_TRUE(db::SessionRegistry::setStaleSeconds(**db, seconds));
+    }
+    // Tries to take ADM's user row until it is taken or the time is up; the attempts made.
+    int takeAdmRowWithin(int ms, const QMap<QString, QString> &env = {})
+    {
+        QElapsedTimer t;
+        t.start();
+        for (int attempts = 1;; ++attempts) {
+            const auto r = m_cli->run({QStringLiteral("hold-lock"), QStringLiteral("USERS"), QStringLiteral("ADM")}, QStringLiteral("ADM"),
+                                      QStringLiteral(""), env);
+            if (r.exitCode == 0)
+                return attempts;
+            EXPECT_TRUE(r.err.contains(QStringLiteral("held by user 'ADM'"))) << r.err.toStdString();
+            if (t.elapsed() > ms)
+                return -attempts;
+            QThread::msleep(300);
+        }
     }
 };
 
@@ -115,16 +138,15 @@ TEST_P(CliBaseTest, PackRunsForTheLoggedOnUser)
 
 TEST_P(CliBaseTest, TwoProcessesShowTheLockRulesAndAKilledHolderLosesItsLock)
 {
-    const QMap<QString, QString> fast{{QStringLiteral("ORVANE_LOCK_TIMEOUT"), QStringLiteral("2")}};
+    setStalePeriod(2);
     std::unique_ptr<QProcess> holder(m_cli->start({QStringLiteral("hold-lock"), QStringLiteral("USERS"), QStringLiteral("ADM"),
-                                                   QStringLiteral("--seconds"), QStringLiteral("60")},
-                                                  QStringLiteral("ADM"), fast));
+                                                   QStringLiteral("--seconds"), QStringLiteral("60")}));
     ASSERT_TRUE(holder->waitForReadyRead(30000));
     ASSERT_TRUE(QString::fromUtf8(holder->readAllStandardOutput()).startsWith(QStringLiteral("Locked USERS ADM.")));
 
     QElapsedTimer t;
     t.start();
-    auto refused = m_cli->run({QStringLiteral("hold-lock"), QStringLiteral("USERS"), QStringLiteral("ADM")}, QStringLiteral("ADM"), QStringLiteral(""), fast);
+    auto refused = m_cli->run({QStringLiteral("hold-lock"), QStringLiteral("USERS"), QStringLiteral("ADM")});
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_TRUE(refused.err.contains(QStringLiteral("held by user 'ADM'"))) << refused.err.toStdString();
     EXPECT_TRUE(refused.err.contains(QStringLiteral("process %1").arg(holder->processId()))) << refused.err.toStdString();
@@ -132,9 +154,101 @@ TEST_P(CliBaseTest, TwoProcessesShowTheLockRulesAndAKilledHolderLosesItsLock)
 
     holder->kill();
     holder->waitForFinished();
-    QThread::msleep(3000); // past the lock timeout: the dead copy no longer beats
-    auto taken = m_cli->run({QStringLiteral("hold-lock"), QStringLiteral("USERS"), QStringLiteral("ADM")}, QStringLiteral("ADM"), QStringLiteral(""), fast);
-    EXPECT_EQ(taken.exitCode, 0) << taken.err.toStdString();
+    // Short-lived copies, each looking once: the dead copy's count is seen standing, then taken.
+    t.restart();
+    const int attempts = takeAdmRowWithin(15000);
+    EXPECT_GT(attempts, 1);
+    EXPECT_GE(t.elapsed(), 2000);
+}
+
+// One copy's wall clock runs 45 s ahead and its user set a one-second timeout: neither decides.
+TEST_P(CliBaseTest, ALiveHolderKeepsItsLockAgainstACopyWithAnotherClockAndTimeout)
+{
+    setStalePeriod(2);
+    std::unique_ptr<QProcess> holder(m_cli->start({QStringLiteral("hold-lock"), QStringLiteral("USERS"), QStringLiteral("ADM"),
+                                                   QStringLiteral("--seconds"), QStringLiteral("8")}));
+    ASSERT_TRUE(holder->waitForReadyRead(30000));
+    const QMap<QString, QString> skewed{{QStringLiteral("LD_PRELOAD"), QStringLiteral(ORVANE_CLOCK_AHEAD_PATH)},
+                                        {QStringLiteral("ORVANE_CLOCK_AHEAD"), QStringLiteral("45")},
+                                        {QStringLiteral("ASAN_OPTIONS"), QStringLiteral("verify_asan_link_order=0")},
+                                        {QStringLiteral("ORVANE_LOCK_TIMEOUT"), QStringLiteral("1")}};
+    const auto date = m_cli->run({QStringLiteral("whoami")}, QStringLiteral("ADM"), QStringLiteral(""), skewed);
+    ASSERT_EQ(date.exitCode, 0) << date.err.toStdString();
+    ASSERT_FALSE(date.err.contains(QLatin1String("LD_PRELOAD"))) << date.err.toStdString(); // the shim loads
+
+    QElapsedTimer t;
+    t.start();
+    int refusals = 0;
+    while (t.elapsed() < 5000 && holder->state() == QProcess::Running) { // more than twice the stale period
+        const auto r = m_cli->run({QStringLiteral("hold-lock"), QStringLiteral("USERS"), QStringLiteral("ADM")}, QStringLiteral("ADM"),
+                                  QStringLiteral(""), skewed);
+        ASSERT_EQ(r.exitCode, 1) << "the live holder lost its lock after " << t.elapsed() << " ms";
+        ++refusals;
+        QThread::msleep(200);
+    }
+    EXPECT_GE(refusals, 3);
+    ASSERT_TRUE(holder->waitForFinished(30000));
+    EXPECT_EQ(holder->exitCode(), 0);
+    EXPECT_EQ(takeAdmRowWithin(0, skewed), 1); // released by its holder: taken at once
+}
+
+// A listing whose reader stops reading (a pager) holds no lock that keeps other users from editing.
+TEST_P(CliBaseTest, AReaderBlockedOnAFullPipeLetsOthersEdit)
+{
+    {
+        auto s = Session::open(m_data->location());
+        ASSERT_TRUE(s);
+        db::Transaction tx((*s)->db());
+        db::Table<db::EventRow> events((*s)->db());
+        for (int i = 0; i < 6000; ++i)
+            ASSERT_TRUE(events.insert(db::EventRow{0, QDate(2024, 1, 1), QTime(0, 0).addSecs(i), QStringLiteral("ADM"), 0,
+                                                   QStringLiteral("event number %1 with some text to fill the pipe").arg(i)}));
+        ASSERT_TRUE(tx.commit());
+    }
+    // The reader's output goes into a pipe that nobody reads.
+    QProcess reader, stalled;
+    reader.setProcessEnvironment(m_cli->environment(QStringLiteral("ADM"), QStringLiteral(""), {}));
+    reader.setStandardOutputProcess(&stalled);
+    stalled.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+    reader.start(QStringLiteral(ORVANE_CLI_PATH), {QStringLiteral("events")});
+    ASSERT_TRUE(reader.waitForStarted());
+    QThread::msleep(2000); // the pipe is full by now
+    ASSERT_EQ(reader.state(), QProcess::Running);
+
+    QElapsedTimer t;
+    t.start();
+    const auto edited = m_cli->run({QStringLiteral("users"), QStringLiteral("edit"), QStringLiteral("ADM"), QStringLiteral("--name"),
+                                    QStringLiteral("Boss")});
+    EXPECT_EQ(edited.exitCode, 0) << edited.err.toStdString();
+    EXPECT_LT(t.elapsed(), 8000); // no wait on the reader
+    EXPECT_EQ(m_cli->run({QStringLiteral("whoami")}).out.trimmed(), QStringLiteral("ADM\tBoss"));
+    EXPECT_EQ(reader.state(), QProcess::Running); // still blocked on its output
+    reader.kill();
+    stalled.kill();
+    reader.waitForFinished();
+    stalled.waitForFinished();
+}
+
+// The listing read in blocks still gives every row once, in key order.
+TEST_P(CliBaseTest, ALongListingComesOutWholeAndInOrder)
+{
+    const int n = db::TableAccess::kWalkBlock * 2 + 1;
+    {
+        auto s = Session::open(m_data->location());
+        ASSERT_TRUE(s);
+        db::Transaction tx((*s)->db());
+        db::Table<db::EventRow> events((*s)->db());
+        for (int i = n - 1; i >= 0; --i) // written in reverse: the order comes from the key
+            ASSERT_TRUE(events.insert(db::EventRow{0, QDate(2024, 1, 1).addDays(i / 1000), QTime(0, 0).addSecs(i % 1000), QStringLiteral("ADM"),
+                                                   0, QString::number(i)}));
+        ASSERT_TRUE(tx.commit());
+    }
+    const auto r = m_cli->run({QStringLiteral("--json"), QStringLiteral("events")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QJsonArray rows = QJsonDocument::fromJson(r.out.toUtf8()).array();
+    ASSERT_EQ(rows.size(), n);
+    for (int i = 0; i < n; ++i)
+        ASSERT_EQ(rows.at(i).toObject().value(QStringLiteral("text")).toString(), QString::number(i)) << i;
 }
 
 TEST_P(CliBaseTest, PackAndHoldLockAreForTheAdministratorOnly)

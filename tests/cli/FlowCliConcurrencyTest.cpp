@@ -63,7 +63,9 @@ TEST_P(FlowCliRace, ACheckInKilledAtAnyMomentLeavesMasterCopyAndRowInAgreement)
     const QByteArray oldBytes = text(16 << 20, 1);
     const QByteArray newBytes = text((16 << 20) + 7, 2);
     int sawOld = 0, sawNew = 0;
-    const QList<int> delays = {0, 60, 120, 180, 250, 350, 500, 800, 1500};
+    // Killed at once (before its logon can have ended: the old version), part way, and never (-1:
+    // the new version), so that each outcome below is reached.
+    const QList<int> delays = {0, 60, 120, 180, 250, 350, 500, 800, 1500, -1};
     for (int i = 0; i < delays.size(); ++i) {
         SCOPED_TRACE(delays.at(i));
         const QString name = QStringLiteral("big%1.dat").arg(i);
@@ -72,9 +74,14 @@ TEST_P(FlowCliRace, ACheckInKilledAtAnyMomentLeavesMasterCopyAndRowInAgreement)
         write(priv(kAdm, name), newBytes);
 
         std::unique_ptr<QProcess> checkin(m_cli->start({QStringLiteral("checkin"), name}, kAdm));
-        QThread::msleep(delays.at(i));
-        checkin->kill();
-        checkin->waitForFinished(60000);
+        if (delays.at(i) >= 0) {
+            QThread::msleep(delays.at(i));
+            checkin->kill();
+        }
+        ASSERT_TRUE(checkin->waitForFinished(120000));
+        if (delays.at(i) < 0) {
+            ASSERT_EQ(checkin->exitCode(), 0) << checkin->readAllStandardError().toStdString();
+        }
 
         // What another user finds afterwards.
         const QJsonObject row = status(kAb).value(name);
@@ -97,8 +104,9 @@ TEST_P(FlowCliRace, ACheckInKilledAtAnyMomentLeavesMasterCopyAndRowInAgreement)
             EXPECT_EQ(row.value(QStringLiteral("status")).toString(), QStringLiteral("Changed By 'ADM'"));
         }
     }
-    std::printf("killed check-ins: %d left the old version, %d the new one\n", sawOld, sawNew);
-    EXPECT_EQ(sawOld + sawNew, delays.size());
+    std::printf("check-ins: %d left the old version, %d the new one\n", sawOld, sawNew);
+    EXPECT_GE(sawOld, 1);
+    EXPECT_GE(sawNew, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, FlowCliRace, ::testing::ValuesIn(backends()), backendName);

@@ -3,6 +3,7 @@
 #include "ScriptedInteraction.h"
 #include "db/TableAccess.h"
 
+#include <QElapsedTimer>
 #include <QThread>
 
 using namespace orv;
@@ -17,6 +18,12 @@ protected:
     {
         auto u = Table<UserRow>(m_session->db()).first(Where().eq(QStringLiteral("UserInits"), QStringLiteral("ADM")));
         return **u;
+    }
+    // A count from one statement, which is over when this returns.
+    int count(const QString &sql, const QVariantList &binds = {})
+    {
+        auto q = m_session->db().exec(sql, binds);
+        return q && q->next() ? q->value(0).toInt() : -1;
     }
 };
 
@@ -95,31 +102,168 @@ TEST_P(RowLockTest, PostWritesOnlyTheEditedFields)
     EXPECT_FALSE(edit->held());
 }
 
-TEST_P(RowLockTest, LockOfACopyThatStoppedBeatingIsTakenOver)
+// The rows a copy leaves behind when it dies holding a lock: a session that no longer beats.
+TEST_P(RowLockTest, LockOfACopyThatStoppedBeatingIsTakenOverOnceItsCountStoodStillForTheStalePeriod)
 {
-    auto crashed = openSession();
-    ScriptedInteraction ui;
-    auto held = crashed->lockAndEdit(adm(), ui);
-    ASSERT_TRUE(held);
-    // The copy dies without releasing: its last beat lies far in the past.
-    ASSERT_TRUE(m_session->db().exec(QStringLiteral("UPDATE \"ORVANE_SESSIONS\" SET \"Beat\" = \"Beat\" - 3600 WHERE \"SessionId\" = ?"),
-                                     {(*crashed->registry())->id()}));
+    Database &db = m_session->db();
+    ASSERT_TRUE(SessionRegistry::setStaleSeconds(db, 1));
+    ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO \"ORVANE_SESSIONS\" (\"SessionId\", \"UserInits\", \"Host\", \"Pid\", \"Started\", \"Beat\")"
+                                       " VALUES ('dead', 'ADM', 'gone', 1, 0, 7)")));
+    ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO \"ORVANE_ROWLOCKS\" (\"TableName\", \"RowKey\", \"SessionId\", \"Taken\") VALUES ('USERS', 'ADM', 'dead', 0)")));
+
+    CountingRetry ui;
+    ui.allowed = 10;
+    ui.atBox = [] { QThread::msleep(300); };
     auto taken = m_session->lockAndEdit(adm(), ui);
-    EXPECT_TRUE(taken) << (taken ? "" : taken.error().text.toStdString());
-    EXPECT_TRUE(ui.texts(ScriptedInteraction::Kind::Retry).isEmpty());
+    ASSERT_TRUE(taken) << taken.error().text.toStdString();
+    // Refused while the count had not yet been seen standing for a second, taken after.
+    EXPECT_GE(ui.boxes, 3);
+    EXPECT_LE(ui.boxes, 6);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM \"ORVANE_SESSIONS\" WHERE \"SessionId\" = 'dead'")), 0);
 }
 
 TEST_P(RowLockTest, ALiveCopyKeepsItsLockThroughItsHeartbeat)
 {
-    qputenv("ORVANE_LOCK_TIMEOUT", "1");
+    ASSERT_TRUE(SessionRegistry::setStaleSeconds(m_session->db(), 1));
+    qputenv("ORVANE_LOCK_TIMEOUT", "1"); // a per-user setting no longer decides
     auto other = openSession();
     ScriptedInteraction ui;
     auto held = other->lockAndEdit(adm(), ui);
     ASSERT_TRUE(held);
-    QThread::msleep(2500); // longer than the timeout: only the heartbeat keeps the session fresh
-    auto refused = m_session->lockAndEdit(adm(), ui);
+    CountingRetry mine;
+    mine.allowed = 8;
+    mine.atBox = [] { QThread::msleep(350); }; // three seconds in all: only the heartbeat keeps the session alive
+    auto refused = m_session->lockAndEdit(adm(), mine);
     qunsetenv("ORVANE_LOCK_TIMEOUT");
     EXPECT_FALSE(refused);
+    EXPECT_EQ(mine.boxes, 9);
+    held->row.Fullname = QStringLiteral("Still mine");
+    EXPECT_TRUE(held->post());
+    EXPECT_EQ(adm().Fullname, QStringLiteral("Still mine"));
+}
+
+TEST_P(RowLockTest, APostWhoseLockWasTakenOverFailsAndWritesNothing)
+{
+    ScriptedInteraction ui;
+    auto edit = m_session->lockAndEdit(adm(), ui);
+    ASSERT_TRUE(edit);
+    const QString before = adm().Fullname;
+    // Another copy took this one for dead and dropped its locks.
+    ASSERT_TRUE(m_session->db().exec(QStringLiteral("DELETE FROM \"ORVANE_ROWLOCKS\"")));
+    edit->row.Fullname = QStringLiteral("Lost");
+    auto posted = edit->post();
+    ASSERT_FALSE(posted);
+    EXPECT_EQ(posted.error().text, lockLostText());
+    EXPECT_EQ(adm().Fullname, before);
+    EXPECT_FALSE(edit->held());
+}
+
+TEST_P(RowLockTest, AHeartbeatWhoseSessionWasDroppedRegistersAgain)
+{
+    Database &db = m_session->db();
+    ASSERT_TRUE(SessionRegistry::setStaleSeconds(db, 1)); // a beat every 333 ms
+    auto other = openSession();
+    auto registry = other->registry();
+    ASSERT_TRUE(registry);
+    const QString id = (*registry)->id();
+    const QString sessionRows = QStringLiteral("SELECT count(*) FROM \"ORVANE_SESSIONS\" WHERE \"SessionId\" = ?");
+    ASSERT_EQ(count(sessionRows, {id}), 1);
+    ASSERT_TRUE(db.exec(QStringLiteral("DELETE FROM \"ORVANE_SESSIONS\" WHERE \"SessionId\" = ?"), {id}));
+    QElapsedTimer t;
+    t.start();
+    while (count(sessionRows, {id}) == 0 && t.elapsed() < 5000)
+        QThread::msleep(50);
+    EXPECT_EQ(count(sessionRows, {id}), 1);
+    auto users = SessionRegistry::liveSessionUsers(db);
+    ASSERT_TRUE(users);
+    EXPECT_EQ(*users, QStringList{QStringLiteral("ADM")});
+}
+
+TEST_P(RowLockTest, AHeartbeatComesBackAfterItsBeatsFailed)
+{
+    Database &db = m_session->db();
+    ASSERT_TRUE(SessionRegistry::setStaleSeconds(db, 1)); // a beat every 333 ms
+    auto other = openSession(QStringLiteral("ADM"));
+    auto registry = other->registry();
+    ASSERT_TRUE(registry);
+    const QString id = (*registry)->id();
+    const QString beatOf = QStringLiteral("SELECT \"Beat\" FROM \"ORVANE_SESSIONS\" WHERE \"SessionId\" = ?");
+    auto beatsResume = [&] {
+        const int from = count(beatOf, {id});
+        QElapsedTimer t;
+        t.start();
+        while (count(beatOf, {id}) <= from + 1 && t.elapsed() < 8000)
+            QThread::msleep(100);
+        return count(beatOf, {id}) > from + 1;
+    };
+    ASSERT_TRUE(beatsResume());
+
+    // Beats fail while the table is away.
+    ASSERT_TRUE(db.exec(QStringLiteral("ALTER TABLE \"ORVANE_SESSIONS\" RENAME TO \"ORVANE_SESSIONS_AWAY\"")));
+    QThread::msleep(1000);
+    ASSERT_TRUE(db.exec(QStringLiteral("ALTER TABLE \"ORVANE_SESSIONS_AWAY\" RENAME TO \"ORVANE_SESSIONS\"")));
+    EXPECT_TRUE(beatsResume());
+
+    if (GetParam() == test::Backend::Postgres) {
+        // The server drops every other connection: the heartbeat's too.
+        ASSERT_TRUE(db.exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity"
+                                           " WHERE datname = current_database() AND pid <> pg_backend_pid()")));
+        EXPECT_TRUE(beatsResume());
+    }
+}
+
+// The lock goes once the outcome of the caller's transaction is known, whichever it is.
+TEST_P(RowLockTest, ALockReleasedInsideATransactionStaysReleasedWhenItRollsBack)
+{
+    struct Case
+    {
+        const char *name;
+        bool postFails; // a rename to a name the project already has
+    };
+    for (const Case &c : {Case{"post, then the caller rolls back", false}, Case{"post fails on a duplicate key", true}}) {
+        SCOPED_TRACE(c.name);
+        Database &db = m_session->db();
+        Table<CatRow> cats(db);
+        ASSERT_TRUE(cats.remove({}));
+        ASSERT_TRUE(cats.insert(CatRow{0, QStringLiteral("One"), 0}));
+        ASSERT_TRUE(cats.insert(CatRow{0, QStringLiteral("Two"), 1}));
+        auto one = cats.first(Where().eq(QStringLiteral("Description"), QStringLiteral("One")));
+        ASSERT_TRUE(one && *one);
+        ScriptedInteraction ui;
+        auto edit = m_session->lockAndEdit(**one, ui);
+        ASSERT_TRUE(edit);
+        {
+            Transaction tx(db);
+            ASSERT_TRUE(tx.started());
+            edit->row.Description = c.postFails ? QStringLiteral("Two") : QStringLiteral("Three");
+            EXPECT_EQ(edit->post().has_value(), !c.postFails);
+        } // rolled back
+        EXPECT_EQ(cats.count(Where().eq(QStringLiteral("Description"), QStringLiteral("One"))).value_or(-1), 1);
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM \"ORVANE_ROWLOCKS\"")), 0);
+        auto other = openSession();
+        CountingRetry theirs;
+        EXPECT_TRUE(other->lockAndEdit(**one, theirs));
+        EXPECT_EQ(theirs.boxes, 0);
+    }
+}
+
+TEST_P(RowLockTest, TheStalePeriodIsTheDatabasesOwnSetWhenItIsCreated)
+{
+    qputenv("ORVANE_LOCK_TIMEOUT", "7");
+    test::DataLocation fresh(GetParam());
+    ASSERT_TRUE(fresh.ok());
+    fresh.setUp();
+    qputenv("ORVANE_LOCK_TIMEOUT", "3"); // another user's setting changes nothing
+    auto s = Session::open(fresh.location());
+    qunsetenv("ORVANE_LOCK_TIMEOUT");
+    ASSERT_TRUE(s);
+    EXPECT_EQ(SessionRegistry::staleSeconds((*s)->db()).value_or(-1), 7);
+    // A database from before the setting existed gets the default once.
+    ASSERT_TRUE((*s)->db().exec(QStringLiteral("DELETE FROM \"ORVANE_META\" WHERE \"Name\" = 'StaleSeconds'")));
+    s->reset();
+    auto again = Session::open(fresh.location());
+    ASSERT_TRUE(again);
+    EXPECT_EQ(SessionRegistry::staleSeconds((*again)->db()).value_or(-1), 30);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, RowLockTest, ::testing::ValuesIn(test::backends()), test::backendName);

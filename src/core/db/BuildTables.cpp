@@ -1,5 +1,6 @@
 #include "BuildTables.h"
 
+#include "EngineConfig.h"
 #include "Schema.h"
 
 namespace orv::db {
@@ -100,15 +101,28 @@ Status ensureEngineTables(Database &db)
         QStringLiteral("CREATE TABLE IF NOT EXISTS \"ORVANE_NOTICES\" (\"NoticeId\" %1 PRIMARY KEY, \"AskerInits\" %1 NOT NULL,"
                        " \"HolderInits\" %1 NOT NULL, \"ProjCode\" BIGINT NOT NULL, \"Files\" %1 NOT NULL, \"Made\" BIGINT NOT NULL)")
             .arg(text),
+        // What a sweeping copy saw of a session's beat count, and since when (milliseconds by the clock named).
+        QStringLiteral("CREATE TABLE IF NOT EXISTS \"ORVANE_WATCH\" (\"SessionId\" %1 NOT NULL, \"Clock\" %1 NOT NULL,"
+                       " \"Beat\" BIGINT NOT NULL, \"Since\" BIGINT NOT NULL, PRIMARY KEY (\"SessionId\", \"Clock\"))")
+            .arg(text),
     };
     for (const auto &sql : ddl)
         ORV_TRY(db.exec(sql));
-    auto has = db.exec(QStringLiteral("SELECT 1 FROM \"ORVANE_META\" WHERE \"Name\" = 'SchemaVersion'"));
-    if (!has)
-        return fail(has.error());
-    if (!has->next())
-        ORV_TRY(db.exec(QStringLiteral("INSERT INTO \"ORVANE_META\" (\"Name\", \"Value\") VALUES ('SchemaVersion', ?)"),
-                        {QString::number(kSchemaVersion)}));
+    const QList<QPair<QString, QString>> defaults = {
+        {QStringLiteral("SchemaVersion"), QString::number(kSchemaVersion)},
+        {QStringLiteral("StaleSeconds"), QString::number(EngineConfig::lockTimeoutSeconds())},
+    };
+    for (const auto &[name, value] : defaults) {
+        auto has = db.exec(QStringLiteral("SELECT 1 FROM \"ORVANE_META\" WHERE \"Name\" = ?"), {name});
+        if (!has)
+            return fail(has.error());
+        if (has->next())
+            continue;
+        // Another copy opening the same new database may have written it meanwhile.
+        auto added = db.exec(QStringLiteral("INSERT INTO \"ORVANE_META\" (\"Name\", \"Value\") VALUES (?, ?)"), {name, value});
+        if (!added && added.error().code != kUniqueViolation)
+            return fail(added.error());
+    }
     return {};
 }
 

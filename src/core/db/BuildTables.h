@@ -9,7 +9,8 @@ namespace orv::db {
 // existing one, in build order, keeping all rows. Progress goes 0..8 when interaction is given.
 Status buildTables(Database &db, Interaction *progress = nullptr);
 
-// The engine's own bookkeeping (sessions, row locks, schema version); created when missing.
+// The engine's own bookkeeping (sessions, row locks, schema version, stale period); created when
+// missing. The stale period of a new database comes from EngineConfig::lockTimeoutSeconds().
 Status ensureEngineTables(Database &db);
 
 // CREATE TABLE statement of a shared table, for this database's dialect.

@@ -144,8 +144,7 @@ Database::~Database()
     {
         QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
         if (db.isOpen()) {
-            if (m_txDepth > 0)
-                db.exec(QStringLiteral("ROLLBACK"));
+            rollback();
             db.close();
         }
     }
@@ -193,21 +192,33 @@ Result<std::unique_ptr<Database>> Database::open(const ConnectionSpec &spec, Ope
     } else {
         h.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
     }
+    ORV_TRY(db->connect());
+    return db;
+}
+
+// Opens the connection and prepares it for use; also used to reconnect after a lost connection.
+Status Database::connect()
+{
+    QSqlDatabase h = handle();
     if (!h.open())
         return fail(QStringLiteral("Unable to open the database '%1':\n%2")
-                        .arg(spec.displayName(), h.lastError().text().trimmed()));
-
-    if (spec.backend == Backend::Sqlite) {
+                        .arg(m_spec.displayName(), h.lastError().text().trimmed()));
+    if (m_spec.backend == Backend::Sqlite) {
         // Probe the file before anything writes to it: a file that is no database stays untouched.
-        if (auto probe = db->exec(QStringLiteral("SELECT count(*) FROM sqlite_master")); !probe)
+        if (auto probe = exec(QStringLiteral("SELECT count(*) FROM sqlite_master")); !probe)
             return fail(QStringLiteral("The database file '%1' cannot be used:\n%2")
-                            .arg(spec.displayName(), probe.error().text));
+                            .arg(m_spec.displayName(), probe.error().text));
         // Shared memory (WAL) is not available on network file systems.
-        ORV_TRY(db->exec(QStringLiteral("PRAGMA journal_mode=DELETE")));
+        ORV_TRY(exec(QStringLiteral("PRAGMA journal_mode=DELETE")));
     } else {
-        ORV_TRY(db->exec(QStringLiteral("SET client_min_messages TO WARNING")));
+        ORV_TRY(exec(QStringLiteral("SET client_min_messages TO WARNING")));
     }
-    return db;
+    return {};
+}
+
+bool Database::connectionAlive()
+{
+    return handle().isOpen() && exec(QStringLiteral("SELECT 1")).has_value();
 }
 
 Result<QSqlQuery> Database::exec(const QString &sql, const QVariantList &binds)
@@ -274,12 +285,28 @@ Status Database::commit()
 {
     if (m_txDepth == 0 || --m_txDepth > 0)
         return {};
-    auto r = exec(QStringLiteral("COMMIT"));
-    if (!r) {
-        exec(QStringLiteral("ROLLBACK"));
-        return fail(r.error());
+    const CommitLoss loss = std::exchange(m_commitLoss, CommitLoss::None);
+    auto r = exec(loss == CommitLoss::RolledBack ? QStringLiteral("ROLLBACK") : QStringLiteral("COMMIT"));
+    if (r && loss != CommitLoss::None) {
+        handle().close();
+        r = fail(QStringLiteral("Database error (%1): the connection was lost during the commit.").arg(m_spec.displayName()));
     }
-    return {};
+    if (r) {
+        transactionEnded();
+        return {};
+    }
+    Error error = r.error();
+    // The server may have committed when the connection broke during the commit.
+    if (loss != CommitLoss::None || (backend() == Backend::Postgres && !connectionAlive())) {
+        handle().close();
+        if (auto again = connect(); !again)
+            error.text += QStringLiteral("\n") + again.error().text;
+        error.code = kCommitUncertain;
+    } else {
+        exec(QStringLiteral("ROLLBACK"));
+    }
+    transactionEnded();
+    return fail(error);
 }
 
 void Database::rollback()
@@ -288,6 +315,22 @@ void Database::rollback()
         return;
     m_txDepth = 0;
     exec(QStringLiteral("ROLLBACK"));
+    transactionEnded();
+}
+
+void Database::afterTransaction(std::function<void()> step)
+{
+    if (m_txDepth == 0)
+        step();
+    else
+        m_afterTransaction.append(std::move(step));
+}
+
+void Database::transactionEnded()
+{
+    const auto steps = std::exchange(m_afterTransaction, {});
+    for (const auto &step : steps)
+        step();
 }
 
 QString Database::quote(const QString &identifier)

@@ -5,6 +5,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QVariantList>
+#include <functional>
 #include <memory>
 
 namespace orv::db {
@@ -15,6 +16,9 @@ enum class Backend { Sqlite, Postgres };
 constexpr int kUniqueViolation = -2;
 // Error::code of a row lock held by another session.
 constexpr int kLockHeld = -3;
+// Error::code of a commit whose outcome is unknown: the connection was lost while it ran, so the
+// server may have committed. The connection is open again; read the rows to learn the outcome.
+constexpr int kCommitUncertain = -4;
 
 // Everything needed to open another connection to the same data location (a second thread).
 struct ConnectionSpec
@@ -62,7 +66,7 @@ public:
 
     // Prepares, binds and runs one statement.
     Result<QSqlQuery> exec(const QString &sql, const QVariantList &binds = {});
-    // The first column of every row, as text.
+    // The first column of every row as text, read to the end (the statement is over on return).
     Result<QStringList> firstColumn(const QString &sql, const QVariantList &binds = {});
     Result<bool> tableExists(const QString &table);
     Result<QStringList> columnsOf(const QString &table);
@@ -74,6 +78,14 @@ public:
     Status commit();
     void rollback();
     bool inTransaction() const { return m_txDepth > 0; }
+    // Runs step once the open transaction has ended, committed or rolled back; at once when none
+    // is open. For what must not be undone by a rollback (releasing a row lock).
+    void afterTransaction(std::function<void()> step);
+
+    // Test seam: the next outermost commit loses its connection, after (Committed) or before
+    // (RolledBack) the server decided, and reports kCommitUncertain.
+    enum class CommitLoss { None, Committed, RolledBack };
+    void loseNextCommit(CommitLoss loss) { m_commitLoss = loss; }
 
     // SQL dialect helpers.
     static QString quote(const QString &identifier);
@@ -83,9 +95,14 @@ public:
 
 private:
     explicit Database(ConnectionSpec spec);
+    Status connect();
+    bool connectionAlive();
+    void transactionEnded();
     ConnectionSpec m_spec;
     QString m_connectionName;
     int m_txDepth = 0;
+    QList<std::function<void()>> m_afterTransaction;
+    CommitLoss m_commitLoss = CommitLoss::None;
 };
 
 // Rolls back unless committed.

@@ -6,7 +6,9 @@
 namespace orv::db {
 
 // A row taken for editing under its row lock. post() writes the fields that changed since the
-// row was read under the lock and releases it; cancel() or destruction only releases it.
+// row was read under the lock, once it has made sure the lock is still this copy's; the lock is
+// released when the caller's transaction (if any) has ended, so a rollback cannot bring it back.
+// cancel() or destruction only releases it.
 template<class Row>
 class Edit
 {
@@ -16,15 +18,25 @@ public:
     const Row &original() const { return m_original; }
     Status post()
     {
-        auto done = m_table.update(m_original, row);
-        m_lock.release();
-        if (!done)
-            return fail(done.error());
-        if (!*done)
-            return fail(QStringLiteral("The record no longer exists; another user may have removed it."));
-        m_original = row;
-        return {};
+        Transaction tx(m_table.access().database());
+        const Status posted = [&]() -> Status {
+            ORV_TRY(tx.started());
+            ORV_TRY(m_lock.confirmHeld());
+            auto done = m_table.update(m_original, row);
+            if (!done)
+                return fail(done.error());
+            if (!*done)
+                return fail(QStringLiteral("The record no longer exists; another user may have removed it."));
+            return tx.commit();
+        }();
+        m_lock.release(); // the edit is over either way
+        if (posted)
+            m_original = row;
+        return posted;
     }
+    // For a caller that writes the row itself inside its own transaction: fails unless the lock
+    // is still this copy's.
+    Status confirmHeld() { return m_lock.confirmHeld(); }
     void cancel() { m_lock.release(); }
     bool held() const { return m_lock.held(); }
 
@@ -33,11 +45,7 @@ public:
     static Result<Edit> take(SessionRegistry &session, const Row &current, Interaction &ui)
     {
         Table<Row> table(session.database());
-        QVariantList key;
-        const auto values = Table<Row>::values(current);
-        for (int f : table.access().def().primary.fields)
-            key << values.at(f);
-        auto lock = RowLock::take(session, table.access().def().name, key, ui);
+        auto lock = lockKeyOf(session, current, ui);
         if (!lock)
             return fail(lock.error());
         auto fresh = table.first(table.keyOf(current));
@@ -46,6 +54,17 @@ public:
         if (!*fresh)
             return fail(QStringLiteral("The record no longer exists; another user may have removed it."));
         return Edit(std::move(table), **fresh, std::move(*lock));
+    }
+
+    // Takes the lock of row's key without reading the row, which need not exist (yet).
+    static Result<RowLock> lockKeyOf(SessionRegistry &session, const Row &row, Interaction &ui)
+    {
+        const TableAccess access(session.database(), QString::fromLatin1(Row::table));
+        QVariantList key;
+        const auto values = Table<Row>::values(row);
+        for (int f : access.def().primary.fields)
+            key << values.at(f);
+        return RowLock::take(session, access.def().name, key, ui);
     }
 
 private:

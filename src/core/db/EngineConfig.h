@@ -5,7 +5,7 @@
 namespace orv::db {
 
 // The per-user engine configuration: the alias "Orvane" naming the shared data location, and
-// engine settings. ORVANE_DATABASE overrides the alias; ORVANE_LOCK_TIMEOUT the lock timeout;
+// engine settings. ORVANE_DATABASE overrides the alias; ORVANE_LOCK_TIMEOUT the stale period;
 // ORVANE_SYNC_TO_DISK the file sync setting.
 class EngineConfig
 {
@@ -21,6 +21,8 @@ public:
     // directory too when it is made here.
     static bool makePrivate(const QString &settingsFile);
 
+    // The stale period of row locks written into a database that has none yet; the database's
+    // own value decides afterwards (SessionRegistry::staleSeconds).
     static int lockTimeoutSeconds();
     // Whether a replaced file is forced to disk before it takes the old one's place (power-loss
     // durability at the cost of disk-speed transfers). Read once per process.

@@ -1,6 +1,7 @@
 #include "Pack.h"
 
 #include "BuildTables.h"
+#include "RowLocks.h"
 #include "Rows.h"
 #include "TableAccess.h"
 
@@ -69,8 +70,7 @@ QString packAdministratorOnlyText()
 
 Result<QStringList> otherSessionUsers(Database &db, const QString &ownSession)
 {
-    return db.firstColumn(QStringLiteral("SELECT \"UserInits\" FROM \"ORVANE_SESSIONS\" WHERE \"SessionId\" <> ? ORDER BY \"UserInits\""),
-                          {ownSession});
+    return SessionRegistry::liveSessionUsers(db, ownSession);
 }
 
 Result<bool> finishInterruptedPack(Database &db)

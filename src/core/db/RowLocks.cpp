@@ -1,15 +1,21 @@
 #include "RowLocks.h"
 
-#include "EngineConfig.h"
-
 #include <QCoreApplication>
+#include <QFile>
 #include <QSysInfo>
 #include <QUuid>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
 namespace orv::db {
+
+QString lockLostText()
+{
+    return QStringLiteral("This copy no longer holds the lock on the record: another user took it over\n"
+                          "while this copy was not answering. The change was not saved.");
+}
 
 QString lockRetryText()
 {
@@ -17,12 +23,52 @@ QString lockRetryText()
                           "is using the record.\n\nClick retry to try again.");
 }
 
-int SessionRegistry::staleSeconds()
+namespace {
+
+constexpr int kDefaultStaleSeconds = 30;
+
+Status registerSession(Database &db, const QString &id, const QString &userInits)
 {
-    return EngineConfig::lockTimeoutSeconds();
+    const QString now = db.nowEpochSql();
+    return db.exec(QStringLiteral("INSERT INTO \"ORVANE_SESSIONS\" (\"SessionId\", \"UserInits\", \"Host\", \"Pid\", \"Started\", \"Beat\")"
+                                  " VALUES (?, ?, ?, ?, %1, 0)")
+                       .arg(now),
+                   {id, userInits, QSysInfo::machineHostName(), QCoreApplication::applicationPid()})
+        .map([](auto &&) {});
 }
 
-// The heartbeat: its own connection, opened and used only on its own thread.
+int beatPeriodMs(int staleSeconds)
+{
+    return std::max(250, staleSeconds * 1000 / 3);
+}
+
+} // namespace
+
+Result<int> SessionRegistry::staleSeconds(Database &db)
+{
+    auto q = db.exec(QStringLiteral("SELECT \"Value\" FROM \"ORVANE_META\" WHERE \"Name\" = ?"), {QStringLiteral("StaleSeconds")});
+    if (!q)
+        return fail(q.error());
+    bool ok = false;
+    const int v = q->next() ? q->value(0).toString().toInt(&ok) : 0;
+    return ok && v > 0 ? v : kDefaultStaleSeconds;
+}
+
+Status SessionRegistry::setStaleSeconds(Database &db, int seconds)
+{
+    if (seconds <= 0)
+        return fail(QStringLiteral("The stale period must be a positive number of seconds."));
+    Transaction tx(db);
+    ORV_TRY(tx.started());
+    ORV_TRY(db.exec(QStringLiteral("DELETE FROM \"ORVANE_META\" WHERE \"Name\" = ?"), {QStringLiteral("StaleSeconds")}));
+    ORV_TRY(db.exec(QStringLiteral("INSERT INTO \"ORVANE_META\" (\"Name\", \"Value\") VALUES (?, ?)"),
+                    {QStringLiteral("StaleSeconds"), QString::number(seconds)}));
+    return tx.commit();
+}
+
+// The heartbeat: its own connection, opened and used only on its own thread. A beat that fails
+// drops the connection and the next one opens it again; a session row that was dropped (its copy
+// was taken for dead) is registered again. The thread ends only when the registry stops it.
 struct SessionRegistry::Beat
 {
     std::thread thread;
@@ -30,18 +76,48 @@ struct SessionRegistry::Beat
     std::condition_variable wake;
     bool stop = false;
 
-    void run(ConnectionSpec spec, QString id, int periodMs)
+    void run(const ConnectionSpec &spec, const QString &id, const QString &userInits, int periodMs)
     {
-        auto db = Database::open(spec);
+        std::unique_ptr<Database> db;
+        bool failing = false;
         std::unique_lock lock(mutex);
         while (!stop) {
             wake.wait_for(lock, std::chrono::milliseconds(periodMs), [this] { return stop; });
-            if (stop || !db)
+            if (stop)
                 break;
             lock.unlock();
-            (*db)->exec(QStringLiteral("UPDATE \"ORVANE_SESSIONS\" SET \"Beat\" = %1 WHERE \"SessionId\" = ?").arg((*db)->nowEpochSql()), {id});
+            const Status beat = beatOnce(db, spec, id, userInits, periodMs);
+            if (!beat) {
+                db.reset();
+                if (!failing)
+                    qWarning("Session heartbeat failed, retrying: %s", qUtf8Printable(beat.error().text));
+            } else if (failing) {
+                qWarning("Session heartbeat restored.");
+            }
+            failing = !beat;
             lock.lock();
         }
+    }
+
+    static Status beatOnce(std::unique_ptr<Database> &db, const ConnectionSpec &spec, const QString &id, const QString &userInits,
+                           int &periodMs)
+    {
+        if (!db) {
+            auto opened = Database::open(spec);
+            if (!opened)
+                return fail(opened.error());
+            db = std::move(*opened);
+        }
+        auto beat = db->exec(QStringLiteral("UPDATE \"ORVANE_SESSIONS\" SET \"Beat\" = \"Beat\" + 1 WHERE \"SessionId\" = ?"), {id});
+        if (!beat)
+            return fail(beat.error());
+        if (beat->numRowsAffected() == 0) {
+            qWarning("Session %s was taken for stale; registering it again.", qUtf8Printable(id));
+            ORV_TRY(registerSession(*db, id, userInits));
+        }
+        if (auto stale = staleSeconds(*db))
+            periodMs = beatPeriodMs(*stale);
+        return {};
     }
 };
 
@@ -55,15 +131,15 @@ SessionRegistry::SessionRegistry(Database &db, QString id)
 Result<std::unique_ptr<SessionRegistry>> SessionRegistry::start(Database &db, const QString &userInits)
 {
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    const QString now = db.nowEpochSql();
-    ORV_TRY(db.exec(QStringLiteral("INSERT INTO \"ORVANE_SESSIONS\" (\"SessionId\", \"UserInits\", \"Host\", \"Pid\", \"Started\", \"Beat\")"
-                                   " VALUES (?, ?, ?, ?, %1, %1)")
-                        .arg(now),
-                    {id, userInits, QSysInfo::machineHostName(), QCoreApplication::applicationPid()}));
+    ORV_TRY(registerSession(db, id, userInits));
+    auto stale = staleSeconds(db);
+    if (!stale)
+        return fail(stale.error());
     std::unique_ptr<SessionRegistry> reg(new SessionRegistry(db, id));
-    const int periodMs = std::max(250, staleSeconds() * 1000 / 3);
     Beat *beat = reg->m_beat.get();
-    beat->thread = std::thread([beat, spec = db.spec(), id, periodMs] { beat->run(spec, id, periodMs); });
+    beat->thread = std::thread([beat, spec = db.spec(), id, userInits, periodMs = beatPeriodMs(*stale)] {
+        beat->run(spec, id, userInits, periodMs);
+    });
     return reg;
 }
 
@@ -76,8 +152,8 @@ SessionRegistry::~SessionRegistry()
     m_beat->wake.notify_all();
     if (m_beat->thread.joinable())
         m_beat->thread.join();
-    m_db.exec(QStringLiteral("DELETE FROM \"ORVANE_ROWLOCKS\" WHERE \"SessionId\" = ?"), {m_id});
-    m_db.exec(QStringLiteral("DELETE FROM \"ORVANE_SESSIONS\" WHERE \"SessionId\" = ?"), {m_id});
+    for (const char *table : {"ORVANE_ROWLOCKS", "ORVANE_WATCH", "ORVANE_SESSIONS"})
+        m_db.exec(QStringLiteral("DELETE FROM \"%1\" WHERE \"SessionId\" = ?").arg(QLatin1String(table)), {m_id});
 }
 
 RowLock::RowLock(RowLock &&other) noexcept
@@ -107,10 +183,28 @@ void RowLock::release()
 {
     if (!m_registry)
         return;
-    m_registry->database().exec(
-        QStringLiteral("DELETE FROM \"ORVANE_ROWLOCKS\" WHERE \"TableName\" = ? AND \"RowKey\" = ? AND \"SessionId\" = ?"),
-        {m_table, m_key, m_registry->id()});
+    Database &db = m_registry->database();
+    db.afterTransaction([&db, table = m_table, key = m_key, id = m_registry->id()] {
+        db.exec(QStringLiteral("DELETE FROM \"ORVANE_ROWLOCKS\" WHERE \"TableName\" = ? AND \"RowKey\" = ? AND \"SessionId\" = ?"),
+                {table, key, id});
+    });
     m_registry = nullptr;
+}
+
+Status RowLock::confirmHeld()
+{
+    if (!m_registry)
+        return fail(QStringLiteral("The record is not locked for editing."));
+    Database &db = m_registry->database();
+    // On the server the row stays locked to this transaction, so no sweep can drop it before it ends.
+    const QString sql = QStringLiteral("SELECT 1 FROM \"ORVANE_ROWLOCKS\" WHERE \"TableName\" = ? AND \"RowKey\" = ? AND \"SessionId\" = ?%1")
+                            .arg(db.backend() == Backend::Postgres ? QStringLiteral(" FOR UPDATE") : QString());
+    auto q = db.exec(sql, {m_table, m_key, m_registry->id()});
+    if (!q)
+        return fail(q.error());
+    if (!q->next())
+        return fail(lockLostText());
+    return {};
 }
 
 namespace {
@@ -123,17 +217,95 @@ QString keyText(const QVariantList &key)
     return parts.join(QChar(0x1f));
 }
 
-// Drops sessions that stopped beating, and their locks.
-Status sweepStale(Database &db)
+// The clock by which a sweeping copy times a beat count that stands still: the server's on
+// PostgreSQL; on the embedded engine this boot's monotonic clock, which every process on the
+// machine shares and which setting the date does not move.
+struct WatchClock
 {
-    const QString cutoff = QStringLiteral("%1 - %2").arg(db.nowEpochSql()).arg(SessionRegistry::staleSeconds());
+    QString id;
+    qint64 nowMs = 0;
+};
+
+QString bootClockId()
+{
+    static const QString id = [] {
+        QFile f(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+        const QString boot = f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll().trimmed()) : QString();
+        // Without a boot id only this process's own readings can be compared.
+        return boot.isEmpty() ? QStringLiteral("process:%1:%2").arg(QSysInfo::machineHostName()).arg(QCoreApplication::applicationPid())
+                              : QStringLiteral("boot:") + boot;
+    }();
+    return id;
+}
+
+Result<WatchClock> watchClock(Database &db)
+{
+    if (db.backend() == Backend::Postgres) {
+        auto q = db.exec(QStringLiteral("SELECT CAST(EXTRACT(EPOCH FROM clock_timestamp()) * 1000 AS BIGINT)"));
+        if (!q)
+            return fail(q.error());
+        return WatchClock{QStringLiteral("server"), q->next() ? q->value(0).toLongLong() : 0};
+    }
+    const auto sinceBoot = std::chrono::steady_clock::now().time_since_epoch();
+    return WatchClock{bootClockId(), std::chrono::duration_cast<std::chrono::milliseconds>(sinceBoot).count()};
+}
+
+// Looks at one session: notes its beat count, and drops it with its locks when the same count
+// has stood for the stale period. A lock whose session row is gone is dropped at once.
+Status sweepSession(Database &db, const QString &sessionId)
+{
+    auto stale = SessionRegistry::staleSeconds(db);
+    if (!stale)
+        return fail(stale.error());
+    auto clock = watchClock(db);
+    if (!clock)
+        return fail(clock.error());
     Transaction tx(db);
     ORV_TRY(tx.started());
-    ORV_TRY(db.exec(QStringLiteral("DELETE FROM \"ORVANE_ROWLOCKS\" WHERE \"SessionId\" NOT IN"
-                                   " (SELECT \"SessionId\" FROM \"ORVANE_SESSIONS\" WHERE \"Beat\" >= %1)")
-                        .arg(cutoff)));
-    ORV_TRY(db.exec(QStringLiteral("DELETE FROM \"ORVANE_SESSIONS\" WHERE \"Beat\" < %1").arg(cutoff)));
+    auto session = db.exec(QStringLiteral("SELECT \"Beat\" FROM \"ORVANE_SESSIONS\" WHERE \"SessionId\" = ?"), {sessionId});
+    if (!session)
+        return fail(session.error());
+    if (!session->next()) {
+        for (const char *table : {"ORVANE_ROWLOCKS", "ORVANE_WATCH"})
+            ORV_TRY(db.exec(QStringLiteral("DELETE FROM \"%1\" WHERE \"SessionId\" = ?").arg(QLatin1String(table)), {sessionId}));
+        return tx.commit();
+    }
+    const qint64 beat = session->value(0).toLongLong();
+    auto seen = db.exec(QStringLiteral("SELECT \"Beat\", \"Since\" FROM \"ORVANE_WATCH\" WHERE \"SessionId\" = ? AND \"Clock\" = ?"),
+                        {sessionId, clock->id});
+    if (!seen)
+        return fail(seen.error());
+    const bool known = seen->next();
+    const qint64 seenBeat = known ? seen->value(0).toLongLong() : -1;
+    const qint64 since = known ? seen->value(1).toLongLong() : 0;
+    if (known && seenBeat == beat && clock->nowMs >= since) {
+        if (clock->nowMs - since < qint64(*stale) * 1000)
+            return tx.commit(); // standing still, not yet for long enough
+        // Dropped only while the count is still the one seen: a beat meanwhile keeps it alive.
+        auto dropped = db.exec(QStringLiteral("DELETE FROM \"ORVANE_SESSIONS\" WHERE \"SessionId\" = ? AND \"Beat\" = ?"), {sessionId, beat});
+        if (!dropped)
+            return fail(dropped.error());
+        if (dropped->numRowsAffected() > 0)
+            for (const char *table : {"ORVANE_ROWLOCKS", "ORVANE_WATCH"})
+                ORV_TRY(db.exec(QStringLiteral("DELETE FROM \"%1\" WHERE \"SessionId\" = ?").arg(QLatin1String(table)), {sessionId}));
+        return tx.commit();
+    }
+    ORV_TRY(db.exec(QStringLiteral("DELETE FROM \"ORVANE_WATCH\" WHERE \"SessionId\" = ? AND \"Clock\" = ?"), {sessionId, clock->id}));
+    auto noted = db.exec(QStringLiteral("INSERT INTO \"ORVANE_WATCH\" (\"SessionId\", \"Clock\", \"Beat\", \"Since\") VALUES (?, ?, ?, ?)"),
+                         {sessionId, clock->id, beat, clock->nowMs});
+    if (!noted && noted.error().code == kUniqueViolation)
+        return {}; // another copy noted it just now
+    if (!noted)
+        return fail(noted.error());
     return tx.commit();
+}
+
+Result<QString> lockHolder(Database &db, const QString &table, const QString &key)
+{
+    auto q = db.exec(QStringLiteral("SELECT \"SessionId\" FROM \"ORVANE_ROWLOCKS\" WHERE \"TableName\" = ? AND \"RowKey\" = ?"), {table, key});
+    if (!q)
+        return fail(q.error());
+    return q->next() ? q->value(0).toString() : QString();
 }
 
 Result<QString> holderText(Database &db, const QString &table, const QString &key)
@@ -151,6 +323,17 @@ Result<QString> holderText(Database &db, const QString &table, const QString &ke
 
 } // namespace
 
+Result<QStringList> SessionRegistry::liveSessionUsers(Database &db, const QString &exceptSession)
+{
+    auto sessions = db.firstColumn(QStringLiteral("SELECT \"SessionId\" FROM \"ORVANE_SESSIONS\""));
+    if (!sessions)
+        return fail(sessions.error());
+    for (const auto &id : *sessions)
+        ORV_TRY(sweepSession(db, id));
+    return db.firstColumn(QStringLiteral("SELECT DISTINCT \"UserInits\" FROM \"ORVANE_SESSIONS\" WHERE \"SessionId\" <> ? ORDER BY \"UserInits\""),
+                          {exceptSession.isNull() ? QStringLiteral("") : exceptSession}); // a null text would bind as NULL
+}
+
 Result<RowLock> RowLock::tryTake(SessionRegistry &session, const QString &table, const QVariantList &key)
 {
     Database &db = session.database();
@@ -163,8 +346,14 @@ Result<RowLock> RowLock::tryTake(SessionRegistry &session, const QString &table,
             return RowLock(&session, table, k);
         if (r.error().code != kUniqueViolation)
             return fail(r.error());
-        if (attempt == 0)
-            ORV_TRY(sweepStale(db)); // a holder that stopped beating loses its locks
+        if (attempt > 0)
+            break;
+        // A holder that stopped beating loses its locks.
+        auto holder = lockHolder(db, table, k);
+        if (!holder)
+            return fail(holder.error());
+        if (!holder->isEmpty() && *holder != session.id())
+            ORV_TRY(sweepSession(db, *holder));
     }
     auto holder = holderText(db, table, k);
     if (!holder)

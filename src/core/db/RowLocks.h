@@ -11,7 +11,10 @@ namespace orv::db {
 class SessionRegistry;
 
 // One running copy (desktop or command line) known to the shared data location. A thread of its
-// own beats on the session row; locks of a session whose beat stopped are taken over.
+// own counts beats on the session row; the locks of a session whose count stopped are taken over.
+// Staleness compares no two machines' clocks: a sweeping copy notes the count it saw and when, by
+// a clock that all its readers share (the server's, or this boot's monotonic clock), and takes over
+// only once the same count has stood for the database's stale period.
 class SessionRegistry
 {
 public:
@@ -21,8 +24,13 @@ public:
 
     const QString &id() const { return m_id; }
     Database &database() const { return m_db; }
-    // Seconds without a beat after which a session's locks may be taken over.
-    static int staleSeconds();
+    // Seconds a session's beat count must stand still before its locks may be taken over: one
+    // value for the whole database, stored with it.
+    static Result<int> staleSeconds(Database &db);
+    static Status setStaleSeconds(Database &db, int seconds);
+    // The users who have a session that is not known to be stale (sessions seen stale are dropped),
+    // leaving out the session exceptSession.
+    static Result<QStringList> liveSessionUsers(Database &db, const QString &exceptSession = {});
 
 private:
     SessionRegistry(Database &db, QString id);
@@ -42,7 +50,11 @@ public:
     ~RowLock();
 
     bool held() const { return m_registry != nullptr; }
+    // Drops the lock once the open transaction, if any, has ended: a rollback cannot bring it back.
     void release();
+    // Whether the lock row is still this session's, checked in the open transaction and kept so
+    // until it ends; fails with a clear text when another copy took the lock over.
+    Status confirmHeld();
 
     // Tries once; a row held by a live session fails at once, naming the holder.
     static Result<RowLock> tryTake(SessionRegistry &session, const QString &table, const QVariantList &key);
@@ -59,5 +71,7 @@ private:
 
 // The text of the lock box.
 QString lockRetryText();
+// Why a post failed when its lock was taken over by another copy.
+QString lockLostText();
 
 } // namespace orv::db

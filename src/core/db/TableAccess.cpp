@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QTime>
+#include <algorithm>
 #include <stdexcept>
 
 namespace orv::db {
@@ -104,25 +105,38 @@ QString TableAccess::whereSql(const Where &w, QVariantList &binds) const
     return QLatin1String(" WHERE ") + parts.join(QLatin1String(" AND "));
 }
 
-QString TableAccess::orderSql(const Where &w) const
+// The columns a walk orders by: the index's fields (text without regard to case on a secondary
+// index), then, on a secondary index, the primary key to break ties.
+QList<TableAccess::OrderColumn> TableAccess::orderColumns(const Where &w) const
 {
     const IndexDef *idx = m_def.index(w.index());
     if (!idx)
         throw std::logic_error("unknown index");
     const bool secondary = !w.index().isEmpty();
+    QList<OrderColumn> cols;
+    for (int f : idx->fields)
+        cols.append({f, secondary && m_def.fields.at(f).type == FieldType::Alpha});
+    if (secondary)
+        for (int f : m_def.primary.fields)
+            cols.append({f, false});
+    return cols;
+}
+
+QString TableAccess::orderExpr(const OrderColumn &c, const QString &operand) const
+{
+    if (!c.caseless)
+        return operand;
+    if (m_db.backend() == Backend::Sqlite)
+        return operand + QLatin1String(" COLLATE NOCASE");
+    return QLatin1String("lower(") + operand + QLatin1Char(')');
+}
+
+QString TableAccess::orderSql(const Where &w) const
+{
     const QString dir = w.isDescending() ? QStringLiteral(" DESC") : QString();
     QStringList cols;
-    for (int f : idx->fields) {
-        const auto &fd = m_def.fields.at(f);
-        QString col = Database::quote(fd.name);
-        const bool text = fd.type == FieldType::Alpha;
-        if (secondary && text) // secondary indexes order without regard to case
-            col = m_db.backend() == Backend::Sqlite ? QString(col + QLatin1String(" COLLATE NOCASE")) : QString(QLatin1String("lower(") + col + QLatin1Char(')'));
-        cols << col + dir;
-    }
-    if (secondary) // ties in case-folded order fall back to the exact key
-        for (int f : m_def.primary.fields)
-            cols << Database::quote(m_def.fields.at(f).name) + dir;
+    for (const auto &c : orderColumns(w))
+        cols << orderExpr(c, Database::quote(m_def.fields.at(c.field).name)) + dir;
     return QLatin1String(" ORDER BY ") + cols.join(QLatin1Char(','));
 }
 
@@ -138,35 +152,77 @@ Result<QList<QVariantList>> TableAccess::select(const Where &w) const
     return out;
 }
 
+// Reads a block of rows at a time and runs fn only after the block's statement is finished, so
+// that no read holds the embedded engine's shared lock while fn writes output or waits. Each block
+// starts after the last row of the one before (in index order), so rows are neither repeated nor
+// skipped when other copies write between blocks.
 Status TableAccess::walk(const Where &w, const std::function<bool(const QVariantList &)> &fn) const
 {
-    QVariantList binds;
-    QList<int> read; // the fields selected, in field order
+    const QList<OrderColumn> order = orderColumns(w);
+    QList<int> read; // the fields selected, in field order; the order fields always are
     for (int i = 0; i < m_def.fields.size(); ++i)
-        if (w.fieldNames().isEmpty() || w.fieldNames().contains(m_def.fields.at(i).name))
+        if (w.fieldNames().isEmpty() || w.fieldNames().contains(m_def.fields.at(i).name)
+            || std::any_of(order.begin(), order.end(), [i](const OrderColumn &c) { return c.field == i; }))
             read << i;
     QStringList cols;
     for (int f : read)
         cols << Database::quote(m_def.fields.at(f).name);
-    QString sql = QLatin1String("SELECT ") + cols.join(QLatin1Char(',')) + QLatin1String(" FROM ") + Database::quote(m_def.name)
-        + whereSql(w, binds) + orderSql(w);
-    if (w.limitCount() > 0)
-        sql += QStringLiteral(" LIMIT %1").arg(w.limitCount());
-    auto q = m_db.exec(sql, binds);
-    if (!q)
-        return fail(q.error());
-    // One list for every row: the fields not selected keep their empty values, the selected ones
-    // are overwritten in place (a copy kept by fn detaches on the next row, as it should).
+    QVariantList whereBinds;
+    const QString select = QLatin1String("SELECT ") + cols.join(QLatin1Char(',')) + QLatin1String(" FROM ") + Database::quote(m_def.name);
+    const QString where = whereSql(w, whereBinds);
+    const QString orderBy = orderSql(w);
+
+    // One list for every row: the fields not selected keep their empty values.
     const int n = m_def.fields.size();
     QVariantList row;
     row.reserve(n);
     for (int i = 0; i < n; ++i)
         row << fromDb(i, QVariant());
-    while (q->next()) {
-        for (int c = 0; c < read.size(); ++c)
-            row[read.at(c)] = fromDb(read.at(c), q->value(c));
-        if (!fn(row))
+
+    int left = w.limitCount() > 0 ? w.limitCount() : -1;
+    std::optional<QVariantList> after; // the order values of the last row handed out
+    while (left != 0) {
+        const int block = left > 0 ? std::min(left, kWalkBlock) : kWalkBlock;
+        QVariantList binds = whereBinds;
+        QString sql = select + where;
+        if (after) {
+            QStringList lhs, rhs;
+            for (int i = 0; i < order.size(); ++i) {
+                lhs << orderExpr(order.at(i), Database::quote(m_def.fields.at(order.at(i).field).name));
+                rhs << orderExpr(order.at(i), QStringLiteral("?"));
+                binds << after->at(i);
+            }
+            sql += (where.isEmpty() ? QLatin1String(" WHERE ") : QLatin1String(" AND ")) + QLatin1Char('(') + lhs.join(QLatin1Char(','))
+                + (w.isDescending() ? QLatin1String(") < (") : QLatin1String(") > (")) + rhs.join(QLatin1Char(',')) + QLatin1Char(')');
+        }
+        sql += orderBy + QStringLiteral(" LIMIT %1").arg(block);
+        QList<QVariantList> rows;
+        {
+            auto q = m_db.exec(sql, binds);
+            if (!q)
+                return fail(q.error());
+            while (q->next()) {
+                QVariantList raw;
+                raw.reserve(read.size());
+                for (int c = 0; c < read.size(); ++c)
+                    raw << q->value(c);
+                rows.append(std::move(raw));
+            }
+        } // the statement ends here, before fn sees a row
+        for (const auto &raw : rows) {
+            for (int c = 0; c < read.size(); ++c)
+                row[read.at(c)] = fromDb(read.at(c), raw.at(c));
+            if (!fn(row))
+                return {};
+        }
+        if (rows.size() < block)
             break;
+        if (left > 0)
+            left -= rows.size();
+        QVariantList last;
+        for (const auto &c : order)
+            last << toDb(c.field, row.at(c.field));
+        after = last;
     }
     return {};
 }

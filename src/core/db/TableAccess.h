@@ -18,7 +18,8 @@ public:
     Database &database() const { return m_db; }
 
     Result<QList<QVariantList>> select(const Where &w) const;
-    // Walks rows in order; the callback returns false to stop.
+    // Walks rows in order; the callback returns false to stop. Reads in blocks: no statement is
+    // open while the callback runs.
     Status walk(const Where &w, const std::function<bool(const QVariantList &)> &fn) const;
     Result<int> count(const Where &w) const;
     // Inserts a row; the autoincrement field (if any) is assigned and written back into values.
@@ -35,7 +36,17 @@ public:
     QVariant toDb(int field, const QVariant &v) const;
     QVariant fromDb(int field, const QVariant &v) const;
 
+    // Rows a walk reads per statement.
+    static constexpr int kWalkBlock = 1000;
+
 private:
+    struct OrderColumn
+    {
+        int field;
+        bool caseless;
+    };
+    QList<OrderColumn> orderColumns(const Where &w) const;
+    QString orderExpr(const OrderColumn &c, const QString &operand) const;
     QString whereSql(const Where &w, QVariantList &binds) const;
     QString orderSql(const Where &w) const;
     int field(const QString &name) const; // throws on an unknown field: a programming error

@@ -51,6 +51,10 @@ FileResult addOne(const Workspace &ws, const QString &fileName, const db::CatRow
     auto staged = archive::StagedMasterCopy::upload(newContents, masterPath, FirstVersion, ui);
     if (!staged)
         return FileResult::Skipped; // reported
+    // Held until the copy is in place, so that a removal of the same name cannot delete it.
+    const auto nameLock = ws.lockName(fileName, ui);
+    if (!nameLock)
+        return FileResult::Skipped;
     // The row claims the name: of two users adding the same file at once, the one whose insert
     // fails never touches the staged copy.
     auto stored = [&]() -> Status {
@@ -58,9 +62,10 @@ FileResult addOne(const Workspace &ws, const QString &fileName, const db::CatRow
         ORV_TRY(tx.started());
         ORV_TRY(db::Table<db::FileRow>(ws.db()).insert(row));
         ORV_TRY(staged->claim());
-        ORV_TRY(tx.commit());
-        staged->rowStored();
-        return {};
+        auto committed = ws.commitFileRow(tx, row);
+        if (committed || committed.error().code == db::kCommitUncertain)
+            staged->rowStored(); // stored, or perhaps stored: the upload stays
+        return committed;
     }();
     if (!stored) {
         ui.error(stored.error().code == db::kUniqueViolation

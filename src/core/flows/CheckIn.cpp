@@ -54,12 +54,13 @@ FileResult checkInUnchanged(const Workspace &ws, db::Edit<db::FileRow> &edit, co
 
 // Stores the new version's row, and the archived version's row when one is kept, in one
 // transaction that also gives the uploaded copy its staged name. The lock stays held; the caller
-// releases it.
+// releases it. When the outcome of the commit stays unknown, every file is kept.
 Status storeNewVersion(const Workspace &ws, db::Edit<db::FileRow> &edit, archive::StagedMasterCopy &staged, bool archiveOld,
                        std::optional<db::VersionRow> &archived)
 {
     db::Transaction tx(ws.db());
     ORV_TRY(tx.started());
+    ORV_TRY(edit.confirmHeld());
     if (archiveOld) {
         auto kept = archive::archiveMasterCopy(ws.db(), ws.project, edit.original());
         if (!kept)
@@ -72,7 +73,13 @@ Status storeNewVersion(const Workspace &ws, db::Edit<db::FileRow> &edit, archive
     if (!*updated)
         return fail(QStringLiteral("The record no longer exists; another user may have removed it."));
     ORV_TRY(staged.claim());
-    ORV_TRY(tx.commit());
+    if (auto committed = ws.commitFileRow(tx, edit.row); !committed) {
+        if (committed.error().code == db::kCommitUncertain) {
+            staged.rowStored();
+            archived.reset();
+        }
+        return committed;
+    }
     staged.rowStored();
     return {};
 }

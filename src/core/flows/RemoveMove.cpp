@@ -55,16 +55,18 @@ FileResult removeOne(const Workspace &ws, const QString &fileName, Interaction &
         return FileResult::Skipped;
     }
     auto history = dropRows(ws, edit->row);
-    edit->cancel();
     if (!history) {
+        edit->cancel();
         ui.error(history.error().text);
         return FileResult::Skipped;
     }
+    // The files go while the name is still locked: a copy adding the file again waits for the lock.
     archive::deleteArchivedFiles(ws.project, *history, ui);
     archive::dropStagedCopies(masterPath, edit->row.VerNo);
     (void)archive::makeArchive(masterPath);
     if (::unlink(QFile::encodeName(masterPath).constData()) != 0 && errno != ENOENT)
         ui.error(archive::masterDeleteFailedText(fileName));
+    edit->cancel();
     if (QFileInfo::exists(privatePath))
         (void)archive::makeArchive(privatePath);
     ws.log(QStringLiteral("Removed file '%1' from project.").arg(fileName), true);

@@ -119,6 +119,24 @@ std::optional<db::Edit<db::FileRow>> Workspace::lockForFlow(const db::FileRow &r
     return std::move(*edit);
 }
 
+std::optional<db::RowLock> Workspace::lockName(const QString &fileName, Interaction &ui) const
+{
+    auto lock = [&]() -> Result<db::RowLock> {
+        auto registry = session->registry();
+        if (!registry)
+            return fail(registry.error());
+        db::FileRow row;
+        row.ProjCode = project.Code;
+        row.Filename = fileName;
+        return db::Edit<db::FileRow>::lockKeyOf(**registry, row, ui);
+    }();
+    if (!lock) {
+        ui.error(lock.error().text);
+        return std::nullopt;
+    }
+    return std::move(*lock);
+}
+
 bool privateCopyPresent(const QString &path, const QString &fileName, Interaction &ui)
 {
     if (QFileInfo(path).isFile())
@@ -145,6 +163,21 @@ Result<std::optional<db::FileRow>> Workspace::findFile(const QString &fileName) 
 {
     return db::Table<db::FileRow>(db()).first(
         db::Where().eq(QStringLiteral("ProjCode"), project.Code).eq(QStringLiteral("Filename"), fileName));
+}
+
+Status Workspace::commitFileRow(db::Transaction &tx, const db::FileRow &written) const
+{
+    auto committed = tx.commit();
+    if (committed || committed.error().code != db::kCommitUncertain)
+        return committed;
+    auto stored = findFile(written.Filename);
+    if (!stored)
+        return fail(committed.error().text + QStringLiteral("\n") + stored.error().text, db::kCommitUncertain);
+    const auto &row = *stored;
+    if (row && row->VerNo == written.VerNo && row->LastEdit == written.LastEdit && row->VersionA == written.VersionA
+        && row->Status == written.Status && row->Filesize == written.Filesize && row->CheckInDate == written.CheckInDate)
+        return {};
+    return fail(committed.error().text); // not stored: an ordinary failure
 }
 
 void BatchResult::add(const QString &fileName, FileResult r)

@@ -46,11 +46,18 @@ struct Workspace
     std::optional<CopyPaths> copiesOf(const QString &fileName, Interaction &ui) const;
 
     Result<std::optional<db::FileRow>> findFile(const QString &fileName) const;
+    // Commits tx, which stored the file row written. When the connection broke during the commit,
+    // the row is read again to learn the outcome, and finding written counts as committed. An
+    // outcome that stays unknown fails with db::kCommitUncertain: the caller then removes no file.
+    Status commitFileRow(db::Transaction &tx, const db::FileRow &written) const;
     // The row of a file for a flow; a missing row (its text followed by skipNote) or a failed read
     // gets its box and none.
     std::optional<db::FileRow> fileForFlow(const QString &fileName, Interaction &ui, const QString &skipNote = {}) const;
     // The row taken for editing under its lock; a lock not obtained gets its box and none.
     std::optional<db::Edit<db::FileRow>> lockForFlow(const db::FileRow &row, Interaction &ui) const;
+    // The lock of a file name in the project whether or not its row exists (adding a file); a lock
+    // not obtained gets its box and none.
+    std::optional<db::RowLock> lockName(const QString &fileName, Interaction &ui) const;
 };
 
 // Whether the private copy is there to work on; when not, its box says the file is skipped.

@@ -207,6 +207,70 @@ TEST_P(FlowAddRemoveMove, RemovalOfAFileCheckedOutSinceTheLastLookIsRefused)
     EXPECT_TRUE(QFileInfo::exists(masterPath(QStringLiteral("a.c"))));
 }
 
+// Runs a step at every error box.
+class ErrorHook : public ScriptedInteraction
+{
+public:
+    std::function<void()> atError;
+    void error(const QString &text) override
+    {
+        ScriptedInteraction::error(text);
+        if (atError)
+            atError();
+    }
+};
+
+TEST_P(FlowAddRemoveMove, TheNameStaysLockedUntilTheRemovedFilesAreGone)
+{
+    addFile(QStringLiteral("a.c"), "1");
+    ASSERT_EQ(flows::checkOutFile(adm(), QStringLiteral("a.c"), ui), flows::FileResult::Done);
+    write(adm(QStringLiteral("a.c")), "2");
+    ASSERT_EQ(flows::checkInFile(adm(), QStringLiteral("a.c"), ui), flows::FileResult::Done);
+    const auto history = archive::versionsOf(m_session->db(), 0, QStringLiteral("a.c"));
+    ASSERT_TRUE(history && history->size() == 1);
+    // An archived version that cannot be deleted: its box shows while the removal is under way.
+    const QString archived = archive::archivedPath(adm().project, history->first().Unique);
+    ASSERT_TRUE(QFile::remove(archived));
+    ASSERT_TRUE(QDir().mkpath(QDir(archived).filePath(QStringLiteral("inside"))));
+
+    write(privatePath(QStringLiteral("AB"), QStringLiteral("a.c")), "AB's own");
+    ScriptedInteraction abUi;
+    flows::BatchResult abAdd;
+    ErrorHook remover;
+    remover.answer(true);
+    remover.atError = [&] {
+        if (abAdd.done.isEmpty() && abAdd.skipped.isEmpty())
+            abAdd = flows::addFiles(ab(), {QStringLiteral("a.c")}, flows::addAllTo(QStringLiteral("Source"), {}), abUi);
+    };
+    EXPECT_EQ(flows::removeFiles(adm(), {QStringLiteral("a.c")}, remover).done, QStringList{QStringLiteral("a.c")});
+    // AB met the lock and added nothing while the files were being deleted.
+    EXPECT_EQ(abAdd.skipped, QStringList{QStringLiteral("a.c")});
+    EXPECT_EQ(abUi.texts(Kind::Retry).size(), 1);
+    EXPECT_FALSE(hasFile(QStringLiteral("a.c")));
+
+    ScriptedInteraction again;
+    EXPECT_EQ(flows::addFiles(ab(), {QStringLiteral("a.c")}, flows::addAllTo(QStringLiteral("Source"), {}), again).done,
+              QStringList{QStringLiteral("a.c")});
+    EXPECT_TRUE(QFileInfo::exists(masterPath(QStringLiteral("a.c"))));
+}
+
+TEST_P(FlowAddRemoveMove, AnAddWhoseCommitLostItsConnectionGoesByTheStoredRow)
+{
+    for (const LostCommit &c : lostCommits()) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromLatin1(c.stored ? "kept.c" : "lost.c");
+        write(adm(name), "text\n");
+        ScriptedInteraction quiet;
+        const flows::Workspace w = adm();
+        m_session->db().loseNextCommit(c.loss);
+        const auto r = flows::addFiles(w, {name}, flows::addAllTo(QStringLiteral("Source"), {}), quiet);
+        EXPECT_EQ(r.done.size(), c.stored ? 1 : 0);
+        EXPECT_EQ(hasFile(name), c.stored);
+        EXPECT_EQ(QFileInfo::exists(masterPath(name)), c.stored);
+        EXPECT_FALSE(entries(dir(QStringLiteral("master"))).join(QLatin1Char(' ')).contains(QLatin1String(".orv-")));
+    }
+}
+
 TEST_P(FlowAddRemoveMove, MovingBetweenCategories)
 {
     addFile(QStringLiteral("a.c"), "a");

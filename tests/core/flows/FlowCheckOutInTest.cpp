@@ -104,6 +104,31 @@ TEST_P(FlowCheckOutIn, ChangedCheckInArchivesTheOldMasterCopyAndRaisesTheVersion
     EXPECT_FALSE(entries(dir(QStringLiteral("master"))).join(QLatin1Char(' ')).contains(QLatin1String(".orv-"))); // nothing staged is left
 }
 
+TEST_P(FlowCheckOutIn, ACheckInWhoseCommitLostItsConnectionGoesByTheStoredRow)
+{
+    for (const LostCommit &c : lostCommits()) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromLatin1(c.stored ? "kept.c" : "lost.c");
+        addFile(name, "old\n");
+        ASSERT_EQ(flows::checkOutFile(adm(), name, ui), FileResult::Done);
+        write(adm(name), "new\n");
+        const flows::Workspace w = adm();
+        m_session->db().loseNextCommit(c.loss);
+        EXPECT_EQ(flows::checkInFile(w, name, ui), c.stored ? FileResult::Done : FileResult::Skipped);
+        EXPECT_EQ(fileRow(name).VerNo, c.stored ? 101 : 100);
+        EXPECT_EQ(masterBytes(name), c.stored ? QByteArray("new\n") : QByteArray("old\n"));
+        auto history = archive::versionsOf(m_session->db(), 0, name);
+        ASSERT_TRUE(history);
+        ASSERT_EQ(history->size(), c.stored ? 1 : 0);
+        if (c.stored) { // the archived version the server stored is kept
+            EXPECT_TRUE(QFileInfo::exists(archive::archivedPath(w.project, history->first().Unique)));
+        }
+        EXPECT_FALSE(entries(dir(QStringLiteral("master"))).join(QLatin1Char(' ')).contains(QLatin1String(".orv-")));
+    }
+    // Only the two master copies and the one archived version.
+    EXPECT_EQ(entries(dir(QStringLiteral("master"))).size(), 3);
+}
+
 TEST_P(FlowCheckOutIn, AnEditWithinTheStampsTwoSecondsStillMakesANewVersion)
 {
     addFile(QStringLiteral("a.c"), "before\n");

@@ -1,12 +1,26 @@
 #pragma once
 
 #include "ScriptedInteraction.h"
+#include "db/Database.h"
 
 #include <csignal>
 #include <functional>
 #include <sys/resource.h>
 
 namespace orv::test {
+
+// A commit whose connection broke once the server had decided: committed, or rolled back.
+struct LostCommit
+{
+    const char *name;
+    db::Database::CommitLoss loss;
+    bool stored;
+};
+inline QList<LostCommit> lostCommits()
+{
+    return {{"the server committed", db::Database::CommitLoss::Committed, true},
+            {"the server rolled back", db::Database::CommitLoss::RolledBack, false}};
+}
 
 // Makes every write past `bytes` into a file fail (EFBIG) while it lives, for the superuser too:
 // an upload that cannot complete, on a real file system.

@@ -131,13 +131,18 @@ QString applyUserOptions(const Args &a, admin::AccountDetails &d)
     return {};
 }
 
-int usersCommand(Context &c)
+QString usersUsage()
 {
-    const QString usageText = QStringLiteral(
+    return QStringLiteral(
         "usage: orvane-cli users list | show INITS\n"
         "       users add INITS [--name NAME] [--email ADDR] [--phone NUMBER] [--contact message|email|phone] [--password]\n"
         "       users edit INITS [--name ..] [--email ..] [--phone ..] [--contact ..] [--logged-on yes|no] [--enabled yes|no]\n"
         "       users delete INITS");
+}
+
+int usersCommand(Context &c)
+{
+    const QString usageText = usersUsage();
     const QString sub = c.args.value(0);
     const QStringList details = {QStringLiteral("--name"), QStringLiteral("--email"), QStringLiteral("--phone"), QStringLiteral("--contact")};
     QStringList values, flags;
@@ -331,13 +336,18 @@ std::optional<db::ProjectRow> namedProject(Context &c, const QString &name, int 
     return **p;
 }
 
-int projectsCommand(Context &c)
+QString projectsUsage()
 {
-    const QString usageText = QStringLiteral(
+    return QStringLiteral(
         "usage: orvane-cli projects list | show NAME | delete NAME\n"
         "       projects add NAME --master DIR [--client C] [--head INITS] [--filter '*.ext']... [--comments START END]\n"
         "                [--vcontrol] [--purge-after N revisions|days] [--logging none|minimal|comprehensive]\n"
         "       projects edit NAME [--name NEW] [the options of add] [--no-comments] [--no-vcontrol] [--no-purge]");
+}
+
+int projectsCommand(Context &c)
+{
+    const QString usageText = projectsUsage();
     const QString sub = c.args.value(0);
     QStringList raw = c.args.mid(1);
     QStringList values, flags;
@@ -456,10 +466,15 @@ int useCommand(Context &c)
 
 // ---- categories -----------------------------------------------------------------------------
 
+QString categoriesUsage()
+{
+    return QStringLiteral("usage: orvane-cli categories list | add NAME | rename OLD NEW | delete NAME [--move-to CAT]\n"
+                                             "       [--project NAME] (else the active project)");
+}
+
 int categoriesCommand(Context &c)
 {
-    const QString usageText = QStringLiteral("usage: orvane-cli categories list | add NAME | rename OLD NEW | delete NAME [--move-to CAT]\n"
-                                             "       [--project NAME] (else the active project)");
+    const QString usageText = categoriesUsage();
     const QString sub = c.args.value(0);
     const QMap<QString, int> arity = {{QStringLiteral("list"), 0}, {QStringLiteral("add"), 1}, {QStringLiteral("rename"), 2}, {QStringLiteral("delete"), 1}};
     if (!arity.contains(sub))
@@ -550,14 +565,25 @@ int categoriesCommand(Context &c)
 
 } // namespace
 
+namespace {
+
+// A usage text as the forms of a command's --help.
+QString formsOf(const QString &usageText)
+{
+    return usageText.mid(usageText.indexOf(QLatin1String("orvane-cli ")) + 11);
+}
+
+} // namespace
+
 void addAdminCommands(QList<Command> &commands)
 {
-    commands << Command{QStringLiteral("users"), QStringLiteral("users list|show|add|edit|delete ...  maintain user accounts"), usersCommand}
-             << Command{QStringLiteral("passwd"), QStringLiteral("passwd [--off]         change or remove your own password"), passwdCommand}
-             << Command{QStringLiteral("projects"), QStringLiteral("projects list|show|add|edit|delete ...  maintain projects"), projectsCommand}
-             << Command{QStringLiteral("use"), QStringLiteral("use PROJECT [--private DIR]  set the active project and private directory"), useCommand}
+    commands << Command{QStringLiteral("users"), QStringLiteral("users list|show|add|edit|delete ...  maintain user accounts"), usersCommand, formsOf(usersUsage())}
+             << Command{QStringLiteral("passwd"), QStringLiteral("passwd [--off]         change or remove your own password"), passwdCommand, QStringLiteral("--off  remove the password")}
+             << Command{QStringLiteral("projects"), QStringLiteral("projects list|show|add|edit|delete ...  maintain projects"), projectsCommand, formsOf(projectsUsage())}
+             << Command{QStringLiteral("use"), QStringLiteral("use PROJECT [--private DIR]  set the active project and private directory"), useCommand,
+                        QStringLiteral("--private DIR  the private directory (else the one set before)")}
              << Command{QStringLiteral("categories"), QStringLiteral("categories list|add|rename|delete ... [--project NAME]  maintain categories"),
-                        categoriesCommand};
+                        categoriesCommand, formsOf(categoriesUsage())};
 }
 
 } // namespace orv::cli

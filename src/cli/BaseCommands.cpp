@@ -130,8 +130,8 @@ void addBaseCommands(QList<Command> &commands)
     commands << Command{QStringLiteral("setup"), QStringLiteral("setup DIR|URI          set up the database alias (and a new database)"), setup}
              << Command{QStringLiteral("pack"), QStringLiteral("pack                   compact and re-index the database"), pack}
              << Command{QStringLiteral("whoami"), QStringLiteral("whoami                 log on and show initials and name"), whoami}
-             << Command{QStringLiteral("events"), QStringLiteral("events [--project NAME]  list the event log"), events}
-             << Command{QStringLiteral("hold-lock"), QStringLiteral("hold-lock TABLE KEY... [--seconds N]  take a row lock and hold it"), holdLock};
+             << Command{QStringLiteral("events"), QStringLiteral("events [--project NAME]  list the event log"), events, QStringLiteral("--project NAME  only this project's events")}
+             << Command{QStringLiteral("hold-lock"), QStringLiteral("hold-lock TABLE KEY... [--seconds N]  take a row lock and hold it"), holdLock, QStringLiteral("--seconds N  how long to hold the lock")};
 }
 
 } // namespace orv::cli

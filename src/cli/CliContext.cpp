@@ -3,6 +3,7 @@
 #include "db/Database.h"
 
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QTextStream>
 #include <cstdio>
 #include <termios.h>
@@ -220,6 +221,58 @@ void Context::printPart(const QString &text) const
 {
     const QByteArray bytes = text.toLocal8Bit();
     std::fwrite(bytes.constData(), 1, bytes.size(), stdout);
+}
+
+namespace {
+
+// Where the usage line of a synopsis ends: at the first run of two or more spaces.
+qsizetype descriptionStart(const QString &synopsis, qsizetype *usageEnd)
+{
+    static const QRegularExpression gap(QStringLiteral("\\s{2,}"));
+    const auto m = gap.match(synopsis);
+    *usageEnd = m.hasMatch() ? m.capturedStart() : synopsis.size();
+    return m.hasMatch() ? m.capturedEnd() : synopsis.size();
+}
+
+} // namespace
+
+QString Command::usageLine() const
+{
+    qsizetype end = 0;
+    descriptionStart(synopsis, &end);
+    return synopsis.left(end);
+}
+
+QString Command::description() const
+{
+    qsizetype end = 0;
+    return synopsis.mid(descriptionStart(synopsis, &end)).trimmed();
+}
+
+QString Command::helpText() const
+{
+    QString text = QStringLiteral("usage: orvane-cli [GLOBAL OPTIONS] ") + usageLine() + QStringLiteral("\n\n") + description() + QLatin1Char('\n');
+    if (!options.isEmpty()) {
+        text += QStringLiteral("\noptions:\n");
+        for (const QString &line : options.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            text += QStringLiteral("  ") + line.trimmed() + QLatin1Char('\n');
+    }
+    text += QStringLiteral("\nglobal options: --database DIR|URI, --user INITS, --json, --yes (see orvane-cli --help)");
+    return text;
+}
+
+QString programUsageLine()
+{
+    return QStringLiteral("usage: orvane-cli [--database DIR|URI] [--user INITS] [--json] [--yes] COMMAND [ARGS]");
+}
+
+QString programHelpText(const QList<Command> &commands)
+{
+    QString text = programUsageLine() + QStringLiteral("\n       orvane-cli --version\n       orvane-cli COMMAND --help\n\ncommands:\n");
+    for (const auto &c : commands)
+        text += QStringLiteral("  ") + c.synopsis + QLatin1Char('\n');
+    text += QStringLiteral("\nThe password comes from $ORVANE_PASSWORD, else a prompt on a terminal.");
+    return text;
 }
 
 } // namespace orv::cli

@@ -81,12 +81,25 @@ private:
     QJsonArray m_rows;
 };
 
+// One command of the registry. `synopsis` is "NAME ARGS  what it does" (two spaces before the
+// description); `options` lists the command's own options, one "--opt VALUE  meaning" a line.
+// Both make the command's --help, the overall usage, the man page and the shell completion.
 struct Command
 {
     QString name;
     QString synopsis;
     std::function<int(Context &)> run;
+    QString options = {};
+
+    QString usageLine() const;   // the synopsis up to the description
+    QString description() const; // the synopsis after the usage line
+    QString helpText() const;    // what `orvane-cli NAME --help` prints
 };
+
+// The usage line of the program itself, before any command.
+QString programUsageLine();
+// The whole usage: the usage line and every command's synopsis.
+QString programHelpText(const QList<Command> &commands);
 
 // Each group of commands adds itself here (one file per group).
 void addBaseCommands(QList<Command> &commands);  // setup, pack, whoami, events

@@ -238,11 +238,11 @@ int catCommand(Context &c)
 
 void addFlowCommands(QList<Command> &commands)
 {
-    commands << Command{QStringLiteral("status"), QStringLiteral("status [--category CAT]  the master list: files, versions and status"), statusCommand}
-             << Command{QStringLiteral("private"), QStringLiteral("private [--all]        files of the private directory not under control"), privateCommand}
+    commands << Command{QStringLiteral("status"), QStringLiteral("status [--category CAT]  the master list: files, versions and status"), statusCommand, QStringLiteral("--category CAT  only the files of this category")}
+             << Command{QStringLiteral("private"), QStringLiteral("private [--all]        files of the private directory not under control"), privateCommand, QStringLiteral("--all  also the files the project's filters leave out")}
              << Command{QStringLiteral("tree"), QStringLiteral("tree                   categories, files and archived versions"), treeCommand}
              << Command{QStringLiteral("versions"), QStringLiteral("versions FILE          a file's archived and current versions"), versionsCommand}
-             << Command{QStringLiteral("cat"), QStringLiteral("cat FILE [--version V]  print the master copy or an archived version"), catCommand};
+             << Command{QStringLiteral("cat"), QStringLiteral("cat FILE [--version V]  print the master copy or an archived version"), catCommand, QStringLiteral("--version V  the archived version V (such as 1.02)")};
     addFlowFileCommands(commands);
 }
 

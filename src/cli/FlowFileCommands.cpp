@@ -237,14 +237,15 @@ int revertToCommand(Context &c)
 
 void addFlowFileCommands(QList<Command> &commands)
 {
-    commands << Command{QStringLiteral("add"), QStringLiteral("add FILE... [--category C] [--description D]  put private files under control"), addCommand}
+    commands << Command{QStringLiteral("add"), QStringLiteral("add FILE... [--category C] [--description D]  put private files under control"), addCommand,
+                        QStringLiteral("--category C  the category (else the first)\n--description D  the description of every file added")}
              << Command{QStringLiteral("checkout"), QStringLiteral("checkout FILE...       check files out"), checkoutCommand}
              << Command{QStringLiteral("checkin"), QStringLiteral("checkin FILE...        check files in"), checkinCommand}
              << Command{QStringLiteral("get"), QStringLiteral("get FILE...            fetch new or changed files"), getCommand}
-             << Command{QStringLiteral("sync"), QStringLiteral("sync [--category C]    fetch every new or changed file"), syncCommand}
+             << Command{QStringLiteral("sync"), QStringLiteral("sync [--category C]    fetch every new or changed file"), syncCommand, QStringLiteral("--category C  only the files of this category")}
              << Command{QStringLiteral("revert"), QStringLiteral("revert FILE...         put the last checked-in version back over private copies"), revertCommand}
-             << Command{QStringLiteral("remove"), QStringLiteral("remove FILE...         take files out of the project"), removeCommand}
-             << Command{QStringLiteral("move"), QStringLiteral("move FILE... --to CAT  move files to another category"), moveCommand}
+             << Command{QStringLiteral("remove"), QStringLiteral("remove FILE...         take files out of the project"), removeCommand, QStringLiteral("--to CAT  the category to move to")}
+             << Command{QStringLiteral("move"), QStringLiteral("move FILE... --to CAT  move files to another category"), moveCommand, QStringLiteral("--to CAT  the category to move to")}
              << Command{QStringLiteral("revert-to"), QStringLiteral("revert-to FILE VERSION  make an archived version current again"), revertToCommand};
 }
 

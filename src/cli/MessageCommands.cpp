@@ -255,10 +255,10 @@ int waitCommand(Context &c)
 void addMessageCommands(QList<Command> &commands)
 {
     commands << Command{QStringLiteral("messages"), QStringLiteral("messages               the own message queue, oldest first (notices are shown once)"), messagesCommand}
-             << Command{QStringLiteral("send"), QStringLiteral("send USER [--text TEXT] a text message (text from standard input without --text)"), sendCommand}
-             << Command{QStringLiteral("request"), QStringLiteral("request FILE... [--notify]  ask the holder of the files to check them in"), requestCommand}
+             << Command{QStringLiteral("send"), QStringLiteral("send USER [--text TEXT]  a text message (text from standard input without --text)"), sendCommand, QStringLiteral("--text TEXT  the message (else read from standard input)")}
+             << Command{QStringLiteral("request"), QStringLiteral("request FILE... [--notify]  ask the holder of the files to check them in"), requestCommand, QStringLiteral("--notify  be told once when all the files have come free")}
              << Command{QStringLiteral("reply"), QStringLiteral("reply ID positive|negative|none  answer a message of the own queue"), replyCommand}
-             << Command{QStringLiteral("wait"), QStringLiteral("wait FILE... [--timeout SECONDS]  until no other user holds the files"), waitCommand};
+             << Command{QStringLiteral("wait"), QStringLiteral("wait FILE... [--timeout SECONDS]  until no other user holds the files"), waitCommand, QStringLiteral("--timeout SECONDS  give up after this long")};
 }
 
 } // namespace orv::cli

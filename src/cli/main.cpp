@@ -1,23 +1,8 @@
 #include "CliContext.h"
 
 #include <QCoreApplication>
-#include <cstdio>
 
 using namespace orv::cli;
-
-namespace {
-
-void printUsage(const QList<Command> &commands)
-{
-    QString text = QStringLiteral("usage: orvane-cli [--database DIR|URI] [--user INITS] [--json] [--yes] COMMAND [ARGS]\n\ncommands:\n");
-    for (const auto &c : commands)
-        text += QStringLiteral("  ") + c.synopsis + QLatin1Char('\n');
-    text += QStringLiteral("\nThe password comes from $ORVANE_PASSWORD, else a prompt on a terminal.\n");
-    const QByteArray bytes = text.toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, bytes.size(), stderr);
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -33,6 +18,7 @@ int main(int argc, char **argv)
     Context ctx;
     ctx.user = qEnvironmentVariable("ORVANE_USER");
     QString commandName;
+    bool helpWanted = false;
     const QStringList argsIn = app.arguments().mid(1);
     for (int i = 0; i < argsIn.size(); ++i) {
         const QString &a = argsIn.at(i);
@@ -48,7 +34,13 @@ int main(int argc, char **argv)
         } else if (a == QLatin1String("--yes")) {
             ctx.ui.assumeYes = true;
         } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-            printUsage(commands);
+            if (commandName.isEmpty()) {
+                ctx.print(programHelpText(commands));
+                return ExitOk;
+            }
+            helpWanted = true;
+        } else if (a == QLatin1String("--version") && commandName.isEmpty()) {
+            ctx.print(QStringLiteral("orvane-cli ") + QStringLiteral(ORVANE_VERSION_TEXT));
             return ExitOk;
         } else if (a == QLatin1String("--database") || a.startsWith(QLatin1String("--database="))) {
             auto v = takeValue(QStringLiteral("--database"));
@@ -62,20 +54,26 @@ int main(int argc, char **argv)
             if (!v)
                 return ctx.usage(QStringLiteral("Option --user needs a value."));
             ctx.user = *v;
-        } else if (commandName.isEmpty() && !a.startsWith(QLatin1String("--"))) {
+        } else if (commandName.isEmpty() && a.startsWith(QLatin1Char('-'))) {
+            ctx.usage(QStringLiteral("Unknown option '%1'.").arg(a));
+            return ctx.usage(programUsageLine());
+        } else if (commandName.isEmpty()) {
             commandName = a;
         } else {
             ctx.args << a;
         }
     }
-    if (commandName.isEmpty()) {
-        printUsage(commands);
-        return ExitUsage;
+    if (commandName.isEmpty())
+        return ctx.usage(programHelpText(commands));
+    for (const auto &c : commands) {
+        if (c.name != commandName)
+            continue;
+        if (helpWanted) {
+            ctx.print(c.helpText());
+            return ExitOk;
+        }
+        return c.run(ctx);
     }
-    for (const auto &c : commands)
-        if (c.name == commandName)
-            return c.run(ctx);
     ctx.usage(QStringLiteral("Unknown command '%1'.").arg(commandName));
-    printUsage(commands);
-    return ExitUsage;
+    return ctx.usage(programHelpText(commands));
 }

@@ -2,8 +2,20 @@
 #include "app/Startup.h"
 #include "app/TfrmORVANEMain.h"
 
+#include <cstdio>
+#include <cstring>
+
 int main(int argc, char **argv)
 {
+    // Answered before the application object exists: no display is needed for them.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::puts("orvane " ORVANE_VERSION_TEXT);
+        return 0;
+    }
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::puts("usage: orvane [FILE]\n       orvane --version\n\nStarts the desktop program, or hands FILE to the copy already running.");
+        return 0;
+    }
     orv::gui::OrvaneApplication app(argc, argv);
     // The window hides in the tray; the program ends at the log-off.
     app.setQuitOnLastWindowClosed(false);

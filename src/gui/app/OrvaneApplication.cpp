@@ -21,6 +21,7 @@ OrvaneApplication::OrvaneApplication(int &argc, char **argv) : QApplication(argc
     setApplicationName(QStringLiteral("Orvane"));
     setOrganizationName(QStringLiteral("Orvane"));
     setApplicationVersion(QStringLiteral(ORVANE_VERSION_TEXT));
+    setDesktopFileName(QStringLiteral("org.orvane.Orvane"));
 }
 
 OrvaneApplication::~OrvaneApplication()

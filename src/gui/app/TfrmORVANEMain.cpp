@@ -8,6 +8,7 @@
 #include "app/SessionLife.h"
 #include "app/Version.h"
 #include "common/MessageBoxes.h"
+#include "common/ProgramIcon.h"
 #include "db/Setup.h"
 #include "db/TableAccess.h"
 #include "db/TfrmORVANEPackDatabase.h"
@@ -23,7 +24,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QStatusBar>
@@ -36,24 +36,6 @@ namespace orv::gui {
 namespace {
 
 std::optional<bool> g_trayForTesting;
-
-QIcon programIcon()
-{
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(QColor(0x1f, 0x5f, 0x9f));
-    p.setPen(Qt::NoPen);
-    p.drawRoundedRect(1, 1, 30, 30, 6, 6);
-    p.setPen(Qt::white);
-    QFont f = p.font();
-    f.setBold(true);
-    f.setPixelSize(22);
-    p.setFont(f);
-    p.drawText(pixmap.rect(), Qt::AlignCenter, QStringLiteral("O"));
-    return QIcon(pixmap);
-}
 
 const QString kShowCaption = QStringLiteral("&Show");
 const QString kHideCaption = QStringLiteral("&Hide");

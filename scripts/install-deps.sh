@@ -4,7 +4,8 @@ set -euo pipefail
 pkgs=(build-essential cmake pkg-config git
       qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libqt6opengl6-dev
       libgl-dev libzip-dev libexpected-dev libgtest-dev libgmock-dev
-      postgresql postgresql-client xauth xvfb)
+      postgresql postgresql-client xauth xvfb
+      desktop-file-utils appstream lintian dpkg-dev man-db)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

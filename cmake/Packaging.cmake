@@ -5,10 +5,11 @@ set(CPACK_PACKAGE_NAME orvane)
 set(CPACK_PACKAGE_VENDOR "The Orvane developers")
 set(CPACK_PACKAGE_CONTACT "The Orvane developers <dev@orvane.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "lock-based version control and work-group manager for small teams")
-set(CPACK_PACKAGE_DESCRIPTION "Orvane keeps a small team's files in one shared place: a member checks a
-file out to work on it and nobody else can change it until it is checked in again. The shared data
-lives in a SQLite file in a shared directory or in a PostgreSQL database. The package holds the
-desktop program orvane and the command line orvane-cli.")
+set(CPACK_PACKAGE_DESCRIPTION "Orvane keeps a small team's files in one shared place: a member checks
+a file out to work on it and nobody else can change it until it is
+checked in again. The shared data lives in a SQLite file in a shared
+directory or in a PostgreSQL database. The package holds the desktop
+program orvane and the command line orvane-cli.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

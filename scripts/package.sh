@@ -8,7 +8,7 @@ cd "$root"
 build=${ORVANE_PACKAGE_BUILD:-build-release}
 # The package needs only the programs and their data, not the tests.
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON
-cmake --build "$build" -j"$(nproc)" --target orvane orvane-cli orvane-man orvane-icons
+cmake --build "$build" -j"$(nproc)" --target orvane orvane-cli orvane-man orvane-icons orvane-changelog
 rm -f "$build"/orvane_*.deb
 (cd "$build" && cpack -G DEB)
 deb=$(ls "$build"/orvane_*.deb)

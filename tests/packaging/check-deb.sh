@@ -16,7 +16,7 @@ for lib in libqt6core6 libqt6widgets6 libqt6sql6 libqt6sql6-sqlite libqt6sql6-ps
 done
 
 if command -v lintian >/dev/null; then
-  lintian --fail-on error --no-tag-display-limit "$deb" || fail "lintian reports errors"
+  lintian --fail-on error --tag-display-limit 0 "$deb" || fail "lintian reports errors"
 else
   echo "lintian not installed: not run"
 fi

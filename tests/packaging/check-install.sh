@@ -6,7 +6,7 @@
 set -euo pipefail
 build=$1
 fail() { echo "FAIL: $*"; exit 1; }
-for f in src/cli/orvane-cli src/gui/orvane data/orvane-cli.1.gz data/icons/256x256/apps/orvane.png; do
+for f in src/cli/orvane-cli src/gui/orvane data/orvane-cli.1.gz data/changelog.gz data/icons/256x256/apps/orvane.png; do
   [ -e "$build/$f" ] || { echo "not built: $f"; exit 77; }
 done
 

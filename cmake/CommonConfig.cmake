@@ -13,3 +13,15 @@ if(ORVANE_SANITIZE)
   target_compile_options(orvane_common INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(orvane_common INTERFACE -fsanitize=address,undefined)
 endif()
+
+# `format`: clang-format over the sources and tests, in place.
+find_program(ORVANE_CLANG_FORMAT NAMES clang-format clang-format-14)
+if(ORVANE_CLANG_FORMAT)
+  file(GLOB_RECURSE ORVANE_FORMAT_FILES CONFIGURE_DEPENDS
+       ${PROJECT_SOURCE_DIR}/src/*.cpp ${PROJECT_SOURCE_DIR}/src/*.h
+       ${PROJECT_SOURCE_DIR}/tests/*.cpp ${PROJECT_SOURCE_DIR}/tests/*.h
+       ${PROJECT_SOURCE_DIR}/bench/*.cpp ${PROJECT_SOURCE_DIR}/bench/*.h
+       ${PROJECT_SOURCE_DIR}/data/*.cpp)
+  add_custom_target(format COMMAND ${ORVANE_CLANG_FORMAT} -i --style=file ${ORVANE_FORMAT_FILES}
+                    COMMENT "Formatting the sources" VERBATIM)
+endif()

@@ -96,6 +96,13 @@ Status writeEmptyArchive(const QString &path)
     return file->commit();
 }
 
+// The temporary files the zip library makes beside an archive ("Demo.zip.XXXXXX").
+QStringList temporaries(const QString &archivePath)
+{
+    const QFileInfo info(archivePath);
+    return QDir(info.path()).entryList({info.fileName() + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden | QDir::System);
+}
+
 Result<BackupSummary> summary(const QString &path, int files)
 {
     return BackupSummary{files, path, QFileInfo(path).size()};
@@ -154,9 +161,15 @@ Result<BackupSummary> writeBackupArchive(const BackupJob &job, const BackupWatch
     Watching watching{&watch, &files};
     zip_register_progress_callback_with_state(za, 0.005, onProgress, nullptr, &watching);
     zip_register_cancel_callback_with_state(za, onCancel, nullptr, &watching);
+    const QStringList before = temporaries(job.archivePath);
     if (zip_close(za) < 0) {
         const Error error = zipError(za);
         zip_discard(za);
+        // A stopped close can leave its temporary file behind; only the one it made goes.
+        const QDir dir = QFileInfo(job.archivePath).dir();
+        for (const QString &name : temporaries(job.archivePath))
+            if (!before.contains(name))
+                QFile::remove(dir.filePath(name));
         return fail(error);
     }
     return summary(job.archivePath, static_cast<int>(files.size()));

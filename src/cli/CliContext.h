@@ -106,6 +106,7 @@ void addBaseCommands(QList<Command> &commands);  // setup, pack, whoami, events
 void addAdminCommands(QList<Command> &commands); // users, passwd, projects, use, categories
 void addFlowCommands(QList<Command> &commands);  // status, add, checkout, checkin, ...
 void addMessageCommands(QList<Command> &commands); // messages, send, request, reply, wait
+void addToolCommands(QList<Command> &commands);    // backup
 
 QString readPassword(const char *envVar, const QString &prompt);
 

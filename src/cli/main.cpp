@@ -14,6 +14,7 @@ int main(int argc, char **argv)
     addAdminCommands(commands);
     addFlowCommands(commands);
     addMessageCommands(commands);
+    addToolCommands(commands);
 
     Context ctx;
     ctx.user = qEnvironmentVariable("ORVANE_USER");

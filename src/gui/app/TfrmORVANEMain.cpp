@@ -15,6 +15,7 @@
 #include "flows/WorkViews.h"
 #include "messaging/MessagePoll.h"
 #include "messaging/TfrmORVANEEventViewer.h"
+#include "tools/TfrmORVANEBackup.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -212,7 +213,8 @@ void TfrmORVANEMain::buildMenus()
             QKeySequence(Qt::Key_F3));
     addItem(tools, QStringLiteral("topBUILDLATEST"), QStringLiteral("Build &Latest ..."), QStringLiteral("Build the latest versions."), QKeySequence(Qt::Key_F9),
             false);
-    addItem(tools, QStringLiteral("topBACKUP"), QStringLiteral("&Backup ..."), QStringLiteral("Project file backup."));
+    connect(addItem(tools, QStringLiteral("topBACKUP"), QStringLiteral("&Backup ..."), QStringLiteral("Project file backup.")), &QAction::triggered,
+            this, [this] { runModal([this] { runBackupDialog(m_session, this); }); });
     tools->addSeparator();
     addItem(tools, QStringLiteral("topEXPLORE"), QStringLiteral("&Explore Directory ..."), QStringLiteral("Open the file manager."));
     addItem(tools, QStringLiteral("topREGEDIT"), QStringLiteral("Re&gistry Editor"), QStringLiteral("Open the settings file."));
@@ -269,6 +271,7 @@ void TfrmORVANEMain::buildTray()
     QAction *backup = m_trayMenu->addAction(QStringLiteral("Start &Backup"));
     backup->setObjectName(QStringLiteral("Startbackup1"));
     m_actions.insert(backup->objectName(), backup);
+    connect(backup, &QAction::triggered, this, [this] { runModal([this] { runBackupDialog(m_session, this); }); });
     QAction *paused = m_trayMenu->addAction(QStringLiteral("&Paused"));
     paused->setObjectName(QStringLiteral("mniPAUSED"));
     m_actions.insert(paused->objectName(), paused);

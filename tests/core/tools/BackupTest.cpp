@@ -1,0 +1,344 @@
+#include "../flows/FlowFixture.h"
+
+#include "tools/Backup.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace orv::test {
+
+namespace {
+
+struct Tool
+{
+    int exitCode = -1;
+    QString out;
+};
+
+Tool run(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(300000))
+        return {};
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput())};
+}
+
+QStringList entryNames(const QString &archive)
+{
+    QStringList names = run(QStringLiteral("zipinfo"), {QStringLiteral("-1"), archive}).out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    names.sort();
+    return names;
+}
+
+QByteArray entryBytes(const QString &archive, const QString &entry)
+{
+    QProcess p;
+    p.start(QStringLiteral("unzip"), {QStringLiteral("-p"), archive, entry});
+    p.waitForFinished();
+    return p.readAllStandardOutput();
+}
+
+bool unzipAccepts(const QString &archive)
+{
+    return run(QStringLiteral("unzip"), {QStringLiteral("-tq"), archive}).exitCode == 0;
+}
+
+void put(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+// A private directory and a destination, each in a temporary directory of its own.
+class BackupWriter : public ::testing::Test
+{
+public:
+    QString priv(const QString &name = {}) const { return name.isEmpty() ? m_priv.path() : QDir(m_priv.path()).filePath(name); }
+    QString dest() const { return m_dest.path(); }
+    QString archive() const { return QDir(dest()).filePath(QStringLiteral("Demo.zip")); }
+    tools::BackupJob job(int level = 6) const { return {priv(), archive(), level}; }
+
+    QTemporaryDir m_priv;
+    QTemporaryDir m_dest;
+};
+
+} // namespace
+
+TEST_F(BackupWriter, EntriesKeepTheirPathUnderThePrivateDirectory)
+{
+    put(priv(QStringLiteral("Unit1.pas")), "top");
+    put(priv(QStringLiteral("sub/Unit1.pas")), "nested");
+    put(priv(QStringLiteral("sub/deeper/.hidden")), "dot");
+    put(priv(QStringLiteral("Ünïcødé façade.txt")), "accents");
+    const auto r = tools::writeBackupArchive(job());
+    ASSERT_TRUE(r) << r.error().text.toStdString();
+    EXPECT_EQ(r->files, 4);
+    EXPECT_EQ(r->archivePath, archive());
+    EXPECT_EQ(r->size, QFileInfo(archive()).size());
+    EXPECT_TRUE(unzipAccepts(archive()));
+    const QStringList expected{QStringLiteral("Unit1.pas"), QStringLiteral("sub/Unit1.pas"), QStringLiteral("sub/deeper/.hidden"),
+                               QStringLiteral("Ünïcødé façade.txt")};
+    QStringList sorted = expected;
+    sorted.sort();
+    EXPECT_EQ(entryNames(archive()), sorted);
+    EXPECT_EQ(entryBytes(archive(), QStringLiteral("Unit1.pas")), "top");
+    EXPECT_EQ(entryBytes(archive(), QStringLiteral("sub/Unit1.pas")), "nested");
+}
+
+TEST_F(BackupWriter, LinksAreNotFollowedAndTheArchiveIsNotPackedIntoItself)
+{
+    QTemporaryDir outside;
+    put(QDir(outside.path()).filePath(QStringLiteral("secret.txt")), "outside");
+    put(priv(QStringLiteral("real.txt")), "inside");
+    ASSERT_EQ(::symlink(QFile::encodeName(QDir(outside.path()).filePath(QStringLiteral("secret.txt"))).constData(),
+                        QFile::encodeName(priv(QStringLiteral("link.txt"))).constData()), 0);
+    ASSERT_EQ(::symlink(QFile::encodeName(outside.path()).constData(), QFile::encodeName(priv(QStringLiteral("linkdir"))).constData()), 0);
+    // A previous archive kept inside the private directory itself.
+    const QString inner = priv(QStringLiteral("Demo.zip"));
+    put(inner, "old archive");
+    const auto r = tools::writeBackupArchive({priv(), inner, 6});
+    ASSERT_TRUE(r) << r.error().text.toStdString();
+    EXPECT_EQ(entryNames(inner), QStringList{QStringLiteral("real.txt")});
+    EXPECT_TRUE(unzipAccepts(inner));
+}
+
+TEST_F(BackupWriter, LevelZeroStoresAndTheOthersDeflate)
+{
+    put(priv(QStringLiteral("text.txt")), QByteArray("compress me ").repeated(1000));
+    for (int level : {0, 1, 3, 6, 9}) {
+        SCOPED_TRACE(level);
+        ASSERT_TRUE(tools::writeBackupArchive(job(level)));
+        const QString listing = run(QStringLiteral("zipinfo"), {archive()}).out;
+        const QString line = listing.split(QLatin1Char('\n')).filter(QStringLiteral("text.txt")).value(0);
+        if (level == 0)
+            EXPECT_TRUE(line.contains(QStringLiteral(" stor "))) << line.toStdString();
+        else
+            EXPECT_TRUE(line.contains(QStringLiteral(" def"))) << line.toStdString();
+        EXPECT_TRUE(unzipAccepts(archive()));
+        EXPECT_EQ(entryBytes(archive(), QStringLiteral("text.txt")), QByteArray("compress me ").repeated(1000));
+    }
+}
+
+TEST_F(BackupWriter, ASecondBackupReplacesTheFirstCompletely)
+{
+    put(priv(QStringLiteral("first.txt")), "1");
+    ASSERT_TRUE(tools::writeBackupArchive(job()));
+    ASSERT_TRUE(QFile::remove(priv(QStringLiteral("first.txt"))));
+    put(priv(QStringLiteral("second.txt")), "2");
+    ASSERT_TRUE(tools::writeBackupArchive(job()));
+    EXPECT_EQ(entryNames(archive()), QStringList{QStringLiteral("second.txt")});
+
+    // Emptied: the archive is replaced by an empty one, not left as it was.
+    ASSERT_TRUE(QFile::remove(priv(QStringLiteral("second.txt"))));
+    const auto r = tools::writeBackupArchive(job());
+    ASSERT_TRUE(r) << r.error().text.toStdString();
+    EXPECT_EQ(r->files, 0);
+    EXPECT_EQ(r->size, 22);
+    QFile f(archive());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().startsWith("PK\x05\x06"));
+}
+
+// Every way a backup can stop half-way leaves the previous archive exactly as it was.
+TEST_F(BackupWriter, AFailedBackupLeavesThePreviousArchiveWhole)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(tools::BackupWatch &, BackupWriter &)> arrange;
+        QString expectedText; // part of the error's text; empty: any
+    };
+    const QString moved = dest() + QStringLiteral("-moved");
+    const std::vector<Case> cases{
+        {"cancelled", [](tools::BackupWatch &w, BackupWriter &) { w.cancelled = [] { return true; }; }, {}},
+        {"file gone while packing",
+         [](tools::BackupWatch &w, BackupWriter &t) {
+             w.progress = [&t](int, const QString &) { QFile::remove(t.priv(QStringLiteral("b.txt"))); };
+         },
+         QStringLiteral("No such file or directory")},
+        {"destination moved away while packing",
+         [moved](tools::BackupWatch &w, BackupWriter &t) {
+             w.progress = [&t, moved](int, const QString &) {
+                 if (QFileInfo::exists(t.dest()))
+                     QDir().rename(t.dest(), moved);
+             };
+         },
+         QStringLiteral("No such file or directory")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        put(priv(QStringLiteral("a.txt")), "old");
+        put(priv(QStringLiteral("b.txt")), QByteArray(200000, 'b'));
+        ASSERT_TRUE(tools::writeBackupArchive(job()));
+        const QByteArray before = entryBytes(archive(), QStringLiteral("b.txt"));
+        put(priv(QStringLiteral("a.txt")), "new");
+        tools::BackupWatch watch;
+        c.arrange(watch, *this);
+        const auto r = tools::writeBackupArchive(job(), watch);
+        ASSERT_FALSE(r);
+        EXPECT_FALSE(r.error().text.isEmpty());
+        if (!c.expectedText.isEmpty()) {
+            EXPECT_TRUE(r.error().text.contains(c.expectedText)) << r.error().text.toStdString();
+        }
+        const QString old = QFileInfo::exists(moved) ? QDir(moved).filePath(QStringLiteral("Demo.zip")) : archive();
+        EXPECT_TRUE(unzipAccepts(old));
+        EXPECT_EQ(entryBytes(old, QStringLiteral("a.txt")), "old");
+        EXPECT_EQ(entryBytes(old, QStringLiteral("b.txt")), before);
+        // Nothing but the archive is left behind in the destination (a destination moved away
+        // takes the half-written file with it).
+        if (!QFileInfo::exists(moved)) {
+            EXPECT_EQ(QDir(dest()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Demo.zip")});
+        } else {
+            ASSERT_TRUE(QDir().rename(moved, dest()));
+        }
+    }
+}
+
+TEST_F(BackupWriter, MissingPlacesAreRefusedWithTheSystemText)
+{
+    put(priv(QStringLiteral("a.txt")), "a");
+    const std::vector<std::pair<const char *, tools::BackupJob>> cases{
+        {"missing destination", {priv(), QDir(dest()).filePath(QStringLiteral("gone/Demo.zip")), 6}},
+        {"missing private directory", {priv(QStringLiteral("gone")), archive(), 6}},
+    };
+    for (const auto &[name, j] : cases) {
+        SCOPED_TRACE(name);
+        const auto r = tools::writeBackupArchive(j);
+        ASSERT_FALSE(r);
+        EXPECT_TRUE(r.error().text.contains(QStringLiteral("No such file or directory"))) << r.error().text.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(j.archivePath));
+    }
+}
+
+TEST_F(BackupWriter, ProgressNamesEachEntryAndEndsAtOneHundred)
+{
+    for (const QString &n : {QStringLiteral("a.txt"), QStringLiteral("b/b.txt"), QStringLiteral("c.txt")})
+        put(priv(n), QByteArray(50000, 'x'));
+    QStringList named;
+    int last = -1;
+    bool rising = true;
+    tools::BackupWatch watch;
+    watch.progress = [&](int percent, const QString &entry) {
+        rising = rising && percent >= last;
+        last = percent;
+        if (!named.contains(entry))
+            named << entry;
+    };
+    ASSERT_TRUE(tools::writeBackupArchive(job(), watch));
+    EXPECT_TRUE(rising);
+    EXPECT_EQ(last, 100);
+    EXPECT_EQ(named, (QStringList{QStringLiteral("a.txt"), QStringLiteral("b/b.txt"), QStringLiteral("c.txt")}));
+}
+
+TEST_F(BackupWriter, TenThousandSmallFiles)
+{
+    for (int i = 0; i < 10000; ++i)
+        put(priv(QStringLiteral("d%1/f%2.txt").arg(i % 50).arg(i)), QByteArray::number(i));
+    const auto r = tools::writeBackupArchive(job(1));
+    ASSERT_TRUE(r) << r.error().text.toStdString();
+    EXPECT_EQ(r->files, 10000);
+    EXPECT_TRUE(unzipAccepts(archive()));
+}
+
+TEST_F(BackupWriter, AFileOverTwoGigabytes)
+{
+    // A sparse file just over 2 GiB: sizes and offsets must not wrap at 31 bits.
+    const qint64 big = (qint64(2) << 30) + 1;
+    {
+        QFile f(priv(QStringLiteral("big.bin")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(big));
+    }
+    const auto r = tools::writeBackupArchive(job(1));
+    ASSERT_TRUE(r) << r.error().text.toStdString();
+    EXPECT_EQ(r->files, 1);
+    EXPECT_TRUE(unzipAccepts(archive()));
+    const QString listing = run(QStringLiteral("zipinfo"), {archive(), QStringLiteral("big.bin")}).out;
+    EXPECT_TRUE(listing.contains(QString::number(big))) << listing.toStdString();
+}
+
+TEST(BackupPaths, ArchiveIsNamedAfterTheProject)
+{
+    EXPECT_EQ(tools::backupArchivePath(QStringLiteral("/b"), QStringLiteral("Demo")).value(), QStringLiteral("/b/Demo.zip"));
+    EXPECT_EQ(tools::backupArchivePath(QString(), QStringLiteral("Demo")).value(), QStringLiteral("/Demo.zip"));
+    EXPECT_FALSE(tools::backupArchivePath(QStringLiteral("/b"), QStringLiteral("../x")));
+    EXPECT_FALSE(tools::backupArchivePath(QStringLiteral("/b"), QStringLiteral("a/b")));
+}
+
+// The flow: boxes, events and the user's settings.
+class BackupFlow : public FlowTest
+{
+protected:
+    void setUser(const QString &dest, int level)
+    {
+        ASSERT_TRUE(table<db::UserRow>().updateWhere(db::Where().eq(QStringLiteral("UserInits"), QStringLiteral("ADM")),
+                                                     {{QStringLiteral("BackupDest"), dest}, {QStringLiteral("BackupComp"), level}}));
+    }
+    Result<tools::BackupSummary> backup(const std::optional<QString> &destination = {}, std::optional<int> level = {})
+    {
+        auto job = tools::prepareBackup(*m_session, ui, destination, level);
+        if (!job)
+            return fail(job.error());
+        m_level = job->level;
+        auto written = tools::writeBackupArchive(*job);
+        tools::finishBackup(*m_session, ui, written);
+        return written;
+    }
+    int m_level = -1;
+};
+
+TEST_P(BackupFlow, UsesTheUsersDestinationAndLevelAndLogsBothEvents)
+{
+    write(privatePath(QStringLiteral("ADM"), QStringLiteral("a.c")), "int a;");
+    setUser(dir(QStringLiteral("backups")), 0);
+    const auto r = backup();
+    ASSERT_TRUE(r) << ui.boxes().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(m_level, 0);
+    const QString path = QDir(dir(QStringLiteral("backups"))).filePath(QStringLiteral("Demo.zip"));
+    EXPECT_EQ(ui.boxes(), QStringList{QStringLiteral("Successfully zipped up 1 file(s) ...\n\nFilename: '%1' (%2 bytes).")
+                                          .arg(path)
+                                          .arg(QFileInfo(path).size())});
+    EXPECT_EQ(events(), (QStringList{QStringLiteral("Backup operation started."), QStringLiteral("Backup operation completed.")}));
+}
+
+TEST_P(BackupFlow, GivenValuesWinAndAnUnknownStoredLevelGivesNine)
+{
+    setUser(dir(QStringLiteral("unused")), 42);
+    ASSERT_TRUE(backup(dir(QStringLiteral("given")), std::nullopt));
+    EXPECT_EQ(m_level, 9);
+    EXPECT_TRUE(QFileInfo::exists(QDir(dir(QStringLiteral("given"))).filePath(QStringLiteral("Demo.zip"))));
+    EXPECT_FALSE(QFileInfo::exists(QDir(dir(QStringLiteral("unused"))).filePath(QStringLiteral("Demo.zip"))));
+    ASSERT_TRUE(backup(dir(QStringLiteral("given")), 3));
+    EXPECT_EQ(m_level, 3);
+}
+
+TEST_P(BackupFlow, AFailureShowsTheZipErrorAndStillLogsCompletion)
+{
+    setUser(dir(QStringLiteral("x")) + QStringLiteral("/missing"), 6);
+    ASSERT_FALSE(backup());
+    ASSERT_EQ(ui.texts(Kind::Error).size(), 1);
+    EXPECT_TRUE(ui.texts(Kind::Error).first().startsWith(QStringLiteral("Serious error with ZIP process.\n\n")));
+    EXPECT_TRUE(ui.texts(Kind::Error).first().endsWith(QStringLiteral("No such file or directory.")));
+    EXPECT_EQ(events(), (QStringList{QStringLiteral("Backup operation started."), QStringLiteral("Backup operation completed.")}));
+}
+
+TEST_P(BackupFlow, WithoutAnActiveProjectNothingHappens)
+{
+    ASSERT_TRUE(table<db::ActiveRow>().remove(db::Where().eq(QStringLiteral("UserInits"), QStringLiteral("ADM"))));
+    ASSERT_FALSE(backup());
+    EXPECT_EQ(ui.boxes(), QStringList{QStringLiteral("You have not specified an\nactive project.")});
+    EXPECT_TRUE(events().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, BackupFlow, ::testing::ValuesIn(backends()), backendName);
+
+} // namespace orv::test

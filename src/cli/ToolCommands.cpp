@@ -69,7 +69,9 @@ int backup(Context &c)
 void addToolCommands(QList<Command> &commands)
 {
     commands << Command{QStringLiteral("backup"),
-                        QStringLiteral("backup [--to DIR] [--level 0|1|3|6|9]  zip the private directory"), backup};
+                        QStringLiteral("backup [--to DIR] [--level 0|1|3|6|9]  zip the private directory"), backup,
+                        QStringLiteral("--to DIR  the folder the archive is written to (default: the user's backup destination)\n"
+                                       "--level 0|1|3|6|9  the compression level (default: the user's setting)")};
 }
 
 } // namespace orv::cli

@@ -320,17 +320,6 @@ QString applyProjectOptions(const Args &a, const QStringList &comments, const QS
     return {};
 }
 
-// The project a command names, or the refusal already printed.
-std::optional<db::ProjectRow> namedProject(Context &c, const QString &name, int &rc)
-{
-    auto p = admin::findProjectByName(c.session->db(), name);
-    if (!p || !*p) {
-        rc = c.refuse(p ? admin::projectGoneText() : p.error().text);
-        return std::nullopt;
-    }
-    return **p;
-}
-
 int projectsCommand(Context &c)
 {
     const QString usageText = QStringLiteral(
@@ -549,6 +538,16 @@ int categoriesCommand(Context &c)
 }
 
 } // namespace
+
+std::optional<db::ProjectRow> namedProject(Context &c, const QString &name, int &rc)
+{
+    auto p = admin::findProjectByName(c.session->db(), name);
+    if (!p || !*p) {
+        rc = c.refuse(p ? admin::projectGoneText() : p.error().text);
+        return std::nullopt;
+    }
+    return **p;
+}
 
 void addAdminCommands(QList<Command> &commands)
 {

@@ -94,6 +94,9 @@ void addAdminCommands(QList<Command> &commands); // users, passwd, projects, use
 void addFlowCommands(QList<Command> &commands);  // status, add, checkout, checkin, ...
 void addMessageCommands(QList<Command> &commands); // messages, send, request, reply, wait
 
+// The project a command names, or the refusal already printed.
+std::optional<db::ProjectRow> namedProject(Context &c, const QString &name, int &rc);
+
 QString readPassword(const char *envVar, const QString &prompt);
 
 // Whether a data location may be given as an argument: not with a database password in it,

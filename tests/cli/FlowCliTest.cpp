@@ -186,7 +186,8 @@ TEST_P(FlowCli, AdministratorReleasesAStaleCheckOut)
     CliResult r = run(kAdm, {QStringLiteral("--yes"), QStringLiteral("release"), QStringLiteral("main.c"), QStringLiteral("--project"), QStringLiteral("Shop")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, QStringLiteral("Released 'main.c'.\n"));
-    EXPECT_EQ(statusOf(kAb, QStringLiteral("main.c")), QStringLiteral("Available"));
+    // Available to everyone whose copy holds the last checked-in version.
+    EXPECT_EQ(statusOf(kAdm, QStringLiteral("main.c")), QStringLiteral("Available"));
 
     r = run(kAb, {QStringLiteral("checkin"), QStringLiteral("main.c")});
     EXPECT_EQ(r.exitCode, 1);

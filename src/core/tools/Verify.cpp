@@ -71,14 +71,17 @@ struct Checker
                 continue;
             }
             named.insert(f.Filename);
+            named.insert(QFileInfo(archive::stagedPath(*path, f.VerNo)).fileName());
             // A staged copy of the stored version is what the next reader would put in place.
             if (QFileInfo::exists(archive::stagedPath(*path, f.VerNo))) {
                 const QString line = QStringLiteral("Project '%1': '%2' has a half-finished staged copy.").arg(project.Description, f.Filename);
                 if (repair)
                     archive::settleMasterCopy(*path, f.VerNo, false);
-                fault(line, repair && !QFileInfo::exists(archive::stagedPath(*path, f.VerNo)));
+                const bool settled = repair && !QFileInfo::exists(archive::stagedPath(*path, f.VerNo));
+                fault(line, settled);
+                if (!settled) // the master copy is the staged one's until it is settled
+                    continue;
             }
-            named.insert(QFileInfo(archive::stagedPath(*path, f.VerNo)).fileName());
             if (!QFileInfo::exists(*path)) {
                 fault(QStringLiteral("Project '%1': '%2' has no master copy.").arg(project.Description, f.Filename), false);
                 continue;

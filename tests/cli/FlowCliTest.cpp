@@ -197,6 +197,31 @@ TEST_P(FlowCli, AdministratorReleasesAStaleCheckOut)
     EXPECT_TRUE(r.out.contains(QStringLiteral("was released by 'ADM'"))) << r.out.toStdString();
 }
 
+TEST_P(FlowCli, VerifyListsFaultsAndRepairSetsStrayFilesAside)
+{
+    write(priv(kAdm, QStringLiteral("main.c")), "int main() {}\n");
+    ASSERT_EQ(run(kAdm, {QStringLiteral("add"), QStringLiteral("main.c"), QStringLiteral("--category"), QStringLiteral("Source")}).exitCode, 0);
+    CliResult r = run(kAdm, {QStringLiteral("verify")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("No faults found.\n"));
+    EXPECT_EQ(run(kAb, {QStringLiteral("verify")}).exitCode, 1);
+    EXPECT_EQ(run(kAdm, {QStringLiteral("verify"), QStringLiteral("--project"), QStringLiteral("Nope")}).exitCode, 1);
+    EXPECT_EQ(run(kAdm, {QStringLiteral("verify"), QStringLiteral("extra")}).exitCode, 2);
+
+    write(QDir(dir(QStringLiteral("master"))).filePath(QStringLiteral("stray.c")), "x");
+    const QString line = QStringLiteral("Project 'Shop': 'stray.c' in the master directory is a file no row names.");
+    r = run(kAdm, {QStringLiteral("verify"), QStringLiteral("--project"), QStringLiteral("Shop")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, QStringLiteral("fault\t") + line + QStringLiteral("\n1 fault(s) found.\n"));
+    r = run(kAdm, {QStringLiteral("--json"), QStringLiteral("verify"), QStringLiteral("--repair")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QJsonArray rows = QJsonDocument::fromJson(r.out.toUtf8()).array();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.at(0).toObject().value(QStringLiteral("fault")).toString(), line);
+    EXPECT_TRUE(rows.at(0).toObject().value(QStringLiteral("mended")).toBool());
+    EXPECT_EQ(run(kAdm, {QStringLiteral("verify")}).exitCode, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, FlowCli, ::testing::ValuesIn(backends()), backendName);
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "db/Schema.h"
 #include "flows/CheckOutIn.h"
 #include "flows/FileListModels.h"
+#include "flows/GetRevert.h"
+#include "flows/ReleaseCheckOut.h"
 #include "flows/TfrmORVANEProperties.h"
 
 #include <QGroupBox>
@@ -17,8 +19,6 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include "flows/ReleaseCheckOut.h"
-
 #include <QStandardPaths>
 #include <QToolButton>
 
@@ -351,6 +351,7 @@ private slots:
         auto abWs = flows::Workspace::load(*ab);
         QVERIFY(abWs);
         SilentInteraction quiet;
+        QCOMPARE(flows::fetchFile(*abWs, QStringLiteral("util.c"), quiet), flows::FileResult::Done);
         QCOMPARE(flows::checkOutFile(*abWs, QStringLiteral("util.c"), quiet), flows::FileResult::Done);
         main->action(QStringLiteral("topREFRESHALL"))->trigger();
         FileListView *list = f.master()->list();

@@ -117,8 +117,6 @@ struct Checker
                 continue;
             else if (isTransferLeftover(name))
                 what = QStringLiteral("a leftover of an interrupted transfer");
-            else if (archive::isReservedName(name))
-                continue;
             else
                 what = QStringLiteral("a file no row names");
             const QString line = QStringLiteral("Project '%1': '%2' in the master directory is %3.").arg(project.Description, name, what);

@@ -32,6 +32,8 @@ TEST_P(Verify, FindsEachFaultAndRepairMendsOrSetsItAside)
     const Case cases[] = {
         {"file no row names", [this] { write(this->masterPath(QStringLiteral("stray.c")), "x"); },
          "Project 'Demo': 'stray.c' in the master directory is a file no row names.", true},
+        {"archived file without its version row", [this] { write(this->masterPath(QStringLiteral("00000099.orv")), "x"); },
+         "Project 'Demo': '00000099.orv' in the master directory is a file no row names.", true},
         {"leftover of a transfer", [this] { write(this->masterPath(QStringLiteral(".a.c.Xy12.tmp")), "half"); },
          "Project 'Demo': '.a.c.Xy12.tmp' in the master directory is a leftover of an interrupted transfer.", true},
         {"link", [this] { ASSERT_TRUE(QFile::link(QStringLiteral("/etc/hostname"), this->masterPath(QStringLiteral("lnk.c")))); },

@@ -325,17 +325,6 @@ QString applyProjectOptions(const Args &a, const QStringList &comments, const QS
     return {};
 }
 
-// The project a command names, or the refusal already printed.
-std::optional<db::ProjectRow> namedProject(Context &c, const QString &name, int &rc)
-{
-    auto p = admin::findProjectByName(c.session->db(), name);
-    if (!p || !*p) {
-        rc = c.refuse(p ? admin::projectGoneText() : p.error().text);
-        return std::nullopt;
-    }
-    return **p;
-}
-
 QString projectsUsage()
 {
     return QStringLiteral(
@@ -574,6 +563,17 @@ QString formsOf(const QString &usageText)
 }
 
 } // namespace
+
+// The project a command names, or the refusal already printed.
+std::optional<db::ProjectRow> namedProject(Context &c, const QString &name, int &rc)
+{
+    auto p = admin::findProjectByName(c.session->db(), name);
+    if (!p || !*p) {
+        rc = c.refuse(p ? admin::projectGoneText() : p.error().text);
+        return std::nullopt;
+    }
+    return **p;
+}
 
 void addAdminCommands(QList<Command> &commands)
 {

@@ -4,6 +4,7 @@
 #include "db/Pack.h"
 #include "db/Setup.h"
 #include "db/TableAccess.h"
+#include "tools/Verify.h"
 
 #include <QJsonObject>
 #include <QThread>
@@ -123,6 +124,40 @@ int holdLock(Context &c)
     return ExitOk;
 }
 
+// Checks the shared data and lists each fault; with --repair mends what it can.
+int verify(Context &c)
+{
+    auto a = Args::parse(c.args, {QStringLiteral("--project")}, {QStringLiteral("--repair")});
+    if (!a || !a->positional.isEmpty())
+        return c.usage(QStringLiteral("usage: orvane-cli verify [--project NAME] [--repair]"));
+    if (int rc = c.logOn())
+        return rc;
+    if (c.session->currentUser() != db::administratorInits())
+        return c.refuse(QStringLiteral("Only the administrator can verify the database."));
+    std::optional<int> code;
+    if (a->has(QStringLiteral("--project"))) {
+        int rc = ExitOk;
+        const auto project = namedProject(c, a->value(QStringLiteral("--project")), rc);
+        if (!project)
+            return rc;
+        code = project->Code;
+    }
+    const bool repair = a->has(QStringLiteral("--repair"));
+    auto report = tools::verifyData(*c.session, code, repair);
+    if (!report)
+        return c.refuse(report.error().text);
+    Listing listing(c);
+    for (const QString &f : report->faults) {
+        const bool mended = report->mended.contains(f);
+        listing.add({{QStringLiteral("fault"), f}, {QStringLiteral("mended"), mended}},
+                    {repair ? (mended ? QStringLiteral("mended") : QStringLiteral("left")) : QStringLiteral("fault"), f});
+    }
+    listing.finish();
+    if (!c.json)
+        c.print(report->clean() ? QStringLiteral("No faults found.") : QStringLiteral("%1 fault(s) found.").arg(report->faults.size()));
+    return report->clean() || (repair && report->allMended()) ? ExitOk : ExitRefused;
+}
+
 } // namespace
 
 void addBaseCommands(QList<Command> &commands)
@@ -131,7 +166,9 @@ void addBaseCommands(QList<Command> &commands)
              << Command{QStringLiteral("pack"), QStringLiteral("pack                   compact and re-index the database"), pack}
              << Command{QStringLiteral("whoami"), QStringLiteral("whoami                 log on and show initials and name"), whoami}
              << Command{QStringLiteral("events"), QStringLiteral("events [--project NAME]  list the event log"), events, QStringLiteral("--project NAME  only this project's events")}
-             << Command{QStringLiteral("hold-lock"), QStringLiteral("hold-lock TABLE KEY... [--seconds N]  take a row lock and hold it"), holdLock, QStringLiteral("--seconds N  how long to hold the lock")};
+             << Command{QStringLiteral("hold-lock"), QStringLiteral("hold-lock TABLE KEY... [--seconds N]  take a row lock and hold it"), holdLock, QStringLiteral("--seconds N  how long to hold the lock")}
+             << Command{QStringLiteral("verify"), QStringLiteral("verify [--project NAME] [--repair]  check the shared data (administrator)"), verify,
+                        QStringLiteral("--project NAME  only this project (else every project)\n--repair  mend what can be mended, set aside what cannot")};
 }
 
 } // namespace orv::cli

@@ -108,6 +108,9 @@ void addFlowCommands(QList<Command> &commands);  // status, add, checkout, check
 void addMessageCommands(QList<Command> &commands); // messages, send, request, reply, wait
 void addToolCommands(QList<Command> &commands);    // backup
 
+// The project a command names, or the refusal already printed.
+std::optional<db::ProjectRow> namedProject(Context &c, const QString &name, int &rc);
+
 QString readPassword(const char *envVar, const QString &prompt);
 
 // Whether a data location may be given as an argument: not with a database password in it,

@@ -8,6 +8,7 @@
 #include "flows/CommandRule.h"
 #include "flows/GetRevert.h"
 #include "flows/MasterList.h"
+#include "flows/ReleaseCheckOut.h"
 #include "flows/RemoveMove.h"
 
 #include <QFileInfo>
@@ -233,6 +234,36 @@ int revertToCommand(Context &c)
     return ExitOk;
 }
 
+// The administrator frees files of the active project, or of the project named.
+int releaseCommand(Context &c)
+{
+    auto a = Args::parse(c.args, {QStringLiteral("--project")}, {});
+    if (!a || a->positional.isEmpty())
+        return c.usage(QStringLiteral("usage: orvane-cli [--yes] release FILE... [--project NAME]"));
+    int rc = ExitOk;
+    std::optional<Workspace> ws;
+    if (a->has(QStringLiteral("--project"))) {
+        if ((rc = c.logOn()) != ExitOk)
+            return rc;
+        const auto project = namedProject(c, a->value(QStringLiteral("--project")), rc);
+        if (!project)
+            return rc;
+        ws = Workspace{};
+        ws->session = c.session.get();
+        ws->project = *project;
+        ws->user.UserInits = c.session->currentUser();
+    } else if (!(ws = openWorkspace(c, rc))) {
+        return rc;
+    }
+    if (ws->currentUser() != db::administratorInits())
+        return c.refuse(flows::releaseAdministratorOnlyText());
+    int refused = 0;
+    const QStringList names = fileNamesOf(c, *ws, a->positional, refused);
+    const BatchResult result = flows::releaseCheckOuts(*ws, names, c.ui);
+    printEach(c, result.done, QStringLiteral("Released '%1'."));
+    return exitOf(refused, result);
+}
+
 } // namespace
 
 void addFlowFileCommands(QList<Command> &commands)
@@ -244,9 +275,11 @@ void addFlowFileCommands(QList<Command> &commands)
              << Command{QStringLiteral("get"), QStringLiteral("get FILE...            fetch new or changed files"), getCommand}
              << Command{QStringLiteral("sync"), QStringLiteral("sync [--category C]    fetch every new or changed file"), syncCommand, QStringLiteral("--category C  only the files of this category")}
              << Command{QStringLiteral("revert"), QStringLiteral("revert FILE...         put the last checked-in version back over private copies"), revertCommand}
-             << Command{QStringLiteral("remove"), QStringLiteral("remove FILE...         take files out of the project"), removeCommand, QStringLiteral("--to CAT  the category to move to")}
+             << Command{QStringLiteral("remove"), QStringLiteral("remove FILE...         take files out of the project"), removeCommand}
              << Command{QStringLiteral("move"), QStringLiteral("move FILE... --to CAT  move files to another category"), moveCommand, QStringLiteral("--to CAT  the category to move to")}
-             << Command{QStringLiteral("revert-to"), QStringLiteral("revert-to FILE VERSION  make an archived version current again"), revertToCommand};
+             << Command{QStringLiteral("revert-to"), QStringLiteral("revert-to FILE VERSION  make an archived version current again"), revertToCommand}
+             << Command{QStringLiteral("release"), QStringLiteral("release FILE... [--project NAME]  free files checked out by others (administrator)"), releaseCommand,
+                        QStringLiteral("--project NAME  the project of the files (else the active project)")};
 }
 
 } // namespace orv::cli

@@ -156,6 +156,72 @@ TEST_P(FlowCli, NoActiveProjectIsRefusedWithAHint)
     EXPECT_EQ(s.err.trimmed(), QStringLiteral("User 'CD' has no active project set.\n\nSet one with 'orvane-cli use PROJECT --private DIR'."));
 }
 
+TEST_P(FlowCli, AdministratorReleasesAStaleCheckOut)
+{
+    write(priv(kAdm, QStringLiteral("main.c")), "int main() {}\n");
+    ASSERT_EQ(run(kAdm, {QStringLiteral("add"), QStringLiteral("main.c"), QStringLiteral("--category"), QStringLiteral("Source")}).exitCode, 0);
+    ASSERT_EQ(run(kAb, {QStringLiteral("sync")}).exitCode, 0);
+    ASSERT_EQ(run(kAb, {QStringLiteral("checkout"), QStringLiteral("main.c")}).exitCode, 0);
+    write(priv(kAb, QStringLiteral("main.c")), "int main() { return 2; }\n");
+
+    struct Refused
+    {
+        const char *why;
+        QString user;
+        QStringList args;
+        int exitCode;
+    };
+    const Refused refused[] = {
+        {"no file", kAdm, {QStringLiteral("release")}, 2},
+        {"not confirmed", kAdm, {QStringLiteral("release"), QStringLiteral("main.c")}, 1},
+        {"not the administrator", kAb, {QStringLiteral("--yes"), QStringLiteral("release"), QStringLiteral("main.c")}, 1},
+        {"unknown project", kAdm, {QStringLiteral("--yes"), QStringLiteral("release"), QStringLiteral("main.c"), QStringLiteral("--project"), QStringLiteral("Nope")}, 1},
+    };
+    for (const Refused &c : refused) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(run(c.user, c.args).exitCode, c.exitCode);
+        EXPECT_EQ(statusOf(kAdm, QStringLiteral("main.c")), QStringLiteral("Checked Out By 'AB'"));
+    }
+
+    CliResult r = run(kAdm, {QStringLiteral("--yes"), QStringLiteral("release"), QStringLiteral("main.c"), QStringLiteral("--project"), QStringLiteral("Shop")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("Released 'main.c'.\n"));
+    // Available to everyone whose copy holds the last checked-in version.
+    EXPECT_EQ(statusOf(kAdm, QStringLiteral("main.c")), QStringLiteral("Available"));
+
+    r = run(kAb, {QStringLiteral("checkin"), QStringLiteral("main.c")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("cannot be checked in"))) << r.err.toStdString();
+    EXPECT_EQ(read(priv(kAb, QStringLiteral("main.c"))), QByteArray("int main() { return 2; }\n"));
+    r = run(kAb, {QStringLiteral("messages")});
+    EXPECT_TRUE(r.out.contains(QStringLiteral("was released by 'ADM'"))) << r.out.toStdString();
+}
+
+TEST_P(FlowCli, VerifyListsFaultsAndRepairSetsStrayFilesAside)
+{
+    write(priv(kAdm, QStringLiteral("main.c")), "int main() {}\n");
+    ASSERT_EQ(run(kAdm, {QStringLiteral("add"), QStringLiteral("main.c"), QStringLiteral("--category"), QStringLiteral("Source")}).exitCode, 0);
+    CliResult r = run(kAdm, {QStringLiteral("verify")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("No faults found.\n"));
+    EXPECT_EQ(run(kAb, {QStringLiteral("verify")}).exitCode, 1);
+    EXPECT_EQ(run(kAdm, {QStringLiteral("verify"), QStringLiteral("--project"), QStringLiteral("Nope")}).exitCode, 1);
+    EXPECT_EQ(run(kAdm, {QStringLiteral("verify"), QStringLiteral("extra")}).exitCode, 2);
+
+    write(QDir(dir(QStringLiteral("master"))).filePath(QStringLiteral("stray.c")), "x");
+    const QString line = QStringLiteral("Project 'Shop': 'stray.c' in the master directory is a file no row names.");
+    r = run(kAdm, {QStringLiteral("verify"), QStringLiteral("--project"), QStringLiteral("Shop")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, QStringLiteral("fault\t") + line + QStringLiteral("\n1 fault(s) found.\n"));
+    r = run(kAdm, {QStringLiteral("--json"), QStringLiteral("verify"), QStringLiteral("--repair")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QJsonArray rows = QJsonDocument::fromJson(r.out.toUtf8()).array();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.at(0).toObject().value(QStringLiteral("fault")).toString(), line);
+    EXPECT_TRUE(rows.at(0).toObject().value(QStringLiteral("mended")).toBool());
+    EXPECT_EQ(run(kAdm, {QStringLiteral("verify")}).exitCode, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, FlowCli, ::testing::ValuesIn(backends()), backendName);
 
 } // namespace

@@ -87,6 +87,7 @@ TfrmORVANEMasterDir::TfrmORVANEMasterDir(WorkViews &views, QWidget *parent) : QW
     connect(addAction(m_popup, "mniCHECKIN", QStringLiteral("Check &In")), &QAction::triggered, this, [&c] { c.checkIn(); });
     connect(addAction(m_popup, "mniCHECKOUT", QStringLiteral("Check O&ut")), &QAction::triggered, this, [&c] { c.checkOut(); });
     addAction(m_popup, "mniREQUEST", QStringLiteral("Re&quest"))->setEnabled(false);
+    connect(addAction(m_popup, "mniRELEASE", QStringLiteral("Re&lease Check-Out")), &QAction::triggered, this, [&c] { c.release(); });
     connect(addAction(m_popup, "mniGET", QStringLiteral("&Get")), &QAction::triggered, this, [&c] { c.get(); });
     connect(addAction(m_popup, "mniREVERT", QStringLiteral("Re&vert")), &QAction::triggered, this, [&c] { c.revert(); });
     connect(addAction(m_popup, "mniREMOVE", QStringLiteral("R&emove"), QKeySequence(Qt::Key_Delete)), &QAction::triggered, this,
@@ -205,6 +206,16 @@ void TfrmORVANEMasterDir::updateCommands()
                   {"mniSENDTO", m_commands.sendTo},   {"mniPROP", m_commands.properties}, {"mniREQUEST", m_commands.request}};
     for (const auto &s : states)
         m_actions.value(QString::fromLatin1(s.name))->setEnabled(s.on);
+
+    // The administrator frees files held by anyone.
+    const QString user = m_views.session().currentUser();
+    bool anyHeld = false;
+    for (const auto &e : selectedEntries())
+        anyHeld = anyHeld || flows::selectedBy(flows::SelectBy::CheckedOutByYou, e, user)
+                  || flows::selectedBy(flows::SelectBy::CheckedOutByOther, e, user);
+    QAction *release = m_actions.value(QStringLiteral("mniRELEASE"));
+    release->setVisible(user == db::administratorInits());
+    release->setEnabled(anyHeld);
 }
 
 void TfrmORVANEMasterDir::selectByStatus(flows::SelectBy item)

@@ -19,6 +19,7 @@
 #include "flows/FileProperties.h"
 #include "flows/GetRevert.h"
 #include "flows/PrivateFiles.h"
+#include "flows/ReleaseCheckOut.h"
 #include "flows/RemoveMove.h"
 
 #include <QApplication>
@@ -116,6 +117,12 @@ void ViewCommands::checkIn()
 void ViewCommands::checkOut()
 {
     if (runOnMasterSelection(flows::checkOutFiles))
+        m_views.refreshMasterListOnSelection();
+}
+
+void ViewCommands::release()
+{
+    if (runOnMasterSelection(flows::releaseCheckOuts))
         m_views.refreshMasterListOnSelection();
 }
 

@@ -23,6 +23,7 @@ public:
     void get();
     void revert();
     void remove();
+    void release(); // the administrator only
     void openMaster();
     void properties();
     void mailTo();

@@ -5,6 +5,8 @@
 #include "db/Schema.h"
 #include "flows/CheckOutIn.h"
 #include "flows/FileListModels.h"
+#include "flows/GetRevert.h"
+#include "flows/ReleaseCheckOut.h"
 #include "flows/TfrmORVANEProperties.h"
 
 #include <QGroupBox>
@@ -337,6 +339,37 @@ private slots:
         QCOMPARE(flows::checkOutFile(*abWs, QStringLiteral("util.c"), quiet), flows::FileResult::Done);
         main->action(QStringLiteral("topREFRESHALL"))->trigger();
         QCOMPARE(ViewsFixture::cell(list, QStringLiteral("util.c"), 4), QStringLiteral("Checked Out By 'AB'"));
+    }
+
+    void releaseFromTheMasterList()
+    {
+        ViewsFixture f;
+        f.addFiles({QStringLiteral("main.c"), QStringLiteral("util.c")});
+        TfrmORVANEMain *main = f.start();
+        QVERIFY(main);
+        auto ab = f.session(QStringLiteral("AB"));
+        auto abWs = flows::Workspace::load(*ab);
+        QVERIFY(abWs);
+        SilentInteraction quiet;
+        QCOMPARE(flows::fetchFile(*abWs, QStringLiteral("util.c"), quiet), flows::FileResult::Done);
+        QCOMPARE(flows::checkOutFile(*abWs, QStringLiteral("util.c"), quiet), flows::FileResult::Done);
+        main->action(QStringLiteral("topREFRESHALL"))->trigger();
+        FileListView *list = f.master()->list();
+        QAction *release = f.master()->action(QStringLiteral("mniRELEASE"));
+
+        ViewsFixture::select(list, {QStringLiteral("main.c")});
+        QVERIFY(release->isVisible());
+        QVERIFY(!release->isEnabled()); // nobody holds it
+
+        ViewsFixture::select(list, {QStringLiteral("util.c")});
+        QVERIFY(release->isEnabled());
+        f.boxes().answerYes();
+        release->trigger();
+        QCOMPARE(f.boxes().texts(Kind::Confirmation),
+                 QStringList{flows::releaseQuestionText(QStringLiteral("util.c"), QStringLiteral("AB"), QStringLiteral("AB Person"))});
+        QCOMPARE(ViewsFixture::cell(list, QStringLiteral("util.c"), 4), QStringLiteral("Available"));
+        QCOMPARE(f.row(QStringLiteral("util.c")).Status, 1);
+        QVERIFY(f.boxes().texts(Kind::Error).isEmpty());
     }
 
     void navigatorOrdersByTextAndFollowsARestingSelection()

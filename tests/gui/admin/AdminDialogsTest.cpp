@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -80,6 +81,7 @@ private slots:
         QCOMPARE(enabledButtons(&dialog), buttons);
         QVERIFY(!child<QCheckBox>(&dialog, "chkLOGGEDON")->isEnabled());
         QVERIFY(child<QLineEdit>(&dialog, "dedFULLNAME")->isReadOnly());
+        QCOMPARE(child<QRadioButton>(&dialog, "rdb2")->text(), QStringLiteral("Use E-Mail"));
 
         // "Logged On" and "Enabled" open up only for the administrator editing someone else.
         if (child<QToolButton>(&dialog, "btnEDIT")->isEnabled()) {

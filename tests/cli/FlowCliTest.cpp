@@ -1,5 +1,7 @@
 #include "FlowCliFixture.h"
 
+#include <QDateTime>
+
 using namespace orv;
 using namespace orv::test;
 
@@ -220,6 +222,25 @@ TEST_P(FlowCli, VerifyListsFaultsAndRepairSetsStrayFilesAside)
     EXPECT_EQ(rows.at(0).toObject().value(QStringLiteral("fault")).toString(), line);
     EXPECT_TRUE(rows.at(0).toObject().value(QStringLiteral("mended")).toBool());
     EXPECT_EQ(run(kAdm, {QStringLiteral("verify")}).exitCode, 0);
+}
+
+// A check-out given up by a revert checks in without a new version, however long the steps took.
+TEST_P(FlowCli, ARevertedCheckOutChecksInAsNotChanged)
+{
+    write(priv(kAdm, QStringLiteral("a.c")), "kept\n");
+    ASSERT_EQ(run(kAdm, {QStringLiteral("add"), QStringLiteral("a.c"), QStringLiteral("--category"), QStringLiteral("Source")}).exitCode, 0);
+    ASSERT_EQ(run(kAdm, {QStringLiteral("checkout"), QStringLiteral("a.c")}).exitCode, 0);
+    write(priv(kAdm, QStringLiteral("a.c")), "botched\n");
+    ASSERT_EQ(run(kAdm, {QStringLiteral("--yes"), QStringLiteral("revert"), QStringLiteral("a.c")}).exitCode, 0);
+    QFile copy(priv(kAdm, QStringLiteral("a.c"))); // as if a while had passed since the check-out
+    ASSERT_TRUE(copy.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(copy.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+    copy.close();
+
+    const CliResult r = run(kAdm, {QStringLiteral("checkin"), QStringLiteral("a.c")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("Checked in 'a.c' (not changed).\n"));
+    EXPECT_EQ(run(kAb, {QStringLiteral("status")}).out.section(QLatin1Char('\t'), 2, 2), QStringLiteral("1.00"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, FlowCli, ::testing::ValuesIn(backends()), backendName);

@@ -11,6 +11,7 @@
 #include "db/TfrmORVANEAlias.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -94,14 +95,30 @@ private slots:
         QVERIFY(!db::EngineConfig::hasAlias());
     }
 
-    void aliasWithoutTablesIsFatal()
+    // The fatal box names the reason under its fixed text.
+    void unusableAliasIsFatal_data()
     {
+        QTest::addColumn<bool>("missing");
+        QTest::addColumn<QString>("reason"); // <dir> stands for the data directory
+        QTest::newRow("no database") << false << "There is no Orvane database in '<dir>'.";
+        QTest::newRow("directory missing") << true << "The data directory '<dir>' does not exist.";
+    }
+
+    void unusableAliasIsFatal()
+    {
+        QFETCH(bool, missing);
+        QFETCH(QString, reason);
         GuiEnvironment env;
-        QVERIFY(db::EngineConfig::registerAlias(env.dataDir())); // the directory holds no database
+        QVERIFY(db::EngineConfig::registerAlias(env.dataDir()));
+        if (missing)
+            QVERIFY(QDir(env.dataDir()).removeRecursively());
         BoxScript boxes;
         Startup startup;
         QCOMPARE(startup.start({}), Startup::Outcome::Ended);
-        QCOMPARE(boxes.texts(Kind::Error), QStringList{Startup::compulsoryFileText()});
+        const QStringList texts = boxes.texts(Kind::Error);
+        QCOMPARE(texts.size(), 1);
+        QVERIFY2(texts.first().startsWith(Startup::compulsoryFileText() + QStringLiteral("\n\n")), qPrintable(texts.first()));
+        QVERIFY2(texts.first().contains(reason.replace(QStringLiteral("<dir>"), QDir::toNativeSeparators(env.dataDir()))), qPrintable(texts.first()));
     }
 
     void logonRefusals_data()

@@ -30,6 +30,13 @@ QString noActiveProjectText(const QString &inits)
         .arg(inits);
 }
 
+QString deletedActiveProjectText(const QString &inits, int code)
+{
+    // Its name went with its row; the code is what is left of it.
+    return noActiveProjectText(inits).replace(QStringLiteral(" set.\n"),
+                                              QStringLiteral(" set:\nits active project (code %1) has been deleted.\n").arg(code));
+}
+
 QString privateDirMissingText(const QString &dir)
 {
     return QStringLiteral("Serious error: unable to locate private\ndirectory '%1'.\n\nPlease check it exists in 'System/Set active project'.")
@@ -115,7 +122,12 @@ Result<ProjectConnection> connectActiveProject(Session &session, const std::func
     if (!project)
         return fail(project.error());
     c.project = *project;
-    ORV_TRY(session.logEvent(QStringLiteral("Connected to project '%1'.").arg(c.project ? c.project->Description : QString()), true));
+    if (!c.project) { // deleted: no events, and views emptied of what they showed
+        if (refreshViews)
+            refreshViews(c);
+        return c;
+    }
+    ORV_TRY(session.logEvent(QStringLiteral("Connected to project '%1'.").arg(c.project->Description), true));
     if (refreshViews)
         refreshViews(c);
     ORV_TRY(session.logEvent(QStringLiteral("Initialised system OK."), true));
@@ -126,6 +138,8 @@ void warnAboutConnection(const ProjectConnection &connection, const QString &cur
 {
     if (!connection.active)
         ui.warn(noActiveProjectText(currentUser));
+    else if (!connection.project)
+        ui.warn(deletedActiveProjectText(currentUser, connection.active->Code));
     else if (!QDir(connection.active->LocalDir).exists() || connection.active->LocalDir.isEmpty())
         ui.warn(privateDirMissingText(connection.active->LocalDir));
 }

@@ -20,6 +20,7 @@ QString initialsGoneText();
 QString userNotRecognisedText();
 QString remoteLogOffText();
 QString noActiveProjectText(const QString &inits);
+QString deletedActiveProjectText(const QString &inits, int code);
 QString privateDirMissingText(const QString &dir);
 
 // The logon dialog's checks on Okay, in order: known initials, password, enabled account, and
@@ -45,10 +46,12 @@ struct ProjectConnection
 };
 
 // Connects the user's active project: the "Connected" event, then refreshViews (the lists are
-// rebuilt), then "Initialised system OK."; nothing is written without an active project.
+// rebuilt), then "Initialised system OK."; nothing is written or refreshed without an active
+// project; when it has been deleted the views are refreshed (emptied) and nothing is written.
 Result<ProjectConnection> connectActiveProject(Session &session, const std::function<void(const ProjectConnection &)> &refreshViews);
 
-// The warning that follows a connection: no active project, or its private directory missing.
+// The warning that follows a connection: no active project, its project deleted, or its private
+// directory missing.
 void warnAboutConnection(const ProjectConnection &connection, const QString &currentUser, Interaction &ui);
 
 } // namespace orv::app

@@ -158,9 +158,9 @@ FileResult checkInFile(const Workspace &ws, const QString &fileName, Interaction
     }
     archive::settleMasterCopy(masterPath, edit->row.VerNo, true);
 
-    // The stamp has a two-second grain: an edit made within two seconds of the check-out keeps the
-    // stamp, so an equal stamp counts as "not changed" only when the bytes are the master copy's too.
-    const bool unchanged = archive::getVersion(privatePath) == edit->row.VersionA && archive::sameAsStored(privatePath, masterPath);
+    // The bytes decide, not the stamp: an edit within the stamp's two-second grain keeps the stamp,
+    // and a revert or an edit undone moves the stamp while the bytes stay the master copy's.
+    const bool unchanged = archive::sameAsStored(privatePath, masterPath);
     return unchanged ? checkInUnchanged(ws, *edit, privatePath, ui) : checkInChanged(ws, *edit, privatePath, masterPath, ui);
 }
 

@@ -3,6 +3,7 @@
 #include "FileStatus.h"
 #include "archive/FileNames.h"
 #include "archive/RevertToVersion.h"
+#include "archive/Transfer.h"
 #include "archive/VersionHistory.h"
 #include "db/Schema.h"
 #include "db/TableAccess.h"
@@ -41,7 +42,9 @@ Result<FileProperties> show(const Workspace &ws, const db::FileRow &row, const Q
         return fail(unableToLoadText(p.storedPath));
     p.masterLocation = ws.project.MasterDir;
     p.privateLocation = archived ? QStringLiteral("[N/A] - Archived") : ws.localDir;
-    p.size = formatFileSize(info.size()) + QStringLiteral(" Bytes");
+    // The plain size, as the lists show it, then what the stored copy takes with its tag.
+    p.size = QStringLiteral("%1 Bytes\n%2 Bytes stored")
+                 .arg(formatFileSize(qMax<qint64>(0, info.size() - archive::StoredTagSize)), formatFileSize(info.size()));
     p.compressed = QStringLiteral("Huffman=No, Delta=No, Encrypted=Yes");
     p.version = versionText;
     p.status = statusText;

@@ -12,7 +12,7 @@ struct FileProperties
     QString storedPath;
     QString masterLocation;
     QString privateLocation; // "[N/A] - Archived" for an archived version
-    QString size;            // of the stored file, tag included: "%2.0n Bytes"
+    QString size;            // "%2.0n Bytes" plain, as the lists show it, and on a second line the stored file's size
     QString compressed;
     QString version;
     QString status;

@@ -22,7 +22,7 @@ Result<PrivateList> buildPrivateList(const Workspace &ws, bool anyFile)
     PrivateList list;
     list.caption = QStringLiteral("Path: %1").arg(ws.localDir);
 
-    QSet<QString> controlled;
+    QSet<QString> controlled; // then also every file listed so far
     auto walked = db::Table<db::FileRow>(ws.db()).walk(db::Where().eq(QStringLiteral("ProjCode"), ws.project.Code), [&](const db::FileRow &f) {
         controlled.insert(f.Filename);
         return true;
@@ -39,6 +39,7 @@ Result<PrivateList> buildPrivateList(const Workspace &ws, bool anyFile)
         for (const QFileInfo &info : found) {
             if (controlled.contains(info.fileName()))
                 continue;
+            controlled.insert(info.fileName()); // a file matching several filters is listed once
             list.rows.append({info.fileName(), formatFileSize(info.size()), info.size()});
         }
     }

@@ -20,7 +20,8 @@ struct PrivateList
 
 // The files of the private directory that are not under version control: those matching the
 // project's filters in filter order (every file with anyFile, the "*.*" button), normal files only
-// (no hidden files, no directories). A file matching two filters is listed twice.
+// (no hidden files, no directories). A file matching several filters is listed once, where its
+// first filter puts it.
 Result<PrivateList> buildPrivateList(const Workspace &ws, bool anyFile);
 // buildPrivateList, then the event "Refreshed private directory.".
 Result<PrivateList> refreshPrivateList(const Workspace &ws, bool anyFile);

@@ -10,6 +10,8 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,6 +37,7 @@ TfrmORVANEActive::TfrmORVANEActive(Session &session, QWidget *parent) : QDialog(
     m_dir->setMaxLength(255);
     m_dir->setToolTip(QStringLiteral("Private directory. The directory which contains the files that you will be developing from."));
     setBoxEditable(m_dir, true);
+    m_dir->setMinimumWidth(m_dir->fontMetrics().averageCharWidth() * 48); // room for a real path
     auto *sel = new QPushButton(QStringLiteral("..."), m_details);
     sel->setObjectName(QStringLiteral("btnSEL"));
     sel->setToolTip(QStringLiteral("Browse directories."));
@@ -60,6 +63,7 @@ TfrmORVANEActive::TfrmORVANEActive(Session &session, QWidget *parent) : QDialog(
     grid->addWidget(m_dir, 1, 1);
     grid->addWidget(sel, 1, 2);
     grid->addWidget(note, 2, 0, 1, 3);
+    grid->setColumnStretch(1, 1); // the fields widen with the dialog
 
     const auto [buttons, ok, close] = okCloseButtons(this);
     m_ok = ok;
@@ -135,11 +139,24 @@ void TfrmORVANEActive::btnPROJMAINTClick()
     loadProjects(chosen.isValid() ? std::optional<int>(chosen.toInt()) : std::nullopt);
 }
 
+QString TfrmORVANEActive::createPrivateDirQuestion(const QString &dir)
+{
+    return QStringLiteral("The private directory '%1' does not exist.\n\nDo you want to create it?").arg(dir);
+}
+
 void TfrmORVANEActive::btnOKClick()
 {
     if (!m_edit)
         return;
     dedLOCALDIRExit();
+    const QString dir = m_dir->text();
+    if (!dir.isEmpty() && QDir::isAbsolutePath(dir) && !QFileInfo::exists(dir)) {
+        if (!m_ui.confirm(createPrivateDirQuestion(dir))) {
+            m_dir->setFocus();
+            return;
+        }
+        (void)QDir().mkpath(dir); // a failure is reported by the directory's own check below
+    }
     const QVariant chosen = m_code->currentData();
     auto done = m_edit->accept(chosen.isValid() ? std::optional<int>(chosen.toInt()) : std::nullopt, m_dir->text(), m_ui);
     if (!done)

@@ -26,6 +26,9 @@ public:
     bool ready() const { return m_edit.has_value(); }
     void reject() override;
 
+    // Asked on Okay when the private directory does not exist yet; Yes creates it.
+    static QString createPrivateDirQuestion(const QString &dir);
+
 private:
     void btnOKClick();
     void btnSELClick();

@@ -69,7 +69,7 @@ TfrmORVANEUsers::TfrmORVANEUsers(Session &session, QWidget *parent) : QDialog(pa
     m_email = box(this, "dedEMAIL", 255);
     m_telephone = box(this, "dedTELEPHONE", 30);
     const char *contactNames[] = {"rdb1", "rdb2", "rdb3"};
-    const QString contactCaptions[] = {QStringLiteral("Use Orvane Message System"), QStringLiteral("Use E-Mail (MAPI)"),
+    const QString contactCaptions[] = {QStringLiteral("Use Orvane Message System"), QStringLiteral("Use E-Mail"),
                                        QStringLiteral("Use Telephone")};
     auto *contacts = new QButtonGroup(this);
     for (int i = 0; i < 3; ++i) {

@@ -61,7 +61,7 @@ Startup::Outcome Startup::start(const QStringList &arguments)
     auto session = Session::open();
     if (!session) {
         qWarning("orvane: %s", qUtf8Printable(session.error().text));
-        MessageBoxes::error(nullptr, compulsoryFileText());
+        MessageBoxes::error(nullptr, compulsoryFileText() + QStringLiteral("\n\n") + session.error().text);
         return Outcome::Ended;
     }
     m_session = std::move(*session);

@@ -40,17 +40,54 @@ bool mailFile(const QString &path)
     return startFirst({{QStringLiteral("xdg-email"), QStringLiteral("--attach")}}, {path});
 }
 
+QStringList systemInformationPrograms()
+{
+    return {QStringLiteral("kinfocenter"), QStringLiteral("hardinfo2"), QStringLiteral("hardinfo"), QStringLiteral("gnome-system-monitor")};
+}
+
 bool showSystemInformation()
 {
     QList<QStringList> programs;
-    for (const char *name : {"kinfocenter", "hardinfo2", "hardinfo", "gnome-system-monitor"})
-        programs << QStringList{QString::fromLatin1(name)};
+    for (const QString &name : systemInformationPrograms())
+        programs << QStringList{name};
     return startFirst(programs, {});
 }
 
 QString desktopDirectory()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("xdg-user-dir"));
+    if (!program.isEmpty()) {
+        QProcess query;
+        query.start(program, {QStringLiteral("DESKTOP")});
+        if (query.waitForFinished(5000) && query.exitStatus() == QProcess::NormalExit && query.exitCode() == 0) {
+            const QString named = QString::fromLocal8Bit(query.readAllStandardOutput()).trimmed();
+            if (QDir::isAbsolutePath(named))
+                return QDir::cleanPath(named);
+        }
+    }
+    return QDir(QDir::homePath()).filePath(QStringLiteral("Desktop"));
+}
+
+QString noFileManagerText()
+{
+    return QStringLiteral("Unable to open the file manager.");
+}
+
+QString noTextEditorText()
+{
+    return QStringLiteral("Unable to open your text editor.");
+}
+
+QString noMailProgramText()
+{
+    return QStringLiteral("Unable to open your mail program.");
+}
+
+QString noSystemInformationText()
+{
+    QStringList names = systemInformationPrograms();
+    const QString last = names.takeLast();
+    return QStringLiteral("Unable to open a system information program (%1 or %2).").arg(names.join(QStringLiteral(", ")), last);
 }
 
 } // namespace orv::gui::desktop

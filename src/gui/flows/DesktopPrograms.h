@@ -14,10 +14,17 @@ bool openDirectory(const QString &directory);
 bool openInTextEditor(const QString &path);
 // A new mail in the user's mail client with the file attached.
 bool mailFile(const QString &path);
-// A system information program, the first one installed.
+// A system information program, the first of systemInformationPrograms() installed.
 bool showSystemInformation();
-// The desktop folder.
+QStringList systemInformationPrograms();
+// The desktop folder: what `xdg-user-dir DESKTOP` names, else ~/Desktop; it may not exist yet.
 QString desktopDirectory();
+
+// The boxes shown when a program cannot be started, naming what the command starts on this system.
+QString noFileManagerText();
+QString noTextEditorText();
+QString noMailProgramText();
+QString noSystemInformationText();
 
 // Starts the first command of the list whose program is found; a command is the program followed
 // by its own arguments, and `arguments` come after them.

@@ -98,10 +98,10 @@ TfrmORVANEMasterDir::TfrmORVANEMasterDir(WorkViews &views, QWidget *parent) : QW
     sendTo->setObjectName(QStringLiteral("mniSENDTO"));
     sendTo->menuAction()->setObjectName(QStringLiteral("mniSENDTO"));
     m_actions.insert(QStringLiteral("mniSENDTO"), sendTo->menuAction());
-    connect(addAction(sendTo, "mniMAIL", QStringLiteral("Mail Recipient Using Microsoft Outlook")), &QAction::triggered, this,
+    connect(addAction(sendTo, "mniMAIL", QStringLiteral("Mail Recipient")), &QAction::triggered, this,
             [&c] { c.mailTo(); });
-    connect(addAction(sendTo, "mniNOTEPAD", QStringLiteral("Notepad.exe")), &QAction::triggered, this, [&c] { c.editorTo(); });
-    connect(addAction(sendTo, "mniDESKTOP", QStringLiteral("Windows Desktop")), &QAction::triggered, this, [&c] { c.desktopTo(); });
+    connect(addAction(sendTo, "mniNOTEPAD", QStringLiteral("Text Editor")), &QAction::triggered, this, [&c] { c.editorTo(); });
+    connect(addAction(sendTo, "mniDESKTOP", QStringLiteral("Desktop")), &QAction::triggered, this, [&c] { c.desktopTo(); });
     connect(addAction(m_popup, "mniPROP", QStringLiteral("&Properties")), &QAction::triggered, this, [&c] { c.properties(); });
 
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TfrmORVANEMasterDir::selectionChanged);

@@ -23,6 +23,7 @@
 #include "flows/RemoveMove.h"
 
 #include <QApplication>
+#include <QDir>
 
 namespace orv::gui {
 
@@ -210,19 +211,22 @@ void ViewCommands::openPrivate()
 void ViewCommands::mailTo()
 {
     if (auto t = firstSelected(true); t && !desktop::mailFile(t->privatePath))
-        m_views.ui().error(QStringLiteral("Unable to open 'outlook.exe'."));
+        m_views.ui().error(desktop::noMailProgramText());
 }
 
 void ViewCommands::editorTo()
 {
     if (auto t = firstSelected(true); t && !desktop::openInTextEditor(t->privatePath))
-        m_views.ui().error(QStringLiteral("Unable to open 'notepad.exe'."));
+        m_views.ui().error(desktop::noTextEditorText());
 }
 
 void ViewCommands::desktopTo()
 {
-    if (auto t = firstSelected(true))
-        flows::copyToDirectory(t->ws, t->fileName, desktop::desktopDirectory(), m_views.ui());
+    if (auto t = firstSelected(true)) {
+        const QString directory = desktop::desktopDirectory();
+        (void)QDir().mkpath(directory); // a missing desktop is made; a failure shows as the copy's own box
+        flows::copyToDirectory(t->ws, t->fileName, directory, m_views.ui());
+    }
 }
 
 void ViewCommands::properties()

@@ -359,19 +359,19 @@ void WorkViews::explore()
             directory = view == m_master ? ws->project.MasterDir : ws->localDir;
     }
     if (!desktop::openDirectory(directory))
-        MessageBoxes::information(&m_main, QStringLiteral("Unable to open 'explorer.exe'"));
+        MessageBoxes::information(&m_main, desktop::noFileManagerText());
 }
 
 void WorkViews::registryEditor()
 {
     if (!desktop::openInTextEditor(app::userSettingsPath()))
-        MessageBoxes::error(&m_main, QStringLiteral("Unable to open 'regedit.exe'."));
+        MessageBoxes::error(&m_main, desktop::noTextEditorText());
 }
 
 void WorkViews::systemInformation()
 {
     if (!desktop::showSystemInformation())
-        MessageBoxes::error(&m_main, QStringLiteral("Unable to open 'msinfo32.exe'."));
+        MessageBoxes::error(&m_main, desktop::noSystemInformationText());
 }
 
 bool WorkViews::isOpenInEditor(const QString &fileName) const

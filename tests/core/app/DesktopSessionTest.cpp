@@ -266,6 +266,20 @@ TEST_P(DesktopSessionTest, ConnectingTheActiveProject)
     ui.clear();
     app::warnAboutConnection(*app::connectActiveProject(*m_session, refresh), m_session->currentUser(), ui);
     EXPECT_TRUE(ui.boxes().isEmpty());
+
+    // The active project deleted: as without one, the warning naming what is left of it.
+    ASSERT_TRUE(Table<ProjectRow>(db()).remove(db::Where().eq(QStringLiteral("Code"), 5)));
+    ASSERT_TRUE(Table<EventRow>(db()).remove({}));
+    ui.clear();
+    refreshed = 0;
+    auto deleted = app::connectActiveProject(*m_session, refresh);
+    ASSERT_TRUE(deleted);
+    app::warnAboutConnection(*deleted, m_session->currentUser(), ui);
+    EXPECT_EQ(refreshed, 1);
+    EXPECT_TRUE(eventTexts().isEmpty());
+    EXPECT_EQ(ui.texts(Kind::Warn),
+              QStringList{QStringLiteral("User 'ADM' has no active project set:\nits active project (code 5) has been deleted.\n\n"
+                                         "Before you can do anything you must define\nan active project using 'System/Set active project'.")});
 }
 
 TEST_P(DesktopSessionTest, InternalErrorWritesTheEventAndShowsTheBox)

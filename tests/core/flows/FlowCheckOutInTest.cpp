@@ -9,6 +9,8 @@
 #include "flows/GetRevert.h"
 #include "flows/MasterList.h"
 
+#include <functional>
+
 namespace orv::test {
 namespace {
 
@@ -141,6 +143,48 @@ TEST_P(FlowCheckOutIn, AnEditWithinTheStampsTwoSecondsStillMakesANewVersion)
     EXPECT_EQ(flows::checkInFile(adm(), QStringLiteral("a.c"), ui), FileResult::Done);
     EXPECT_EQ(fileRow(QStringLiteral("a.c")).VerNo, 101);
     EXPECT_EQ(masterBytes(QStringLiteral("a.c")), QByteArray("edited!\n"));
+}
+
+TEST_P(FlowCheckOutIn, BytesEqualToTheMasterCopyCheckInAsNotChangedWhateverTheStamp)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(const QString &)> undo; // leaves the master bytes with a new stamp
+    };
+    const Case cases[] = {
+        {"reverted", [this](const QString &name) {
+             ui.answer(true);
+             ASSERT_EQ(flows::revertFiles(adm(), {name}, ui).done, QStringList{name});
+         }},
+        {"edited and written back", [this](const QString &name) {
+             write(adm(name), "scratch\n");
+             write(adm(name), "same\n");
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('_')) + QStringLiteral(".c");
+        addFile(name, "same\n");
+        ASSERT_EQ(flows::fetchFile(ab(), name, ui), FileResult::Done);
+        const db::FileRow added = fileRow(name);
+        ASSERT_EQ(flows::checkOutFile(adm(), name, ui), FileResult::Done);
+        const qint32 checkedOut = fileRow(name).VersionA;
+        c.undo(name);
+        // The stamp must differ from the check-out's, as it does once a few seconds have passed.
+        ASSERT_TRUE(archive::setVersion(adm(name), checkedOut + 1, ui));
+        clearEvents();
+
+        EXPECT_EQ(flows::checkInFile(adm(), name, ui), FileResult::Unchanged);
+        const db::FileRow in = fileRow(name);
+        EXPECT_EQ(in.Status, 1);
+        EXPECT_EQ(in.VerNo, 100);
+        EXPECT_EQ(in.VersionA, added.VersionA);
+        EXPECT_EQ(archive::getVersion(adm(name)), added.VersionA);
+        EXPECT_TRUE(versionNumbers(name).isEmpty());
+        EXPECT_EQ(statusFor(ab(), name), QStringLiteral("Available"));
+        EXPECT_EQ(events(), QStringList{QStringLiteral("Checked in file '%1' (not changed).").arg(name)});
+    }
 }
 
 TEST_P(FlowCheckOutIn, CheckInsInQuickSuccessionEachShowAsChangedToOthers)

@@ -192,9 +192,28 @@ TEST_P(FlowStatus, PrivateListShowsFilesNotUnderControlByTheProjectFilters)
     ASSERT_TRUE(any);
     EXPECT_EQ(names(*any).size(), 6); // data.bin and noext too; no hidden file, no directory, not kept.c
 
-    // A file that matches two filters is listed twice; with every filter empty nothing is listed.
-    ASSERT_TRUE(table<db::ProjectRow>().updateWhere({}, {{QStringLiteral("Filter2"), QStringLiteral("one.*")}}));
-    EXPECT_EQ(names(*flows::buildPrivateList(adm(), false)).count(QStringLiteral("one.c")), 2);
+    // Overlapping filters list each file once, where its first filter puts it; with every filter
+    // empty nothing is listed.
+    struct Overlap
+    {
+        QString filter1, filter2;
+        QStringList listed;
+    };
+    const Overlap overlaps[] = {
+        {QStringLiteral("*.c"), QStringLiteral("one.*"), {QStringLiteral("one.c"), QStringLiteral("TWO.C")}},
+        {QStringLiteral("*.txt"), QStringLiteral("*.*"),
+         {QStringLiteral("big.txt"), QStringLiteral("notes.txt"), QStringLiteral("data.bin"), QStringLiteral("noext"), QStringLiteral("one.c"),
+          QStringLiteral("TWO.C")}},
+        {QStringLiteral("*.*"), QStringLiteral("*.*"), names(*any)},
+    };
+    for (const Overlap &o : overlaps) {
+        SCOPED_TRACE(QString(o.filter1 + QLatin1Char(' ') + o.filter2).toStdString());
+        ASSERT_TRUE(table<db::ProjectRow>().updateWhere({}, {{QStringLiteral("Filter1"), o.filter1}, {QStringLiteral("Filter2"), o.filter2}}));
+        const auto list = flows::buildPrivateList(adm(), false);
+        ASSERT_TRUE(list);
+        EXPECT_EQ(names(*list), o.listed);
+        EXPECT_EQ(list->hint, QStringLiteral("%1 File(s).").arg(o.listed.size()));
+    }
     ASSERT_TRUE(table<db::ProjectRow>().updateWhere({}, {{QStringLiteral("Filter1"), QString()}, {QStringLiteral("Filter2"), QString()}}));
     EXPECT_TRUE(flows::buildPrivateList(adm(), false)->rows.isEmpty());
 }

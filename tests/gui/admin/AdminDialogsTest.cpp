@@ -11,8 +11,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -80,6 +83,7 @@ private slots:
         QCOMPARE(enabledButtons(&dialog), buttons);
         QVERIFY(!child<QCheckBox>(&dialog, "chkLOGGEDON")->isEnabled());
         QVERIFY(child<QLineEdit>(&dialog, "dedFULLNAME")->isReadOnly());
+        QCOMPARE(child<QRadioButton>(&dialog, "rdb2")->text(), QStringLiteral("Use E-Mail"));
 
         // "Logged On" and "Enabled" open up only for the administrator editing someone else.
         if (child<QToolButton>(&dialog, "btnEDIT")->isEnabled()) {
@@ -277,12 +281,26 @@ private slots:
         QCOMPARE(dialog.focusWidget(), dir);
         QVERIFY(dialog.isVisible());
 
-        type(dir, env.configDir());
+        // A directory not there yet is offered to be made: No keeps the dialog, Yes makes it.
+        const QString missing = QDir(env.configDir()).filePath(QStringLiteral("work/private"));
+        type(dir, missing);
+        boxes.clear();
+        boxes.answerNo();
         child<QPushButton>(&dialog, "btnOK")->click();
+        QCOMPARE(boxes.texts(), QStringList{TfrmORVANEActive::createPrivateDirQuestion(missing)});
+        QVERIFY(!QFileInfo::exists(missing));
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.focusWidget(), dir);
+
+        boxes.clear();
+        boxes.answerYes();
+        child<QPushButton>(&dialog, "btnOK")->click();
+        QCOMPARE(boxes.texts(), QStringList{TfrmORVANEActive::createPrivateDirQuestion(missing)});
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QVERIFY(QFileInfo(missing).isDir());
         auto active = s->activeRow();
         QVERIFY(active && *active);
-        QCOMPARE((*active)->LocalDir, env.configDir());
+        QCOMPARE((*active)->LocalDir, missing);
     }
 
     void categoryDeleteAsksWhereTheFilesGo()

@@ -469,9 +469,9 @@ private slots:
             child<QPushButton>(dialog, "btnCLOSE")->click();
         });
         f.navigator()->action(QStringLiteral("mniPROPSVER"))->trigger();
-        // 19 bytes and the tag; no Okay, the description read-only; no poll meanwhile.
+        // 19 bytes as the list shows them, then with the tag; no Okay, the description read-only; no poll meanwhile.
         QCOMPARE(shown, (QStringList{QStringLiteral("[N/A] - Archived"), QStringLiteral("Archived (Revertable Version)"),
-                                     QStringLiteral("23 Bytes"), QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("0")}));
+                                     QStringLiteral("19 Bytes\n23 Bytes stored"), QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("0")}));
 
         f.boxes().answerYes();
         child<QToolButton>(f.navigator(), "btnREVERT")->click();
@@ -609,11 +609,12 @@ private slots:
         QTest::newRow("explore from the navigator") << "topEXPLORE" << "frmORVANENavigator" << "xdg-open" << "<home>";
         QTest::newRow("registry editor: the settings file") << "topREGEDIT" << "" << "gedit" << "<settings>";
         QTest::newRow("send to mail") << "mniMAIL" << "" << "xdg-email" << "--attach <a.c>";
-        QTest::newRow("no file manager") << "topEXPLORE" << "frmORVANEMasterDir" << "" << "Unable to open 'explorer.exe'";
-        QTest::newRow("no text editor") << "topREGEDIT" << "" << "" << "Unable to open 'regedit.exe'.";
-        QTest::newRow("no system information") << "topSYSINFO" << "" << "" << "Unable to open 'msinfo32.exe'.";
-        QTest::newRow("no mail client") << "mniMAIL" << "" << "" << "Unable to open 'outlook.exe'.";
-        QTest::newRow("no editor for send to") << "mniNOTEPAD" << "" << "" << "Unable to open 'notepad.exe'.";
+        QTest::newRow("no file manager") << "topEXPLORE" << "frmORVANEMasterDir" << "" << "Unable to open the file manager.";
+        QTest::newRow("no text editor") << "topREGEDIT" << "" << "" << "Unable to open your text editor.";
+        QTest::newRow("no system information") << "topSYSINFO" << "" << ""
+                                               << "Unable to open a system information program (kinfocenter, hardinfo2, hardinfo or gnome-system-monitor).";
+        QTest::newRow("no mail client") << "mniMAIL" << "" << "" << "Unable to open your mail program.";
+        QTest::newRow("no editor for send to") << "mniNOTEPAD" << "" << "" << "Unable to open your text editor.";
     }
 
     void desktopProgramsAndTheirFailures()
@@ -664,29 +665,65 @@ private slots:
         QCOMPARE(QString::fromLocal8Bit(got.readAll()).trimmed(), expected);
     }
 
+    void sendToDesktopCopiesThePrivateCopy_data()
+    {
+        QTest::addColumn<QString>("named");    // what xdg-user-dir prints, relative to home; empty: not installed
+        QTest::addColumn<QString>("desktop");  // where the copy goes, relative to home
+        QTest::addColumn<bool>("existing");    // the desktop exists, with a read-only older copy
+        QTest::newRow("desktop named, older copy replaced") << "Schreibtisch" << "Schreibtisch" << true;
+        QTest::newRow("desktop named but missing: made") << "deep/Bureau" << "deep/Bureau" << false;
+        QTest::newRow("no xdg-user-dir: ~/Desktop made") << "" << "Desktop" << false;
+    }
+
     void sendToDesktopCopiesThePrivateCopy()
     {
+        QFETCH(QString, named);
+        QFETCH(QString, desktop);
+        QFETCH(bool, existing);
         ViewsFixture &f = statuses();
         QVERIFY(f.main());
-        QTemporaryDir home;
-        const QByteArray oldHome = qgetenv("HOME");
+        QTemporaryDir home, bin;
+        const QByteArray oldHome = qgetenv("HOME"), oldPath = qgetenv("PATH");
         qputenv("HOME", home.path().toLocal8Bit());
-        const auto restore = qScopeGuard([&] { qputenv("HOME", oldHome); });
-        const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-        QVERIFY(QDir().mkpath(desktop));
-        ViewsFixture::write(QDir(desktop).filePath(QStringLiteral("a.c")), "older");
-        QFile(QDir(desktop).filePath(QStringLiteral("a.c"))).setPermissions(QFile::ReadOwner);
+        qputenv("PATH", bin.path().toLocal8Bit());
+        const auto restore = qScopeGuard([&] {
+            qputenv("HOME", oldHome);
+            qputenv("PATH", oldPath);
+        });
+        if (!named.isEmpty()) {
+            QFile script(bin.filePath(QStringLiteral("xdg-user-dir")));
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write("#!/bin/sh\n[ \"$1\" = DESKTOP ] && echo '" + home.filePath(named).toLocal8Bit() + "'\n");
+            script.close();
+            script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        const QString target = QDir(home.filePath(desktop)).filePath(QStringLiteral("a.c"));
+        if (existing) {
+            QVERIFY(QDir().mkpath(home.filePath(desktop)));
+            ViewsFixture::write(target, "older");
+            QFile(target).setPermissions(QFile::ReadOwner);
+        }
         ViewsFixture::select(f.master()->list(), {QStringLiteral("a.c")});
         f.boxes().clear();
         f.master()->action(QStringLiteral("mniDESKTOP"))->trigger();
         QVERIFY(f.boxes().texts().isEmpty());
-        QFile copy(QDir(desktop).filePath(QStringLiteral("a.c")));
+        QFile copy(target);
         QVERIFY(copy.open(QIODevice::ReadOnly));
         QCOMPARE(copy.readAll(), QByteArray("contents of a.c\n"));
 
         ViewsFixture::select(f.master()->list(), {QStringLiteral("n.txt")}); // no private copy
         f.master()->action(QStringLiteral("mniDESKTOP"))->trigger();
         QCOMPARE(f.boxes().texts(Kind::Error), QStringList{QStringLiteral("Unable to copy to desktop.")});
+    }
+
+    void linuxWordsInMenusAndUserMaintenance()
+    {
+        ViewsFixture &f = statuses();
+        QVERIFY(f.main());
+        QStringList sendTo;
+        for (const char *name : {"mniMAIL", "mniNOTEPAD", "mniDESKTOP"})
+            sendTo << f.master()->action(QString::fromLatin1(name))->text();
+        QCOMPARE(sendTo, (QStringList{QStringLiteral("Mail Recipient"), QStringLiteral("Text Editor"), QStringLiteral("Desktop")}));
     }
 };
 

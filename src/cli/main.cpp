@@ -29,6 +29,7 @@ int main(int argc, char **argv)
     addAdminCommands(commands);
     addFlowCommands(commands);
     addMessageCommands(commands);
+    addToolCommands(commands);
 
     Context ctx;
     ctx.user = qEnvironmentVariable("ORVANE_USER");

@@ -1,0 +1,200 @@
+#include "FlowCli.h"
+
+#include "app/UserSettings.h"
+#include "db/Schema.h"
+#include "flows/MasterList.h"
+#include "tools/CleanUp.h"
+#include "tools/FindReplace.h"
+#include "tools/ToolOptions.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace orv::cli {
+
+namespace {
+
+QJsonArray jsonNames(const QStringList &names)
+{
+    return QJsonArray::fromStringList(names);
+}
+
+void printObject(const Context &c, const QJsonObject &o)
+{
+    c.print(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Indented)).trimmed());
+}
+
+// The files of a command as find targets with their master-list status; unknown names refused.
+QList<tools::FindTarget> namedTargets(Context &c, const flows::Workspace &ws, const QStringList &args, int &refused)
+{
+    QList<tools::FindTarget> out;
+    for (const QString &name : fileNamesOf(c, ws, args, refused)) {
+        auto row = flows::masterRowOf(ws, name);
+        if (!row) {
+            c.ui.error(row.error().text);
+            ++refused;
+        } else if (!*row) {
+            c.ui.error(flows::noDatabaseEntryText(name));
+            ++refused;
+        } else {
+            out.append({name, (*row)->statusText});
+        }
+    }
+    return out;
+}
+
+int findCommand(Context &c)
+{
+    const QString usageText = QStringLiteral("usage: orvane-cli find TEXT [--case] [--category CAT | FILE...] [--json]\n"
+                                             "Without --category or files the whole project is searched.");
+    auto a = Args::parse(c.args, {QStringLiteral("--category")}, {QStringLiteral("--case")});
+    if (!a || a->positional.isEmpty() || a->positional.first().isEmpty()
+        || (a->has(QStringLiteral("--category")) && a->positional.size() > 1))
+        return c.usage(usageText);
+    int rc = ExitOk;
+    const auto ws = openWorkspace(c, rc);
+    if (!ws)
+        return rc;
+    int refused = 0;
+    QList<tools::FindTarget> targets;
+    if (a->has(QStringLiteral("--category"))) {
+        auto list = flows::buildMasterList(*ws, a->value(QStringLiteral("--category")));
+        if (!list)
+            return c.refuse(list.error().text);
+        targets = tools::listScope(list->rows);
+    } else if (a->positional.size() > 1) {
+        targets = namedTargets(c, *ws, a->positional.mid(1), refused);
+    } else {
+        auto scope = tools::projectScope(*ws);
+        if (!scope)
+            return c.refuse(scope.error().text);
+        targets = *scope;
+    }
+    JsonAwareInteraction ui(c);
+    const tools::FindResult r = tools::findInFiles(*ws, targets, a->positional.first().toLocal8Bit(), a->has(QStringLiteral("--case")), ui);
+    if (c.json) {
+        QJsonArray rows;
+        for (const auto &row : r.rows)
+            rows.append(QJsonObject{{QStringLiteral("name"), row.filename}, {QStringLiteral("status"), row.statusText}, {QStringLiteral("count"), row.count}});
+        printObject(c, {{QStringLiteral("rows"), rows},
+                        {QStringLiteral("searched"), r.searched},
+                        {QStringLiteral("instances"), r.instances},
+                        {QStringLiteral("files"), r.rows.size()}});
+    } else {
+        for (const auto &row : r.rows)
+            c.print(QStringLiteral("%1\t%2\t%3").arg(row.filename, row.statusText).arg(row.count));
+        c.print(r.summary());
+    }
+    return refused == 0 ? ExitOk : ExitRefused;
+}
+
+int replaceCommand(Context &c)
+{
+    const QString usageText = QStringLiteral("usage: orvane-cli replace TEXT --with NEW [--case] (FILE... | --all-available) [--yes] [--json]\n"
+                                             "Checks out the files, replaces every occurrence in the private copies and checks them in.\n"
+                                             "--yes answers the confirmations, a blank NEW included.");
+    auto a = Args::parse(c.args, {QStringLiteral("--with")}, {QStringLiteral("--case"), QStringLiteral("--all-available")});
+    if (!a || a->positional.isEmpty() || a->positional.first().isEmpty() || !a->has(QStringLiteral("--with"))
+        || (a->has(QStringLiteral("--all-available")) == (a->positional.size() > 1)))
+        return c.usage(usageText);
+    int rc = ExitOk;
+    const auto ws = openWorkspace(c, rc);
+    if (!ws)
+        return rc;
+    const QByteArray find = a->positional.first().toLocal8Bit();
+    const bool caseSensitive = a->has(QStringLiteral("--case"));
+    int refused = 0;
+    QList<tools::FindTarget> targets;
+    if (a->has(QStringLiteral("--all-available"))) {
+        auto scope = tools::projectScope(*ws);
+        if (!scope)
+            return c.refuse(scope.error().text);
+        SilentInteraction quiet; // unreadable copies are simply not chosen
+        for (const auto &row : tools::findInFiles(*ws, *scope, find, caseSensitive, quiet).rows)
+            targets.append({row.filename, row.statusText});
+    } else {
+        targets = namedTargets(c, *ws, a->positional.mid(1), refused);
+    }
+    QStringList files;
+    for (const auto &t : targets) {
+        if (tools::mayCheckRow(t.statusText)) {
+            files << t.filename;
+        } else {
+            c.ui.error(QStringLiteral("%1: %2").arg(t.filename, t.statusText));
+            ++refused;
+        }
+    }
+    if (files.isEmpty() && refused > 0)
+        return ExitRefused;
+    JsonAwareInteraction ui(c);
+    const tools::ReplaceResult r = tools::replaceInFiles(*ws, files, find, a->value(QStringLiteral("--with")).toLocal8Bit(), caseSensitive, ui);
+    const QStringList notReplaced = r.refused + r.leftCheckedOut + r.failed;
+    if (!r.leftCheckedOut.isEmpty())
+        c.ui.error(QStringLiteral("Still checked out by you: %1").arg(r.leftCheckedOut.join(QStringLiteral(", "))));
+    if (!r.failed.isEmpty())
+        c.ui.error(QStringLiteral("Not rewritten: %1").arg(r.failed.join(QStringLiteral(", "))));
+    if (c.json) {
+        QJsonArray done;
+        for (const auto &d : r.replaced)
+            done.append(QJsonObject{{QStringLiteral("name"), d.filename}, {QStringLiteral("count"), d.count}, {QStringLiteral("version"), db::formatVerNo(d.verNo)}});
+        printObject(c, {{QStringLiteral("replaced"), done},
+                        {QStringLiteral("refused"), jsonNames(r.refused)},
+                        {QStringLiteral("checkedOut"), jsonNames(r.leftCheckedOut)},
+                        {QStringLiteral("failed"), jsonNames(r.failed)},
+                        {QStringLiteral("aborted"), r.aborted}});
+    } else {
+        for (const auto &d : r.replaced)
+            c.print(QStringLiteral("%1\t%2\t%3").arg(d.filename).arg(d.count).arg(db::formatVerNo(d.verNo)));
+    }
+    return refused == 0 && r.allDone() ? ExitOk : ExitRefused;
+}
+
+int cleanupCommand(Context &c)
+{
+    const QString usageText = QStringLiteral("usage: orvane-cli cleanup [PATTERN...] [--dry-run] [--yes] [--json]\n"
+                                             "Deletes the files directly in the private directory that match the patterns\n"
+                                             "(wildcards * and ?); without patterns, the ones stored for the user.");
+    auto a = Args::parse(c.args, {}, {QStringLiteral("--dry-run")});
+    if (!a)
+        return c.usage(usageText);
+    int rc = ExitOk;
+    const auto ws = openWorkspace(c, rc);
+    if (!ws)
+        return rc;
+    QStringList patterns = a->positional;
+    if (patterns.isEmpty())
+        patterns = tools::CleanUpOptions::load(*app::openUserSettings()).filters();
+    JsonAwareInteraction ui(c);
+    const auto matches = tools::cleanUpMatches(ws->localDir, patterns, ui);
+    if (!matches)
+        return c.refuse(matches.error().text);
+    if (matches->isEmpty())
+        return patterns.isEmpty() ? ExitRefused : ExitOk;
+    if (!c.json)
+        for (const QString &m : *matches)
+            c.print(m);
+    int deleted = 0;
+    const bool remove = !a->has(QStringLiteral("--dry-run"));
+    if (remove) {
+        if (!c.ui.confirm(QStringLiteral("Delete these files from '%1'?").arg(ws->localDir)))
+            return ExitRefused;
+        deleted = tools::deleteCleanUpFiles(*ws->session, ws->localDir, *matches, ui);
+    }
+    if (c.json)
+        printObject(c, {{QStringLiteral("path"), ws->localDir}, {QStringLiteral("matches"), jsonNames(*matches)}, {QStringLiteral("deleted"), deleted}});
+    return ExitOk;
+}
+
+} // namespace
+
+void addToolCommands(QList<Command> &commands)
+{
+    commands << Command{QStringLiteral("find"), QStringLiteral("find TEXT [--case] [--category C | FILE...]  count TEXT in the private copies"), findCommand}
+             << Command{QStringLiteral("replace"), QStringLiteral("replace TEXT --with NEW (FILE... | --all-available)  replace under check-out and check-in"),
+                        replaceCommand}
+             << Command{QStringLiteral("cleanup"), QStringLiteral("cleanup [PATTERN...] [--dry-run]  delete matching files of the private directory"),
+                        cleanupCommand};
+}
+
+} // namespace orv::cli

@@ -110,9 +110,10 @@ int replaceCommand(Context &c)
         auto scope = tools::projectScope(*ws);
         if (!scope)
             return c.refuse(scope.error().text);
-        SilentInteraction quiet; // unreadable copies are simply not chosen
+        SilentInteraction quiet; // unreadable copies and files not available are simply not chosen
         for (const auto &row : tools::findInFiles(*ws, *scope, find, caseSensitive, quiet).rows)
-            targets.append({row.filename, row.statusText});
+            if (tools::mayCheckRow(row.statusText))
+                targets.append({row.filename, row.statusText});
     } else {
         targets = namedTargets(c, *ws, a->positional.mid(1), refused);
     }

@@ -2,7 +2,10 @@
 
 #include "archive/FileHandle.h"
 
+#include <QThreadPool>
+
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -114,6 +117,23 @@ ScanOutcome scanFile(const QString &path, const QByteArray &find, bool ignoreCas
         held = size - carryFrom;
         std::memmove(buf.data(), buf.data() + carryFrom, static_cast<size_t>(held));
     }
+}
+
+QList<ScanOutcome> countInFiles(const QStringList &paths, const QByteArray &find, bool ignoreCase)
+{
+    QList<ScanOutcome> out(paths.size());
+    std::atomic<qsizetype> next{0};
+    auto work = [&] {
+        for (qsizetype i = next++; i < paths.size(); i = next++)
+            out[i] = scanFile(paths.at(i), find, ignoreCase, {});
+    };
+    QThreadPool pool;
+    const int workers = std::min<qsizetype>(std::max(pool.maxThreadCount(), 1), paths.size());
+    for (int w = 1; w < workers; ++w)
+        pool.start(work);
+    work(); // this thread takes a share too
+    pool.waitForDone();
+    return out;
 }
 
 } // namespace orv::tools

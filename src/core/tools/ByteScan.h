@@ -3,6 +3,8 @@
 #include "Result.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -37,5 +39,8 @@ constexpr qint64 kScanChunkSize = qint64(1) << 20;
 // memory stays bounded whatever the file size, and the results equal a whole-file scan.
 ScanOutcome scanFile(const QString &path, const QByteArray &find, bool ignoreCase, const ScanSink &sink,
                      qint64 chunkSize = kScanChunkSize);
+
+// scanFile counting only, over many files at once on the machine's cores; outcomes in path order.
+QList<ScanOutcome> countInFiles(const QStringList &paths, const QByteArray &find, bool ignoreCase);
 
 } // namespace orv::tools

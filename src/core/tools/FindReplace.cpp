@@ -34,12 +34,24 @@ QList<FindTarget> listScope(const QList<flows::MasterRow> &rows)
     return out;
 }
 
+namespace {
+
+QString findErrorText()
+{
+    return QStringLiteral("Miscellaneous error occurred\nin FindInFiles().");
+}
+
+// Files counted at once between two progress steps: the cores share them, the window still repaints.
+constexpr qsizetype kFindBatch = 64;
+
+} // namespace
+
 qint64 findInFile(const flows::Workspace &ws, const QString &fileName, const QByteArray &find, bool ignoreCase, Interaction &ui)
 {
     const auto path = ws.privatePath(fileName);
     const ScanOutcome o = path ? scanFile(*path, find, ignoreCase, {}) : ScanOutcome{0, path.error()};
     if (o.error)
-        ui.error(QStringLiteral("Miscellaneous error occurred\nin FindInFiles()."));
+        ui.error(findErrorText());
     return o.count;
 }
 
@@ -57,13 +69,27 @@ FindResult findInFiles(const flows::Workspace &ws, const QList<FindTarget> &targ
         ui.inform(QStringLiteral("No files found to search.\n\nYou can broaden the selection\nusing 'Options'."));
     } else {
         ui.status(QStringLiteral("Searching ..."));
-        for (qsizetype i = 0; i < targets.size(); ++i) {
-            const FindTarget &t = targets.at(i);
-            const qint64 n = findInFile(ws, t.filename, find, !caseSensitive, ui);
-            if (n > 0)
-                result.rows.append({t.filename, t.statusText, n});
-            result.instances += n;
-            ui.progress(i + 1, targets.size());
+        for (qsizetype from = 0; from < targets.size(); from += kFindBatch) {
+            const qsizetype to = std::min(from + kFindBatch, targets.size());
+            QStringList paths;
+            QList<bool> named;
+            for (qsizetype i = from; i < to; ++i) {
+                const auto path = ws.privatePath(targets.at(i).filename);
+                paths << path.value_or(QString());
+                named << path.has_value();
+            }
+            const QList<ScanOutcome> counted = countInFiles(paths, find, !caseSensitive);
+            for (qsizetype i = from; i < to; ++i) {
+                const FindTarget &t = targets.at(i);
+                const ScanOutcome &o = counted.at(i - from);
+                if (o.error || !named.at(i - from))
+                    ui.error(findErrorText());
+                if (o.count > 0)
+                    result.rows.append({t.filename, t.statusText, o.count});
+                result.instances += o.count;
+            }
+            ui.progress(to, targets.size());
+            ui.pumpEvents();
         }
     }
     ws.log(QStringLiteral("Batch find completed; searched for '%1'.").arg(QString::fromLocal8Bit(find)), true);

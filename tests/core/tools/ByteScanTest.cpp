@@ -117,5 +117,25 @@ TEST_F(ByteScan, MissingFileReportsAnError)
     EXPECT_EQ(o.count, 0);
 }
 
+// Counted on several threads, each outcome stays with its own path.
+TEST_F(ByteScan, CountInFilesKeepsPathOrder)
+{
+    QStringList paths;
+    for (int i = 0; i < 40; ++i) {
+        paths << m_dir.filePath(QStringLiteral("f%1").arg(i));
+        if (i == 17)
+            continue; // missing
+        QFile f(paths.last());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("ab").repeated(i));
+    }
+    const QList<tools::ScanOutcome> out = tools::countInFiles(paths, "AB", true);
+    ASSERT_EQ(out.size(), paths.size());
+    for (int i = 0; i < 40; ++i) {
+        EXPECT_EQ(out[i].count, i == 17 ? 0 : i) << i;
+        EXPECT_EQ(out[i].error.has_value(), i == 17) << i;
+    }
+}
+
 } // namespace
 } // namespace orv::test

@@ -1,10 +1,33 @@
 #include "ToolOptions.h"
 
 #include <QSettings>
-#include <QStringList>
+#include <type_traits>
 
 namespace orv::tools {
 namespace {
+
+// Each field read from its value under group, keeping its default when the value is missing.
+template<class Options>
+Options loadGroup(QSettings &s, const QString &group)
+{
+    Options o;
+    s.beginGroup(group);
+    o.visit([&](const char *key, auto &field) {
+        const QVariant v = s.value(QString::fromLatin1(key));
+        if (v.isValid())
+            field = v.template value<std::decay_t<decltype(field)>>();
+    });
+    s.endGroup();
+    return o;
+}
+
+template<class Options>
+void saveGroup(QSettings &s, const QString &group, Options o)
+{
+    s.beginGroup(group);
+    o.visit([&](const char *key, const auto &field) { s.setValue(QString::fromLatin1(key), field); });
+    s.endGroup();
+}
 
 const QString kFindGroup = QStringLiteral("General/FindReplaceFiles");
 const QString kCleanUpGroup = QStringLiteral("General/CleanUp");
@@ -13,49 +36,25 @@ const QString kCleanUpGroup = QStringLiteral("General/CleanUp");
 
 FindOptions FindOptions::load(QSettings &s)
 {
-    s.beginGroup(kFindGroup);
-    FindOptions o;
-    o.caseSensitive = s.value(QStringLiteral("CaseSensitive"), false).toBool();
-    o.onlyInStrings = s.value(QStringLiteral("OnlyInStrings"), false).toBool();
-    o.startString = s.value(QStringLiteral("StartString")).toString();
-    o.endString = s.value(QStringLiteral("EndString")).toString();
-    const int in = s.value(QStringLiteral("SearchIn"), 0).toInt();
-    o.searchIn = (in >= 0 && in <= 2) ? in : 0;
-    s.endGroup();
+    FindOptions o = loadGroup<FindOptions>(s, kFindGroup);
+    if (o.searchIn < 0 || o.searchIn > 2)
+        o.searchIn = 0;
     return o;
 }
 
 void FindOptions::save(QSettings &s) const
 {
-    s.beginGroup(kFindGroup);
-    s.setValue(QStringLiteral("CaseSensitive"), caseSensitive);
-    s.setValue(QStringLiteral("OnlyInStrings"), onlyInStrings);
-    s.setValue(QStringLiteral("StartString"), startString);
-    s.setValue(QStringLiteral("EndString"), endString);
-    s.setValue(QStringLiteral("SearchIn"), searchIn);
-    s.endGroup();
+    saveGroup(s, kFindGroup, *this);
 }
 
 CleanUpOptions CleanUpOptions::load(QSettings &s)
 {
-    s.beginGroup(kCleanUpGroup);
-    CleanUpOptions o;
-    o.backupEnabled = s.value(QStringLiteral("BackupEnabled"), false).toBool();
-    o.backupFilter = s.value(QStringLiteral("BackupFilter")).toString();
-    o.compUnitEnabled = s.value(QStringLiteral("CompUnitEnabled"), false).toBool();
-    o.compUnitFilter = s.value(QStringLiteral("CompUnitFilter")).toString();
-    s.endGroup();
-    return o;
+    return loadGroup<CleanUpOptions>(s, kCleanUpGroup);
 }
 
 void CleanUpOptions::save(QSettings &s) const
 {
-    s.beginGroup(kCleanUpGroup);
-    s.setValue(QStringLiteral("BackupEnabled"), backupEnabled);
-    s.setValue(QStringLiteral("BackupFilter"), backupFilter);
-    s.setValue(QStringLiteral("CompUnitEnabled"), compUnitEnabled);
-    s.setValue(QStringLiteral("CompUnitFilter"), compUnitFilter);
-    s.endGroup();
+    saveGroup(s, kCleanUpGroup, *this);
 }
 
 QStringList CleanUpOptions::filters() const

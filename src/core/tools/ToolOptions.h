@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QSettings;
 
@@ -16,6 +17,15 @@ struct FindOptions
     QString endString;
     int searchIn = 0; // SearchIn
 
+    template<class F>
+    void visit(F &&f)
+    {
+        f("CaseSensitive", caseSensitive);
+        f("OnlyInStrings", onlyInStrings);
+        f("StartString", startString);
+        f("EndString", endString);
+        f("SearchIn", searchIn);
+    }
     static FindOptions load(QSettings &s);
     void save(QSettings &s) const;
 };
@@ -28,6 +38,14 @@ struct CleanUpOptions
     bool compUnitEnabled = false;
     QString compUnitFilter;
 
+    template<class F>
+    void visit(F &&f)
+    {
+        f("BackupEnabled", backupEnabled);
+        f("BackupFilter", backupFilter);
+        f("CompUnitEnabled", compUnitEnabled);
+        f("CompUnitFilter", compUnitFilter);
+    }
     static CleanUpOptions load(QSettings &s);
     void save(QSettings &s) const;
     // The patterns that count as filters: a box checked and its field not empty, backup first.

@@ -122,14 +122,15 @@ ScanOutcome scanFile(const QString &path, const QByteArray &find, bool ignoreCas
 QList<ScanOutcome> countInFiles(const QStringList &paths, const QByteArray &find, bool ignoreCase)
 {
     QList<ScanOutcome> out(paths.size());
+    ScanOutcome *outcomes = out.data(); // detached once here, not by the workers
     std::atomic<qsizetype> next{0};
     auto work = [&] {
         for (qsizetype i = next++; i < paths.size(); i = next++)
-            out[i] = scanFile(paths.at(i), find, ignoreCase, {});
+            outcomes[i] = scanFile(paths.at(i), find, ignoreCase, {});
     };
     QThreadPool pool;
-    const int workers = std::min<qsizetype>(std::max(pool.maxThreadCount(), 1), paths.size());
-    for (int w = 1; w < workers; ++w)
+    const auto workers = std::min<qsizetype>(std::max(pool.maxThreadCount(), 1), paths.size());
+    for (qsizetype w = 1; w < workers; ++w)
         pool.start(work);
     work(); // this thread takes a share too
     pool.waitForDone();

@@ -32,16 +32,8 @@ qint64 scanBytes(const char *buf, qint64 size, qint64 start, const QByteArray &f
     const auto *f = reinterpret_cast<const unsigned char *>(find.constData());
     const qint64 last = size - n; // last position an occurrence may start at
     if (!ignoreCase) {
-        for (qint64 p = start; p <= last;) {
-            const void *hit = std::memchr(b + p, f[0], static_cast<size_t>(last - p + 1));
-            if (!hit)
-                return -1;
-            p = static_cast<const unsigned char *>(hit) - b;
-            if (std::memcmp(b + p, f, static_cast<size_t>(n)) == 0)
-                return p;
-            ++p;
-        }
-        return -1;
+        const void *hit = ::memmem(b + start, static_cast<size_t>(size - start), f, static_cast<size_t>(n));
+        return hit ? static_cast<const unsigned char *>(hit) - b : -1;
     }
     const unsigned char first = kFold[f[0]];
     for (qint64 p = start; p <= last; ++p) {

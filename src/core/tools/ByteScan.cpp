@@ -67,6 +67,9 @@ ScanOutcome scanFile(const QString &path, const QByteArray &find, bool ignoreCas
     }
     const qint64 keep = std::max<qint64>(find.size() - 1, 0);
     chunkSize = std::max<qint64>(chunkSize, 1);
+    // A small file needs no full chunk: the buffer is zeroed on allocation, once per file.
+    if (const auto size = file->size(); size && *size < chunkSize)
+        chunkSize = *size + 1;
     std::vector<char> buf(static_cast<size_t>(keep + chunkSize));
     qint64 held = 0; // bytes carried over from the previous chunk, not yet scanned past
     auto passOn = [&](const char *d, qint64 n) -> Status {

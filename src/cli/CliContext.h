@@ -68,6 +68,21 @@ struct Context
     void printPart(const QString &text) const;
 };
 
+// Success boxes become the JSON object with --json; refusals still go to stderr.
+class JsonAwareInteraction : public CliInteraction
+{
+public:
+    explicit JsonAwareInteraction(const Context &c) : m_json(c.json) { assumeYes = c.ui.assumeYes; }
+    void inform(const QString &text) override
+    {
+        if (!m_json)
+            CliInteraction::inform(text);
+    }
+
+private:
+    bool m_json;
+};
+
 // A listing: one JSON object per row with --json, else a line of tab-separated fields.
 class Listing
 {
@@ -106,7 +121,8 @@ void addBaseCommands(QList<Command> &commands);  // setup, pack, whoami, events
 void addAdminCommands(QList<Command> &commands); // users, passwd, projects, use, categories
 void addFlowCommands(QList<Command> &commands);  // status, add, checkout, checkin, ...
 void addMessageCommands(QList<Command> &commands); // messages, send, request, reply, wait
-void addToolCommands(QList<Command> &commands);    // backup
+void addToolCommands(QList<Command> &commands);    // find, replace, cleanup
+void addBackupCommands(QList<Command> &commands);  // backup
 
 // The project a command names, or the refusal already printed.
 std::optional<db::ProjectRow> namedProject(Context &c, const QString &name, int &rc);

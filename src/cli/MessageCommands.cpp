@@ -17,21 +17,6 @@ namespace {
 
 using namespace orv::messaging;
 
-// Success boxes become the JSON object with --json; refusals still go to stderr.
-class JsonAwareInteraction : public CliInteraction
-{
-public:
-    explicit JsonAwareInteraction(const Context &c) : m_json(c.json) { assumeYes = c.ui.assumeYes; }
-    void inform(const QString &text) override
-    {
-        if (!m_json)
-            CliInteraction::inform(text);
-    }
-
-private:
-    bool m_json;
-};
-
 int outcomeExit(Context &c, const admin::Refusal &r)
 {
     if (!r.shown())

@@ -1,66 +1,189 @@
-#include "CliContext.h"
+#include "FlowCli.h"
 
-#include "tools/Backup.h"
+#include "app/UserSettings.h"
+#include "db/Schema.h"
+#include "flows/MasterList.h"
+#include "tools/CleanUp.h"
+#include "tools/FindReplace.h"
+#include "tools/ToolOptions.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 
 namespace orv::cli {
 
 namespace {
 
-// Boxes go to the shell as usual, except the success box when the answer is JSON.
-class JsonQuietInteraction : public Interaction
+QJsonArray jsonNames(const QStringList &names)
 {
-public:
-    explicit JsonQuietInteraction(Interaction &inner) : m_inner(inner) {}
-    void inform(const QString &) override {}
-    void warn(const QString &text) override { m_inner.warn(text); }
-    void error(const QString &text) override { m_inner.error(text); }
-    bool confirm(const QString &text) override { return m_inner.confirm(text); }
-    bool retry(const QString &text) override { return m_inner.retry(text); }
+    return QJsonArray::fromStringList(names);
+}
 
-private:
-    Interaction &m_inner;
-};
-
-int backup(Context &c)
+void printObject(const Context &c, const QJsonObject &o)
 {
-    const QString usageText = QStringLiteral("usage: orvane-cli backup [--to DIR] [--level 0|1|3|6|9] [--json]");
-    auto a = Args::parse(c.args, {QStringLiteral("--to"), QStringLiteral("--level")}, {});
-    if (!a)
-        return c.usage(a.error().text + QLatin1Char('\n') + usageText);
-    if (!a->positional.isEmpty())
-        return c.usage(usageText);
-    std::optional<int> level;
-    if (a->has(QStringLiteral("--level"))) {
-        bool ok = false;
-        level = a->value(QStringLiteral("--level")).toInt(&ok);
-        if (!ok || !tools::isBackupLevel(*level))
-            return c.usage(QStringLiteral("The level must be one of 0, 1, 3, 6 and 9.\n") + usageText);
+    c.print(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Indented)).trimmed());
+}
+
+// The files of a command as find targets with their master-list status; unknown names refused.
+QList<tools::FindTarget> namedTargets(Context &c, const flows::Workspace &ws, const QStringList &args, int &refused)
+{
+    QList<tools::FindTarget> out;
+    for (const QString &name : fileNamesOf(c, ws, args, refused)) {
+        auto row = flows::masterRowOf(ws, name);
+        if (!row) {
+            c.ui.error(row.error().text);
+            ++refused;
+        } else if (!*row) {
+            c.ui.error(flows::noDatabaseEntryText(name));
+            ++refused;
+        } else {
+            out.append({name, (*row)->statusText});
+        }
     }
-    std::optional<QString> destination;
-    if (a->has(QStringLiteral("--to")))
-        destination = a->value(QStringLiteral("--to"));
-    if (int rc = c.logOn())
-        return rc;
+    return out;
+}
 
-    JsonQuietInteraction jsonUi(c.ui);
-    Interaction &ui = c.json ? static_cast<Interaction &>(jsonUi) : c.ui;
-    auto job = tools::prepareBackup(*c.session, ui, destination, level);
-    if (!job)
+int findCommand(Context &c)
+{
+    const QString usageText = QStringLiteral("usage: orvane-cli find TEXT [--case] [--category CAT | FILE...] [--json]\n"
+                                             "Without --category or files the whole project is searched.");
+    auto a = Args::parse(c.args, {QStringLiteral("--category")}, {QStringLiteral("--case")});
+    if (!a || a->positional.isEmpty() || a->positional.first().isEmpty()
+        || (a->has(QStringLiteral("--category")) && a->positional.size() > 1))
+        return c.usage(usageText);
+    int rc = ExitOk;
+    const auto ws = openWorkspace(c, rc);
+    if (!ws)
+        return rc;
+    int refused = 0;
+    QList<tools::FindTarget> targets;
+    if (a->has(QStringLiteral("--category"))) {
+        auto list = flows::buildMasterList(*ws, a->value(QStringLiteral("--category")));
+        if (!list)
+            return c.refuse(list.error().text);
+        targets = tools::listScope(list->rows);
+    } else if (a->positional.size() > 1) {
+        targets = namedTargets(c, *ws, a->positional.mid(1), refused);
+    } else {
+        auto scope = tools::projectScope(*ws);
+        if (!scope)
+            return c.refuse(scope.error().text);
+        targets = *scope;
+    }
+    JsonAwareInteraction ui(c);
+    const tools::FindResult r = tools::findInFiles(*ws, targets, a->positional.first().toLocal8Bit(), a->has(QStringLiteral("--case")), ui);
+    if (c.json) {
+        QJsonArray rows;
+        for (const auto &row : r.rows)
+            rows.append(QJsonObject{{QStringLiteral("name"), row.filename}, {QStringLiteral("status"), row.statusText}, {QStringLiteral("count"), row.count}});
+        printObject(c, {{QStringLiteral("rows"), rows},
+                        {QStringLiteral("searched"), r.searched},
+                        {QStringLiteral("instances"), r.instances},
+                        {QStringLiteral("files"), r.rows.size()}});
+    } else {
+        for (const auto &row : r.rows)
+            c.print(QStringLiteral("%1\t%2\t%3").arg(row.filename, row.statusText).arg(row.count));
+        c.print(r.summary());
+    }
+    return refused == 0 ? ExitOk : ExitRefused;
+}
+
+int replaceCommand(Context &c)
+{
+    const QString usageText = QStringLiteral("usage: orvane-cli replace TEXT --with NEW [--case] (FILE... | --all-available) [--yes] [--json]\n"
+                                             "Checks out the files, replaces every occurrence in the private copies and checks them in.\n"
+                                             "--yes answers the confirmations, a blank NEW included.");
+    auto a = Args::parse(c.args, {QStringLiteral("--with")}, {QStringLiteral("--case"), QStringLiteral("--all-available")});
+    if (!a || a->positional.isEmpty() || a->positional.first().isEmpty() || !a->has(QStringLiteral("--with"))
+        || (a->has(QStringLiteral("--all-available")) == (a->positional.size() > 1)))
+        return c.usage(usageText);
+    int rc = ExitOk;
+    const auto ws = openWorkspace(c, rc);
+    if (!ws)
+        return rc;
+    const QByteArray find = a->positional.first().toLocal8Bit();
+    const bool caseSensitive = a->has(QStringLiteral("--case"));
+    int refused = 0;
+    QList<tools::FindTarget> targets;
+    if (a->has(QStringLiteral("--all-available"))) {
+        auto scope = tools::projectScope(*ws);
+        if (!scope)
+            return c.refuse(scope.error().text);
+        SilentInteraction quiet; // unreadable copies and files not available are simply not chosen
+        for (const auto &row : tools::findInFiles(*ws, *scope, find, caseSensitive, quiet).rows)
+            if (tools::mayCheckRow(row.statusText))
+                targets.append({row.filename, row.statusText});
+    } else {
+        targets = namedTargets(c, *ws, a->positional.mid(1), refused);
+    }
+    QStringList files;
+    for (const auto &t : targets) {
+        if (tools::mayCheckRow(t.statusText)) {
+            files << t.filename;
+        } else {
+            c.ui.error(QStringLiteral("%1: %2").arg(t.filename, t.statusText));
+            ++refused;
+        }
+    }
+    if (files.isEmpty() && refused > 0)
         return ExitRefused;
-    tools::BackupWatch watch;
+    JsonAwareInteraction ui(c);
+    const tools::ReplaceResult r = tools::replaceInFiles(*ws, files, find, a->value(QStringLiteral("--with")).toLocal8Bit(), caseSensitive, ui);
+    const QStringList notReplaced = r.refused + r.leftCheckedOut + r.failed;
+    if (!r.leftCheckedOut.isEmpty())
+        c.ui.error(QStringLiteral("Still checked out by you: %1").arg(r.leftCheckedOut.join(QStringLiteral(", "))));
+    if (!r.failed.isEmpty())
+        c.ui.error(QStringLiteral("Not rewritten: %1").arg(r.failed.join(QStringLiteral(", "))));
+    if (c.json) {
+        QJsonArray done;
+        for (const auto &d : r.replaced)
+            done.append(QJsonObject{{QStringLiteral("name"), d.filename}, {QStringLiteral("count"), d.count}, {QStringLiteral("version"), db::formatVerNo(d.verNo)}});
+        printObject(c, {{QStringLiteral("replaced"), done},
+                        {QStringLiteral("refused"), jsonNames(r.refused)},
+                        {QStringLiteral("checkedOut"), jsonNames(r.leftCheckedOut)},
+                        {QStringLiteral("failed"), jsonNames(r.failed)},
+                        {QStringLiteral("aborted"), r.aborted}});
+    } else {
+        for (const auto &d : r.replaced)
+            c.print(QStringLiteral("%1\t%2\t%3").arg(d.filename).arg(d.count).arg(db::formatVerNo(d.verNo)));
+    }
+    return refused == 0 && r.allDone() ? ExitOk : ExitRefused;
+}
+
+int cleanupCommand(Context &c)
+{
+    const QString usageText = QStringLiteral("usage: orvane-cli cleanup [PATTERN...] [--dry-run] [--yes] [--json]\n"
+                                             "Deletes the files directly in the private directory that match the patterns\n"
+                                             "(wildcards * and ?); without patterns, the ones stored for the user.");
+    auto a = Args::parse(c.args, {}, {QStringLiteral("--dry-run")});
+    if (!a)
+        return c.usage(usageText);
+    int rc = ExitOk;
+    const auto ws = openWorkspace(c, rc);
+    if (!ws)
+        return rc;
+    QStringList patterns = a->positional;
+    if (patterns.isEmpty())
+        patterns = tools::CleanUpOptions::load(*app::openUserSettings()).filters();
+    JsonAwareInteraction ui(c);
+    const auto matches = tools::cleanUpMatches(ws->localDir, patterns, ui);
+    if (!matches)
+        return c.refuse(matches.error().text);
+    if (matches->isEmpty())
+        return patterns.isEmpty() ? ExitRefused : ExitOk;
     if (!c.json)
-        watch.progress = [&](int percent, const QString &) { c.ui.progress(percent, 100); };
-    const auto written = tools::writeBackupArchive(*job, watch);
-    tools::finishBackup(*c.session, ui, written);
-    if (!written)
-        return ExitRefused;
+        for (const QString &m : *matches)
+            c.print(m);
+    int deleted = 0;
+    const bool remove = !a->has(QStringLiteral("--dry-run"));
+    if (remove) {
+        if (!c.ui.confirm(QStringLiteral("Delete these files from '%1'?").arg(ws->localDir)))
+            return ExitRefused;
+        deleted = tools::deleteCleanUpFiles(*ws->session, ws->localDir, *matches, ui);
+    }
     if (c.json)
-        c.print(QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("files"), written->files},
-                                                            {QStringLiteral("archive"), written->archivePath},
-                                                            {QStringLiteral("size"), written->size}})
-                                      .toJson(QJsonDocument::Compact)));
+        printObject(c, {{QStringLiteral("path"), ws->localDir}, {QStringLiteral("matches"), jsonNames(*matches)}, {QStringLiteral("deleted"), deleted}});
     return ExitOk;
 }
 
@@ -68,10 +191,14 @@ int backup(Context &c)
 
 void addToolCommands(QList<Command> &commands)
 {
-    commands << Command{QStringLiteral("backup"),
-                        QStringLiteral("backup [--to DIR] [--level 0|1|3|6|9]  zip the private directory"), backup,
-                        QStringLiteral("--to DIR  the folder the archive is written to (default: the user's backup destination)\n"
-                                       "--level 0|1|3|6|9  the compression level (default: the user's setting)")};
+    commands << Command{QStringLiteral("find"), QStringLiteral("find TEXT [--case] [--category C | FILE...]  count TEXT in the private copies"), findCommand,
+                        QStringLiteral("--case  match upper and lower case exactly\n--category C  only the files of this category")}
+             << Command{QStringLiteral("replace"), QStringLiteral("replace TEXT --with NEW (FILE... | --all-available)  replace under check-out and check-in"),
+                        replaceCommand,
+                        QStringLiteral("--with NEW  the replacement text\n--case  match upper and lower case exactly\n"
+                                       "--all-available  every file of the project that is available")}
+             << Command{QStringLiteral("cleanup"), QStringLiteral("cleanup [PATTERN...] [--dry-run]  delete matching files of the private directory"),
+                        cleanupCommand, QStringLiteral("--dry-run  list the matches, delete nothing")};
 }
 
 } // namespace orv::cli

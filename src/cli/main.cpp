@@ -15,6 +15,7 @@ int main(int argc, char **argv)
     addFlowCommands(commands);
     addMessageCommands(commands);
     addToolCommands(commands);
+    addBackupCommands(commands);
 
     Context ctx;
     ctx.user = qEnvironmentVariable("ORVANE_USER");

@@ -1,76 +1,138 @@
 #include "FlowCliFixture.h"
 
+#include <QSettings>
+
 using namespace orv;
 using namespace orv::test;
 
 namespace {
 
-class ToolCli : public FlowCliTest
+const QString kAdm = QStringLiteral("ADM");
+const QString kAb = QStringLiteral("AB");
+
+QStringList args(std::initializer_list<const char *> list)
 {
-};
-
-TEST_P(ToolCli, BackupWritesTheArchiveAndReportsIt)
-{
-    if (stopped())
-        return;
-    const QString adm = QStringLiteral("ADM");
-    write(priv(adm, QStringLiteral("main.c")), "int main() {}\n");
-    QDir().mkpath(priv(adm, QStringLiteral("sub")));
-    write(priv(adm, QStringLiteral("sub/main.c")), "int sub;\n");
-    const QString dest = dir(QStringLiteral("backups"));
-    const QString archive = QDir(dest).filePath(QStringLiteral("Shop.zip"));
-
-    CliResult r = run(adm, {QStringLiteral("backup"), QStringLiteral("--to"), dest, QStringLiteral("--level"), QStringLiteral("0")});
-    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out, QStringLiteral("Successfully zipped up 2 file(s) ...\n\nFilename: '%1' (%2 bytes).\n")
-                         .arg(archive)
-                         .arg(QFileInfo(archive).size()));
-    QProcess unzip;
-    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-tq"), archive});
-    ASSERT_TRUE(unzip.waitForFinished());
-    EXPECT_EQ(unzip.exitCode(), 0);
-
-    r = run(adm, {QStringLiteral("--json"), QStringLiteral("backup"), QStringLiteral("--to"), dest});
-    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    const QJsonObject o = QJsonDocument::fromJson(r.out.toUtf8()).object();
-    EXPECT_EQ(o.value(QStringLiteral("files")).toInt(), 2);
-    EXPECT_EQ(o.value(QStringLiteral("archive")).toString(), archive);
-    EXPECT_EQ(o.value(QStringLiteral("size")).toInteger(), QFileInfo(archive).size());
+    QStringList out;
+    for (const char *a : list)
+        out << QString::fromUtf8(a);
+    return out;
 }
 
-TEST_P(ToolCli, BackupRefusalsAndUsageErrors)
+class ToolCli : public FlowCliTest
 {
-    if (stopped())
-        return;
-    const QString adm = QStringLiteral("ADM");
-    const QString missing = QDir(dir(QStringLiteral("x"))).filePath(QStringLiteral("missing"));
-    ASSERT_EQ(run(adm, {QStringLiteral("users"), QStringLiteral("add"), QStringLiteral("CD"), QStringLiteral("--name"), QStringLiteral("Carl Dee")}).exitCode, 0);
+protected:
+    // main.c and notes.txt under control, current for both users.
+    void addTwo()
+    {
+        write(priv(kAdm, QStringLiteral("main.c")), "foo FOO\n");
+        write(priv(kAdm, QStringLiteral("notes.txt")), "foo\n");
+        ASSERT_EQ(run(kAdm, args({"add", "main.c", "notes.txt", "--category", "Source"})).exitCode, 0);
+        ASSERT_EQ(run(kAb, args({"sync"})).exitCode, 0);
+    }
+};
+
+TEST_P(ToolCli, FindInTheThreeScopes)
+{
+    addTwo();
+    ASSERT_EQ(run(kAb, args({"checkout", "notes.txt"})).exitCode, 0);
     const struct
     {
         const char *name;
-        QString user;
         QStringList args;
-        int exitCode;
-        QString err; // start of stderr
+        QString out;
     } cases[] = {
-        {"level not offered", adm, {QStringLiteral("backup"), QStringLiteral("--level"), QStringLiteral("5")}, 2,
-         QStringLiteral("The level must be one of 0, 1, 3, 6 and 9.")},
-        {"level not a number", adm, {QStringLiteral("backup"), QStringLiteral("--level"), QStringLiteral("max")}, 2,
-         QStringLiteral("The level must be one of 0, 1, 3, 6 and 9.")},
-        {"stray argument", adm, {QStringLiteral("backup"), QStringLiteral("now")}, 2, QStringLiteral("usage: orvane-cli backup")},
-        {"missing destination", adm, {QStringLiteral("backup"), QStringLiteral("--to"), missing}, 1,
-         QStringLiteral("Serious error with ZIP process.\n\n")},
-        {"no active project", QStringLiteral("CD"), {QStringLiteral("backup"), QStringLiteral("--to"), dir(QStringLiteral("b"))}, 1,
-         QStringLiteral("You have not specified an\nactive project.")},
+        {"project, folded case", args({"find", "foo"}),
+         QStringLiteral("main.c\tAvailable\t2\nnotes.txt\tChecked Out By 'AB'\t1\nSearched 2 files, found: 3 instances in 2 files matching criteria.\n")},
+        {"project, exact case", args({"find", "FOO", "--case"}),
+         QStringLiteral("main.c\tAvailable\t1\nSearched 2 files, found: 1 instances in 1 files matching criteria.\n")},
+        {"named files", args({"find", "foo", "notes.txt"}),
+         QStringLiteral("notes.txt\tChecked Out By 'AB'\t1\nSearched 1 files, found: 1 instances in 1 files matching criteria.\n")},
+        {"category", args({"find", "foo", "--category", "Source"}),
+         QStringLiteral("main.c\tAvailable\t2\nnotes.txt\tChecked Out By 'AB'\t1\nSearched 2 files, found: 3 instances in 2 files matching criteria.\n")},
+        {"nothing found", args({"find", "zzz"}), QStringLiteral("Searched 2 files, found: 0 instances in 0 files matching criteria.\n")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const CliResult r = run(c.user, c.args);
-        EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
-        EXPECT_TRUE(r.err.startsWith(c.err)) << r.err.toStdString();
-        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+        const CliResult r = run(kAdm, c.args);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out, c.out);
     }
-    EXPECT_FALSE(QFileInfo::exists(missing));
+
+    const CliResult j = run(kAdm, args({"--json", "find", "foo"}));
+    const QJsonObject o = QJsonDocument::fromJson(j.out.toUtf8()).object();
+    EXPECT_EQ(o.value(QStringLiteral("searched")).toInt(), 2);
+    EXPECT_EQ(o.value(QStringLiteral("instances")).toInt(), 3);
+    EXPECT_EQ(o.value(QStringLiteral("files")).toInt(), 2);
+    EXPECT_EQ(o.value(QStringLiteral("rows")).toArray().at(0).toObject().value(QStringLiteral("count")).toInt(), 2);
+
+    const CliResult missing = run(kAdm, args({"find", "foo", "nosuch.c"}));
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(run(kAdm, args({"find"})).exitCode, 2);
+    EXPECT_EQ(run(kAdm, args({"find", "foo", "main.c", "--category", "Source"})).exitCode, 2);
+}
+
+TEST_P(ToolCli, ReplaceChecksOutRewritesAndChecksIn)
+{
+    addTwo();
+    ASSERT_EQ(run(kAb, args({"checkout", "notes.txt"})).exitCode, 0);
+
+    // Usage mistakes and refused confirmations change nothing.
+    EXPECT_EQ(run(kAdm, args({"replace", "foo", "main.c"})).exitCode, 2);
+    EXPECT_EQ(run(kAdm, args({"replace", "foo", "--with", "x", "main.c", "--all-available"})).exitCode, 2);
+    CliResult r = run(kAdm, args({"replace", "foo", "--with", "", "main.c"}));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("You have specified a blank replace string."))) << r.err.toStdString();
+    r = run(kAdm, args({"replace", "foo", "--with", "bar", "main.c"}));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Batch replace was aborted by user."))) << r.out.toStdString();
+    EXPECT_EQ(statusOf(kAdm, QStringLiteral("main.c")), QStringLiteral("Available"));
+    EXPECT_EQ(read(priv(kAdm, QStringLiteral("main.c"))), QByteArray("foo FOO\n"));
+
+    // notes.txt is held by AB: it is left out, main.c becomes version 1.01.
+    r = run(kAdm, args({"--yes", "replace", "foo", "--with", "bar", "--all-available"}));
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("Batch replace was completed successfully."))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.endsWith(QStringLiteral("main.c\t2\t1.01\n"))) << r.out.toStdString();
+    EXPECT_EQ(read(priv(kAdm, QStringLiteral("main.c"))), QByteArray("bar bar\n"));
+    EXPECT_EQ(statusOf(kAb, QStringLiteral("main.c")), QStringLiteral("Changed By 'ADM'"));
+
+    r = run(kAdm, args({"--yes", "replace", "foo", "--with", "x", "notes.txt"}));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("notes.txt: Checked Out By 'AB'"))) << r.err.toStdString();
+
+    // AB's copy of main.c is older than 1.01: refused, not checked out.
+    r = run(kAb, args({"--yes", "--json", "replace", "bar", "--with", "x", "main.c"}));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(statusOf(kAdm, QStringLiteral("main.c")), QStringLiteral("Available"));
+}
+
+TEST_P(ToolCli, CleanupListsThenDeletesAfterConfirmation)
+{
+    for (const char *name : {"a.bak", "b.bak", "keep.c"})
+        write(priv(kAdm, QString::fromLatin1(name)), "x");
+    CliResult r = run(kAdm, args({"cleanup", "*.bak", "--dry-run"}));
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, QStringLiteral("a.bak\nb.bak\n"));
+    EXPECT_EQ(run(kAdm, args({"cleanup", "*.bak"})).exitCode, 1); // no --yes, no terminal
+    EXPECT_TRUE(QFile::exists(priv(kAdm, QStringLiteral("a.bak"))));
+
+    r = run(kAdm, args({"cleanup", "sub/*.bak"}));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("names a folder"))) << r.err.toStdString();
+    r = run(kAdm, args({"cleanup"}));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("You must specify at least one"))) << r.err.toStdString();
+
+    {
+        QSettings s(QDir(m_cli->configHome()).filePath(QStringLiteral("orvane/settings.ini")), QSettings::IniFormat);
+        s.setValue(QStringLiteral("General/CleanUp/BackupEnabled"), true);
+        s.setValue(QStringLiteral("General/CleanUp/BackupFilter"), QStringLiteral("*.bak"));
+    }
+    r = run(kAdm, args({"--yes", "cleanup"}));
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("a.bak\nb.bak\nSuccessfully deleted\n2 files(s).\n"));
+    EXPECT_FALSE(QFile::exists(priv(kAdm, QStringLiteral("a.bak"))));
+    EXPECT_TRUE(QFile::exists(priv(kAdm, QStringLiteral("keep.c"))));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ToolCli, ::testing::ValuesIn(backends()), backendName);

@@ -1,0 +1,77 @@
+#include "CliContext.h"
+
+#include "tools/Backup.h"
+
+#include <QJsonDocument>
+
+namespace orv::cli {
+
+namespace {
+
+// Boxes go to the shell as usual, except the success box when the answer is JSON.
+class JsonQuietInteraction : public Interaction
+{
+public:
+    explicit JsonQuietInteraction(Interaction &inner) : m_inner(inner) {}
+    void inform(const QString &) override {}
+    void warn(const QString &text) override { m_inner.warn(text); }
+    void error(const QString &text) override { m_inner.error(text); }
+    bool confirm(const QString &text) override { return m_inner.confirm(text); }
+    bool retry(const QString &text) override { return m_inner.retry(text); }
+
+private:
+    Interaction &m_inner;
+};
+
+int backup(Context &c)
+{
+    const QString usageText = QStringLiteral("usage: orvane-cli backup [--to DIR] [--level 0|1|3|6|9] [--json]");
+    auto a = Args::parse(c.args, {QStringLiteral("--to"), QStringLiteral("--level")}, {});
+    if (!a)
+        return c.usage(a.error().text + QLatin1Char('\n') + usageText);
+    if (!a->positional.isEmpty())
+        return c.usage(usageText);
+    std::optional<int> level;
+    if (a->has(QStringLiteral("--level"))) {
+        bool ok = false;
+        level = a->value(QStringLiteral("--level")).toInt(&ok);
+        if (!ok || !tools::isBackupLevel(*level))
+            return c.usage(QStringLiteral("The level must be one of 0, 1, 3, 6 and 9.\n") + usageText);
+    }
+    std::optional<QString> destination;
+    if (a->has(QStringLiteral("--to")))
+        destination = a->value(QStringLiteral("--to"));
+    if (int rc = c.logOn())
+        return rc;
+
+    JsonQuietInteraction jsonUi(c.ui);
+    Interaction &ui = c.json ? static_cast<Interaction &>(jsonUi) : c.ui;
+    auto job = tools::prepareBackup(*c.session, ui, destination, level);
+    if (!job)
+        return ExitRefused;
+    tools::BackupWatch watch;
+    if (!c.json)
+        watch.progress = [&](int percent, const QString &) { c.ui.progress(percent, 100); };
+    const auto written = tools::writeBackupArchive(*job, watch);
+    tools::finishBackup(*c.session, ui, written);
+    if (!written)
+        return ExitRefused;
+    if (c.json)
+        c.print(QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("files"), written->files},
+                                                            {QStringLiteral("archive"), written->archivePath},
+                                                            {QStringLiteral("size"), written->size}})
+                                      .toJson(QJsonDocument::Compact)));
+    return ExitOk;
+}
+
+} // namespace
+
+void addBackupCommands(QList<Command> &commands)
+{
+    commands << Command{QStringLiteral("backup"),
+                        QStringLiteral("backup [--to DIR] [--level 0|1|3|6|9]  zip the private directory"), backup,
+                        QStringLiteral("--to DIR  the folder the archive is written to (default: the user's backup destination)\n"
+                                       "--level 0|1|3|6|9  the compression level (default: the user's setting)")};
+}
+
+} // namespace orv::cli

@@ -1,0 +1,70 @@
+#include "ToolOptions.h"
+
+#include <QSettings>
+#include <type_traits>
+
+namespace orv::tools {
+namespace {
+
+// Each field read from its value under group, keeping its default when the value is missing.
+template<class Options>
+Options loadGroup(QSettings &s, const QString &group)
+{
+    Options o;
+    s.beginGroup(group);
+    o.visit([&](const char *key, auto &field) {
+        const QVariant v = s.value(QString::fromLatin1(key));
+        if (v.isValid())
+            field = v.template value<std::decay_t<decltype(field)>>();
+    });
+    s.endGroup();
+    return o;
+}
+
+template<class Options>
+void saveGroup(QSettings &s, const QString &group, Options o)
+{
+    s.beginGroup(group);
+    o.visit([&](const char *key, const auto &field) { s.setValue(QString::fromLatin1(key), field); });
+    s.endGroup();
+}
+
+const QString kFindGroup = QStringLiteral("General/FindReplaceFiles");
+const QString kCleanUpGroup = QStringLiteral("General/CleanUp");
+
+} // namespace
+
+FindOptions FindOptions::load(QSettings &s)
+{
+    FindOptions o = loadGroup<FindOptions>(s, kFindGroup);
+    if (o.searchIn < 0 || o.searchIn > 2)
+        o.searchIn = 0;
+    return o;
+}
+
+void FindOptions::save(QSettings &s) const
+{
+    saveGroup(s, kFindGroup, *this);
+}
+
+CleanUpOptions CleanUpOptions::load(QSettings &s)
+{
+    return loadGroup<CleanUpOptions>(s, kCleanUpGroup);
+}
+
+void CleanUpOptions::save(QSettings &s) const
+{
+    saveGroup(s, kCleanUpGroup, *this);
+}
+
+QStringList CleanUpOptions::filters() const
+{
+    QStringList out;
+    if (backupEnabled && !backupFilter.isEmpty())
+        out << backupFilter;
+    if (compUnitEnabled && !compUnitFilter.isEmpty())
+        out << compUnitFilter;
+    return out;
+}
+
+} // namespace orv::tools

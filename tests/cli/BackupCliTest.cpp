@@ -1,0 +1,78 @@
+#include "FlowCliFixture.h"
+
+using namespace orv;
+using namespace orv::test;
+
+namespace {
+
+class BackupCli : public FlowCliTest
+{
+};
+
+TEST_P(BackupCli, BackupWritesTheArchiveAndReportsIt)
+{
+    if (stopped())
+        return;
+    const QString adm = QStringLiteral("ADM");
+    write(priv(adm, QStringLiteral("main.c")), "int main() {}\n");
+    QDir().mkpath(priv(adm, QStringLiteral("sub")));
+    write(priv(adm, QStringLiteral("sub/main.c")), "int sub;\n");
+    const QString dest = dir(QStringLiteral("backups"));
+    const QString archive = QDir(dest).filePath(QStringLiteral("Shop.zip"));
+
+    CliResult r = run(adm, {QStringLiteral("backup"), QStringLiteral("--to"), dest, QStringLiteral("--level"), QStringLiteral("0")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("Successfully zipped up 2 file(s) ...\n\nFilename: '%1' (%2 bytes).\n")
+                         .arg(archive)
+                         .arg(QFileInfo(archive).size()));
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-tq"), archive});
+    ASSERT_TRUE(unzip.waitForFinished());
+    EXPECT_EQ(unzip.exitCode(), 0);
+
+    r = run(adm, {QStringLiteral("--json"), QStringLiteral("backup"), QStringLiteral("--to"), dest});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QJsonObject o = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    EXPECT_EQ(o.value(QStringLiteral("files")).toInt(), 2);
+    EXPECT_EQ(o.value(QStringLiteral("archive")).toString(), archive);
+    EXPECT_EQ(o.value(QStringLiteral("size")).toInteger(), QFileInfo(archive).size());
+}
+
+TEST_P(BackupCli, BackupRefusalsAndUsageErrors)
+{
+    if (stopped())
+        return;
+    const QString adm = QStringLiteral("ADM");
+    const QString missing = QDir(dir(QStringLiteral("x"))).filePath(QStringLiteral("missing"));
+    ASSERT_EQ(run(adm, {QStringLiteral("users"), QStringLiteral("add"), QStringLiteral("CD"), QStringLiteral("--name"), QStringLiteral("Carl Dee")}).exitCode, 0);
+    const struct
+    {
+        const char *name;
+        QString user;
+        QStringList args;
+        int exitCode;
+        QString err; // start of stderr
+    } cases[] = {
+        {"level not offered", adm, {QStringLiteral("backup"), QStringLiteral("--level"), QStringLiteral("5")}, 2,
+         QStringLiteral("The level must be one of 0, 1, 3, 6 and 9.")},
+        {"level not a number", adm, {QStringLiteral("backup"), QStringLiteral("--level"), QStringLiteral("max")}, 2,
+         QStringLiteral("The level must be one of 0, 1, 3, 6 and 9.")},
+        {"stray argument", adm, {QStringLiteral("backup"), QStringLiteral("now")}, 2, QStringLiteral("usage: orvane-cli backup")},
+        {"missing destination", adm, {QStringLiteral("backup"), QStringLiteral("--to"), missing}, 1,
+         QStringLiteral("Serious error with ZIP process.\n\n")},
+        {"no active project", QStringLiteral("CD"), {QStringLiteral("backup"), QStringLiteral("--to"), dir(QStringLiteral("b"))}, 1,
+         QStringLiteral("You have not specified an\nactive project.")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliResult r = run(c.user, c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
+        EXPECT_TRUE(r.err.startsWith(c.err)) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(missing));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, BackupCli, ::testing::ValuesIn(backends()), backendName);
+
+} // namespace

@@ -8,21 +8,6 @@ namespace orv::cli {
 
 namespace {
 
-// Boxes go to the shell as usual, except the success box when the answer is JSON.
-class JsonQuietInteraction : public Interaction
-{
-public:
-    explicit JsonQuietInteraction(Interaction &inner) : m_inner(inner) {}
-    void inform(const QString &) override {}
-    void warn(const QString &text) override { m_inner.warn(text); }
-    void error(const QString &text) override { m_inner.error(text); }
-    bool confirm(const QString &text) override { return m_inner.confirm(text); }
-    bool retry(const QString &text) override { return m_inner.retry(text); }
-
-private:
-    Interaction &m_inner;
-};
-
 int backup(Context &c)
 {
     const QString usageText = QStringLiteral("usage: orvane-cli backup [--to DIR] [--level 0|1|3|6|9] [--json]");
@@ -44,8 +29,7 @@ int backup(Context &c)
     if (int rc = c.logOn())
         return rc;
 
-    JsonQuietInteraction jsonUi(c.ui);
-    Interaction &ui = c.json ? static_cast<Interaction &>(jsonUi) : c.ui;
+    JsonAwareInteraction ui(c);
     auto job = tools::prepareBackup(*c.session, ui, destination, level);
     if (!job)
         return ExitRefused;

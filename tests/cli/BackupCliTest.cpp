@@ -45,14 +45,7 @@ TEST_P(BackupCli, BackupRefusalsAndUsageErrors)
     const QString adm = QStringLiteral("ADM");
     const QString missing = QDir(dir(QStringLiteral("x"))).filePath(QStringLiteral("missing"));
     ASSERT_EQ(run(adm, {QStringLiteral("users"), QStringLiteral("add"), QStringLiteral("CD"), QStringLiteral("--name"), QStringLiteral("Carl Dee")}).exitCode, 0);
-    const struct
-    {
-        const char *name;
-        QString user;
-        QStringList args;
-        int exitCode;
-        QString err; // start of stderr
-    } cases[] = {
+    const QList<RefusedRun> cases = {
         {"level not offered", adm, {QStringLiteral("backup"), QStringLiteral("--level"), QStringLiteral("5")}, 2,
          QStringLiteral("The level must be one of 0, 1, 3, 6 and 9.")},
         {"level not a number", adm, {QStringLiteral("backup"), QStringLiteral("--level"), QStringLiteral("max")}, 2,
@@ -63,13 +56,7 @@ TEST_P(BackupCli, BackupRefusalsAndUsageErrors)
         {"no active project", QStringLiteral("CD"), {QStringLiteral("backup"), QStringLiteral("--to"), dir(QStringLiteral("b"))}, 1,
          QStringLiteral("You have not specified an\nactive project.")},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        const CliResult r = run(c.user, c.args);
-        EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
-        EXPECT_TRUE(r.err.startsWith(c.err)) << r.err.toStdString();
-        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
-    }
+    expectRefused(cases);
     EXPECT_FALSE(QFileInfo::exists(missing));
 }
 

@@ -15,9 +15,30 @@ namespace orv::test {
 // One database with the project "Shop" (filters "*.c" and "*.txt", version control on, every event
 // logged) and the category "Source"; ADM and AB each work on it from a private directory of their
 // own. Everything is set up through orvane-cli itself.
+// A command that must be refused: its exit code, the start of its standard error, nothing on standard output.
+struct RefusedRun
+{
+    const char *name;
+    QString user;
+    QStringList args;
+    int exitCode;
+    QString err;
+};
+
 class FlowCliTest : public CliFixture
 {
 protected:
+    void expectRefused(const QList<RefusedRun> &cases)
+    {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.name);
+            const CliResult r = run(c.user, c.args);
+            EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
+            EXPECT_TRUE(r.err.startsWith(c.err)) << r.err.toStdString();
+            EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+        }
+    }
+
     void SetUp() override
     {
         CliFixture::SetUp();

@@ -89,15 +89,7 @@ TEST_P(MessageCli, RefusalsAndUsageErrors)
 {
     if (stopped())
         return;
-    struct Case
-    {
-        const char *name;
-        QString user;
-        QStringList args;
-        int exitCode;
-        QString err; // start of stderr; empty: not checked
-    };
-    const QList<Case> cases = {
+    const QList<RefusedRun> cases = {
         {"to oneself", kAdm, {QStringLiteral("send"), kAdm, QStringLiteral("--text"), QStringLiteral("x")}, 1, QStringLiteral("You cannot send messages\nto yourself.")},
         {"to the support account", kAdm, {QStringLiteral("send"), QStringLiteral("KOPA"), QStringLiteral("--text"), QStringLiteral("x")}, 1,
          QStringLiteral("There is no user 'KOPA' to send messages to.")},
@@ -114,13 +106,7 @@ TEST_P(MessageCli, RefusalsAndUsageErrors)
         {"wait with a bad timeout", kAdm, {QStringLiteral("wait"), QStringLiteral("a.c"), QStringLiteral("--timeout"), QStringLiteral("soon")}, 2,
          QStringLiteral("usage: orvane-cli wait")},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        const CliResult r = run(c.user, c.args);
-        EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
-        EXPECT_TRUE(r.err.startsWith(c.err)) << r.err.toStdString();
-        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
-    }
+    expectRefused(cases);
 }
 
 TEST_P(MessageCli, RequestAHeldFileAndHearWhenItIsReleased)

@@ -37,6 +37,11 @@ QString deletedActiveProjectText(const QString &inits, int code)
                                               QStringLiteral(" set:\nits active project (code %1) has been deleted.\n").arg(code));
 }
 
+QString deletedProjectRootText(int code)
+{
+    return QStringLiteral("[Deleted project (code %1): choose System/Set Active Project]").arg(code);
+}
+
 QString privateDirMissingText(const QString &dir)
 {
     return QStringLiteral("Serious error: unable to locate private\ndirectory '%1'.\n\nPlease check it exists in 'System/Set active project'.")

@@ -21,6 +21,8 @@ QString userNotRecognisedText();
 QString remoteLogOffText();
 QString noActiveProjectText(const QString &inits);
 QString deletedActiveProjectText(const QString &inits, int code);
+// The navigator's root while the user's active project is a deleted one.
+QString deletedProjectRootText(int code);
 QString privateDirMissingText(const QString &dir);
 
 // The logon dialog's checks on Okay, in order: known initials, password, enabled account, and

@@ -21,6 +21,7 @@ bool treeTextLess(const QString &a, const QString &b)
 Result<NavigatorTree> buildNavigatorTree(const Workspace &ws)
 {
     NavigatorTree tree;
+    tree.projectCode = ws.project.Code;
     tree.projectDescription = ws.project.Description;
     tree.caption = QStringLiteral("Active: %1").arg(ws.project.Description);
     const db::Where inProject = db::Where().eq(QStringLiteral("ProjCode"), ws.project.Code);
@@ -58,6 +59,22 @@ Result<NavigatorTree> refreshNavigatorTree(const Workspace &ws)
     if (tree)
         ws.log(QStringLiteral("Refreshed navigator."), false);
     return tree;
+}
+
+Result<QHash<QString, QList<int>>> fileVersions(const Workspace &ws, const QStringList &fileNames)
+{
+    QHash<QString, QList<int>> versions;
+    for (const QString &name : fileNames) {
+        QList<int> &numbers = versions[name];
+        const auto walked = db::Table<db::VersionRow>(ws.db()).walk(
+            db::Where().eq(QStringLiteral("ProjCode"), ws.project.Code).eq(QStringLiteral("Filename"), name), [&](const db::VersionRow &v) {
+                numbers.append(v.VerNo);
+                return true;
+            });
+        if (!walked)
+            return fail(walked.error());
+    }
+    return versions;
 }
 
 } // namespace orv::flows

@@ -2,6 +2,8 @@
 
 #include "Workspace.h"
 
+#include <QHash>
+
 namespace orv::flows {
 
 // The navigator's data: the project, its categories with their files and each file's archived
@@ -22,6 +24,7 @@ struct TreeCategory
 
 struct NavigatorTree
 {
+    int projectCode = 0;
     QString projectDescription;
     QString caption; // "Active: %s"
     QList<TreeCategory> categories; // by category code
@@ -34,5 +37,9 @@ bool treeTextLess(const QString &a, const QString &b);
 Result<NavigatorTree> buildNavigatorTree(const Workspace &ws);
 // buildNavigatorTree, then the event "Refreshed navigator.".
 Result<NavigatorTree> refreshNavigatorTree(const Workspace &ws);
+
+// The archived version numbers (oldest first) of the named files, for the nodes a flow changed;
+// a file without history maps to an empty list.
+Result<QHash<QString, QList<int>>> fileVersions(const Workspace &ws, const QStringList &fileNames);
 
 } // namespace orv::flows

@@ -568,11 +568,19 @@ void TfrmORVANEMain::logOff(bool interactive)
     }
 }
 
+void TfrmORVANEMain::setSummary(const QString &text)
+{
+    m_summary = text;
+    m_panels.at(0)->setText(text);
+}
+
 bool TfrmORVANEMain::event(QEvent *event)
 {
     if (event->type() == QEvent::StatusTip) {
-        // The long hint of the control under the mouse goes to the first panel.
-        m_panels.at(0)->setText(static_cast<QStatusTipEvent *>(event)->tip());
+        // The long hint of the control under the mouse goes to the first panel; without one the
+        // panel shows its summary again.
+        const QString tip = static_cast<QStatusTipEvent *>(event)->tip();
+        m_panels.at(0)->setText(tip.isEmpty() ? m_summary : tip);
         return true;
     }
     if (event->type() == QEvent::WindowStateChange || event->type() == QEvent::Show || event->type() == QEvent::Hide)

@@ -54,6 +54,9 @@ public:
     QDockWidget *descriptionWindow() const { return m_description; }
     QSystemTrayIcon *trayIcon() const { return m_tray; }
     void setDescriptionText(const QString &text);
+    // The first panel's own text (the active view's summary): a menu or control hint shows over
+    // it and it comes back when the hint ends.
+    void setSummary(const QString &text);
 
     bool initPending() const { return m_initPending; }
     bool systemReady() const { return m_systemReady; }
@@ -148,6 +151,7 @@ private:
     QTimer *m_reqTimer = nullptr;
     QProgressBar *m_progress = nullptr;
     QList<QLabel *> m_panels;
+    QString m_summary;
     QDockWidget *m_description = nullptr;
     QPlainTextEdit *m_descriptionText = nullptr;
     QActionGroup *m_styles = nullptr;

@@ -4,16 +4,45 @@
 
 #include <QDropEvent>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QListView>
 #include <QScrollBar>
+#include <QSet>
 #include <QSortFilterProxyModel>
+#include <QStyledItemDelegate>
 #include <QTableView>
+#include <QToolTip>
 
 namespace orv::gui {
 
 namespace {
 
 constexpr int kRowHeight = 18;
+
+// A cell whose text the view cuts shows the whole text as its tooltip; a cell shown whole has none.
+class CutTextTipDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option, const QModelIndex &index) override
+    {
+        if (event->type() != QEvent::ToolTip || !index.isValid())
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        const QString text = index.data().toString();
+        if (!text.isEmpty() && isCut(option, index))
+            QToolTip::showText(event->globalPos(), text, view->viewport(), option.rect);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+
+    bool isCut(const QStyleOptionViewItem &option, const QModelIndex &index) const
+    {
+        const QSize needed = sizeHint(option, index);
+        return needed.width() > option.rect.width() || needed.height() > option.rect.height();
+    }
+};
 
 } // namespace
 
@@ -51,6 +80,7 @@ FileListView::FileListView(const QString &name, QWidget *parent) : QStackedWidge
 
 void FileListView::prepare(QAbstractItemView *view)
 {
+    view->setItemDelegate(new CutTextTipDelegate(view));
     view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setDragEnabled(true);
@@ -97,8 +127,13 @@ void FileListView::setViewStyle(int style)
     m_icons->setIconSize(m_style == 0 ? QSize(32, 32) : QSize(16, 16));
     m_icons->setFlow(m_style == 2 ? QListView::TopToBottom : QListView::LeftToRight);
     m_icons->setMovement(QListView::Static);
-    m_icons->setGridSize(m_style == 0 ? QSize(96, 64) : QSize());
+    // Large icons wrap their names over up to three lines of a fixed grid; the other styles
+    // give each entry the width of its own name.
+    const int lines = 3 * m_icons->fontMetrics().lineSpacing();
+    m_icons->setGridSize(m_style == 0 ? QSize(96, 32 + lines + 8) : QSize());
     m_icons->setWordWrap(m_style == 0);
+    m_icons->setUniformItemSizes(m_style == 0);
+    m_icons->setTextElideMode(m_style == 0 ? Qt::ElideMiddle : Qt::ElideRight);
     m_icons->setDragEnabled(true);
     setCurrentWidget(m_icons);
 }
@@ -154,6 +189,60 @@ void FileListView::scrollToRow(int row, bool toTop)
     if (!m_model || row < 0 || row >= m_model->rowCount())
         return;
     currentView()->scrollTo(m_model->index(row, 0), toTop ? QAbstractItemView::PositionAtTop : QAbstractItemView::EnsureVisible);
+}
+
+void FileListView::sizeColumnsOnFirstFill()
+{
+    if (m_columnsSized || !m_model || m_model->rowCount() == 0)
+        return;
+    m_columnsSized = true;
+    m_details->resizeColumnsToContents();
+}
+
+FileListView::Place FileListView::place() const
+{
+    Place p;
+    if (!m_model)
+        return p;
+    const QList<int> selected = selectedRows();
+    for (int r : selected)
+        p.selected << m_model->index(r, 0).data().toString();
+    if (!selected.isEmpty())
+        p.firstSelectedRow = selected.first();
+    const QModelIndex current = selectionModel()->currentIndex();
+    if (current.isValid())
+        p.current = m_model->index(current.row(), 0).data().toString();
+    p.horizontal = currentView()->horizontalScrollBar()->value();
+    p.vertical = currentView()->verticalScrollBar()->value();
+    return p;
+}
+
+bool FileListView::restorePlace(const Place &place)
+{
+    const int count = m_model ? m_model->rowCount() : 0;
+    if (count == 0)
+        return false;
+    QHash<QString, int> rows;
+    for (int r = 0; r < count; ++r)
+        rows.insert(m_model->index(r, 0).data().toString(), r);
+    QSet<int> wanted;
+    for (const QString &name : place.selected)
+        if (const auto it = rows.constFind(name); it != rows.cend())
+            wanted.insert(*it);
+    if (wanted.isEmpty() && place.firstSelectedRow >= 0)
+        wanted.insert(qMin(place.firstSelectedRow, count - 1)); // the files went: the row that took their place
+    if (wanted.isEmpty())
+        return false;
+    selectRows([&](int r) { return wanted.contains(r); });
+    int current = rows.value(place.current, -1);
+    if (current < 0)
+        current = *std::min_element(wanted.cbegin(), wanted.cend());
+    selectionModel()->setCurrentIndex(m_model->index(current, 0), QItemSelectionModel::NoUpdate);
+    QAbstractItemView *view = currentView();
+    view->doItemsLayout();
+    view->horizontalScrollBar()->setValue(place.horizontal);
+    view->verticalScrollBar()->setValue(place.vertical);
+    return true;
 }
 
 bool FileListView::eventFilter(QObject *watched, QEvent *event)

@@ -41,6 +41,24 @@ public:
     int topRow() const;
     void scrollToRow(int row, bool toTop);
 
+    // Where the user is in the list: the selected files, the current one and its row, the
+    // scroll position. Taken before a refresh and put back after it.
+    struct Place
+    {
+        QStringList selected;
+        QString current;
+        int firstSelectedRow = -1;
+        int horizontal = 0;
+        int vertical = 0;
+    };
+    Place place() const;
+    // Selects the place's files still listed (else the row that took the first one's place), makes its current file current again and scrolls back; false when the place
+    // has nothing to select in the list as it is now.
+    bool restorePlace(const Place &place);
+
+    // The first time the list holds rows, its columns take the width of their content.
+    void sizeColumnsOnFirstFill();
+
     // Whether a drop of rows dragged out of the named list is taken.
     std::function<bool(const QString &sourceList)> acceptDrop;
 
@@ -61,6 +79,7 @@ private:
     QListView *m_icons;
     QSortFilterProxyModel *m_model = nullptr;
     int m_style = 3;
+    bool m_columnsSized = false;
 };
 
 } // namespace orv::gui

@@ -131,6 +131,31 @@ void NavigatorModel::moveFiles(const QModelIndex &fromGroup, const QModelIndex &
     }
 }
 
+void NavigatorModel::setFileVersions(const QString &fileName, const QList<int> &versions)
+{
+    if (m_root->children.empty())
+        return;
+    for (const auto &cat : m_root->children.front()->children)
+        for (const auto &group : cat->children)
+            for (const auto &file : group->children) {
+                if (file->text != fileName)
+                    continue;
+                const QModelIndex at = indexOf(file.get());
+                if (!file->children.empty()) {
+                    beginRemoveRows(at, 0, int(file->children.size()) - 1);
+                    file->children.clear();
+                    endRemoveRows();
+                }
+                if (!versions.isEmpty()) {
+                    beginInsertRows(at, 0, int(versions.size()) - 1);
+                    for (int v : versions)
+                        file->add(VersionLevel, db::formatVerNo(v))->verNo = v;
+                    endInsertRows();
+                }
+                return;
+            }
+}
+
 NavigatorModel::Node *NavigatorModel::node(const QModelIndex &index) const
 {
     return index.isValid() ? static_cast<Node *>(index.internalPointer()) : nullptr;

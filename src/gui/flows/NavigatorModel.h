@@ -36,6 +36,8 @@ public:
     // Re-categorising in place: the groups' counts move by `count`, and the named file nodes of
     // the source group become the last children of the target group.
     void moveFiles(const QModelIndex &fromGroup, const QModelIndex &toGroup, const QStringList &names, int count);
+    // A flow changed a file's history: its version nodes become these (hundredths).
+    void setFileVersions(const QString &fileName, const QList<int> &versions);
 
     QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
     QModelIndex parent(const QModelIndex &child) const override;

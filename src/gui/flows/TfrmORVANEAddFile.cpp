@@ -1,6 +1,7 @@
 #include "TfrmORVANEAddFile.h"
 
 #include "app/UserSettings.h"
+#include "common/ElidedLabel.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -24,9 +25,8 @@ TfrmORVANEAddFile::TfrmORVANEAddFile(const QStringList &categories, QWidget *par
     setObjectName(QStringLiteral("TfrmORVANEAddFile"));
     setWindowTitle(QStringLiteral("Add File(s) to Project "));
 
-    m_fileName = new QLabel(this);
+    m_fileName = new ElidedLabel(this);
     m_fileName->setObjectName(QStringLiteral("lblFILENAME"));
-    m_fileName->setTextFormat(Qt::PlainText);
     m_categories = new QComboBox(this);
     m_categories->setObjectName(QStringLiteral("cmbCATS"));
     m_categories->addItems(categories);
@@ -102,9 +102,11 @@ void TfrmORVANEAddFile::showDescription(bool shown)
     setFixedSize(width(), shown ? kHeightWithDescription : kHeightWithoutDescription);
 }
 
-flows::AddAnswer TfrmORVANEAddFile::ask(const QString &fileName, bool single)
+flows::AddAnswer TfrmORVANEAddFile::ask(const QString &fileName, bool single, int position, int count)
 {
-    m_fileName->setText(fileName);
+    setWindowTitle(count > 1 ? QStringLiteral("Add File(s) to Project - file %1 of %2").arg(position).arg(count)
+                             : QStringLiteral("Add File(s) to Project "));
+    m_fileName->setFullText(fileName);
     m_okAll->setEnabled(!single);
     m_skip->setEnabled(!single);
     m_abort->setText(single ? QStringLiteral("&Abort") : QStringLiteral("&Abort All"));

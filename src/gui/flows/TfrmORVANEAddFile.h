@@ -6,11 +6,12 @@
 
 class QComboBox;
 class QGroupBox;
-class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 
 namespace orv::gui {
+
+class ElidedLabel;
 
 // "Add File(s) to Project": asked once per file of a batch, keeping the chosen category and the
 // description from one file to the next. Whether the description part is shown is remembered per
@@ -23,7 +24,8 @@ public:
     ~TfrmORVANEAddFile() override;
 
     // Shows the file and runs the dialog. With a single file neither "to all" nor skip is offered.
-    flows::AddAnswer ask(const QString &fileName, bool single);
+    // The caption counts the files of a batch (position from 1 of count).
+    flows::AddAnswer ask(const QString &fileName, bool single, int position = 1, int count = 1);
     bool descriptionShown() const;
 
     static constexpr int kHeightWithDescription = 349;
@@ -32,7 +34,7 @@ public:
 private:
     void showDescription(bool shown);
 
-    QLabel *m_fileName;
+    ElidedLabel *m_fileName;
     QComboBox *m_categories;
     QGroupBox *m_descriptionGroup;
     QPlainTextEdit *m_details;

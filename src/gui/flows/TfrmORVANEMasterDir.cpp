@@ -40,12 +40,12 @@ TfrmORVANEMasterDir::TfrmORVANEMasterDir(WorkViews &views, QWidget *parent) : QW
     m_model = new MasterListModel(this);
     m_proxy = new FileListSortProxy(m_model, this);
     m_list->setModel(m_proxy);
-    // The name takes the width the other columns leave, whenever the window is resized.
+    // Until the first fill sizes the columns to their content; the last one takes what is left.
     QHeaderView *header = m_list->details()->horizontalHeader();
-    header->setSectionResizeMode(0, QHeaderView::Stretch);
-    const int widths[] = {0, 64, 50, 64, 128};
-    for (int c = 1; c < 5; ++c)
+    const int widths[] = {160, 64, 50, 64, 128};
+    for (int c = 0; c < 5; ++c)
         header->resizeSection(c, widths[c]);
+    header->setStretchLastSection(true);
 
     auto *generalLayout = new QVBoxLayout(general);
     generalLayout->addWidget(m_noFiles);
@@ -132,21 +132,28 @@ QAction *TfrmORVANEMasterDir::addAction(QMenu *menu, const char *name, const QSt
 
 void TfrmORVANEMasterDir::setList(const flows::MasterList &list)
 {
+    // The same list rebuilt keeps the user's place; another category starts at its first row.
+    const bool sameList = m_filled && list.caption == m_data.caption;
+    const FileListView::Place place = m_list->place();
     const int top = m_list->topRow();
     m_data = list;
     m_data.rows.clear();
+    m_filled = true;
     m_group->setTitle(list.caption);
     m_model->setRows(list.rows);
     const bool any = !list.rows.isEmpty();
     if (any) {
-        m_list->selectRows([](int r) { return r == 0; });
-        m_list->selectionModel()->setCurrentIndex(m_proxy->index(0, 0), QItemSelectionModel::NoUpdate);
+        if (!sameList || !m_list->restorePlace(place)) {
+            m_list->selectRows([](int r) { return r == 0; });
+            m_list->selectionModel()->setCurrentIndex(m_proxy->index(0, 0), QItemSelectionModel::NoUpdate);
+            if (top >= 0)
+                m_list->scrollToRow(top, true);
+        }
+        m_list->sizeColumnsOnFirstFill();
         m_actions.value(QStringLiteral("mniPROP"))->setEnabled(true);
         m_pages->setTabVisible(1, true);
     }
     m_noFiles->setVisible(!any);
-    if (top >= 0)
-        m_list->scrollToRow(top, true);
     updateCommands();
 }
 

@@ -28,8 +28,9 @@ class TfrmORVANEMasterDir : public QWidget
 public:
     explicit TfrmORVANEMasterDir(WorkViews &views, QWidget *parent = nullptr);
 
-    // A master list refresh: the rows, the caption, the notice and the find page; the top row
-    // stays where it was and the first row is selected.
+    // A master list refresh: the rows, the caption, the notice and the find page. A rebuild of
+    // the list shown keeps the selected files, the current row and the scroll position; another
+    // list (or one whose selected files all went) selects its first row, the top row staying.
     void setList(const flows::MasterList &list);
     void setImages(const QList<QIcon> &images);
     void setHint(const QString &hint);
@@ -74,6 +75,7 @@ private:
     QHash<QString, QAction *> m_actions;
     flows::MasterCommands m_commands;
     flows::MasterList m_data; // of the last refresh, without its rows (they are in the model)
+    bool m_filled = false;    // a list has been shown
     bool m_selecting = false; // select by status: no follow-up per entry
 };
 

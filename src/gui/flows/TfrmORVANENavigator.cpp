@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QMainWindow>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -141,14 +142,70 @@ QString TfrmORVANENavigator::dropOnHistoryText()
 
 void TfrmORVANENavigator::setTree(const flows::NavigatorTree *tree)
 {
+    const bool sameProject = tree && m_projectCode >= 0 && tree->projectCode == m_projectCode && topNode().isValid();
+    QList<QStringList> expanded;
+    QStringList selected;
+    const int scroll = m_tree->verticalScrollBar()->value();
+    if (sameProject) {
+        const std::function<void(const QModelIndex &)> collect = [&](const QModelIndex &n) {
+            if (!m_tree->isExpanded(n))
+                return;
+            expanded << nodePath(n);
+            for (int r = 0; r < m_proxy->rowCount(n); ++r)
+                collect(m_proxy->index(r, 0, n));
+        };
+        collect(topNode());
+        selected = nodePath(selectedNode());
+    }
+    m_projectCode = tree ? tree->projectCode : -1;
     m_model->setTree(tree);
     const QModelIndex top = topNode();
-    if (top.isValid()) {
+    if (!top.isValid()) {
+        treMASTERChanging({});
+        return;
+    }
+    if (!sameProject) {
         m_tree->expand(top);
         selectNode(top);
-    } else {
-        treMASTERChanging({});
+        return;
     }
+    for (const QStringList &path : std::as_const(expanded))
+        if (const QModelIndex n = nodeAt(path, false); n.isValid())
+            m_tree->expand(n);
+    selectNode(nodeAt(selected, true));
+    m_tree->doItemsLayout();
+    m_tree->verticalScrollBar()->setValue(scroll);
+}
+
+void TfrmORVANENavigator::setFileVersions(const QHash<QString, QList<int>> &versions)
+{
+    for (auto it = versions.cbegin(); it != versions.cend(); ++it)
+        m_model->setFileVersions(it.key(), it.value());
+}
+
+QStringList TfrmORVANENavigator::nodePath(const QModelIndex &node) const
+{
+    QStringList path;
+    for (QModelIndex n = node; n.isValid() && nodeLevel(n) > NavigatorModel::ProjectLevel; n = n.parent())
+        path.prepend(nodeLevel(n) == NavigatorModel::FilesLevel ? QString() : n.data().toString());
+    return path;
+}
+
+QModelIndex TfrmORVANENavigator::nodeAt(const QStringList &path, bool nearest) const
+{
+    QModelIndex at = topNode();
+    for (const QString &text : path) {
+        QModelIndex found;
+        for (int r = 0; r < m_proxy->rowCount(at) && !found.isValid(); ++r) {
+            const QModelIndex child = m_proxy->index(r, 0, at);
+            if (nodeLevel(child) == NavigatorModel::FilesLevel ? text.isEmpty() : child.data().toString() == text)
+                found = child;
+        }
+        if (!found.isValid())
+            return nearest ? at : QModelIndex();
+        at = found;
+    }
+    return at;
 }
 
 void TfrmORVANENavigator::setCaption(const QString &caption)

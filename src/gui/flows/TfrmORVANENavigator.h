@@ -28,8 +28,12 @@ class TfrmORVANENavigator : public QWidget
 public:
     explicit TfrmORVANENavigator(WorkViews &views, QWidget *parent = nullptr);
 
-    // Rebuilds the tree (no root without a tree) and selects its top node.
+    // Rebuilds the tree (no root without a tree). A rebuild of the project shown keeps the
+    // expanded nodes, the selected node (else its nearest ancestor still there) and the scroll
+    // position; any other tree shows expanded at its top node, selected.
     void setTree(const flows::NavigatorTree *tree);
+    // A flow changed these files' histories: their version nodes are replaced in place.
+    void setFileVersions(const QHash<QString, QList<int>> &versions);
     void setCaption(const QString &caption);
 
     QTreeView *tree() const { return m_tree; }
@@ -61,6 +65,9 @@ private:
     // The rested selection: the master list follows when the category changes.
     void treMASTERChange();
     void refresh();
+    // A node by its texts below the project (a files group by its place), and back.
+    QStringList nodePath(const QModelIndex &node) const;
+    QModelIndex nodeAt(const QStringList &path, bool nearest) const;
 
     WorkViews &m_views;
     QGroupBox *m_group;
@@ -72,6 +79,7 @@ private:
     QToolButton *m_revert;
     QTimer *m_rest;
     QHash<QString, QAction *> m_actions;
+    int m_projectCode = -1; // of the tree shown; -1 without one
 };
 
 } // namespace orv::gui

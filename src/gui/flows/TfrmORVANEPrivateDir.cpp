@@ -43,8 +43,9 @@ TfrmORVANEPrivateDir::TfrmORVANEPrivateDir(WorkViews &views, QWidget *parent) : 
     m_model = new PrivateListModel(this);
     m_proxy = new FileListSortProxy(m_model, this);
     m_list->setModel(m_proxy);
-    m_list->details()->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_list->details()->horizontalHeader()->resizeSection(0, 200);
     m_list->details()->horizontalHeader()->resizeSection(1, 64);
+    m_list->details()->horizontalHeader()->setStretchLastSection(true);
     general->setCentralWidget(m_list);
 
     ViewCommands &c = m_views.commands();
@@ -117,8 +118,11 @@ QAction *TfrmORVANEPrivateDir::addAction(const char *name, const QString &captio
 
 void TfrmORVANEPrivateDir::setList(const flows::PrivateList &list)
 {
+    const FileListView::Place place = m_list->place();
     m_group->setTitle(list.caption);
     m_model->setRows(list.rows);
+    m_list->restorePlace(place);
+    m_list->sizeColumnsOnFirstFill();
     setHint(list.hint);
     selectionChanged();
 }

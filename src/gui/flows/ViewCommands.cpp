@@ -111,8 +111,11 @@ std::optional<flows::BatchResult> ViewCommands::runOnMasterSelection(MasterFlow 
 
 void ViewCommands::checkIn()
 {
-    if (runOnMasterSelection(flows::checkInFiles))
-        m_views.refreshMasterListOnSelection();
+    const auto result = runOnMasterSelection(flows::checkInFiles);
+    if (!result)
+        return;
+    m_views.updateNavigatorFiles(result->done); // their archived versions and purges
+    m_views.refreshMasterListOnSelection();
 }
 
 void ViewCommands::checkOut()
@@ -146,6 +149,7 @@ void ViewCommands::remove()
     m_views.refreshNavigator();
     m_views.refreshMasterListOnSelection();
     m_views.refreshPrivateList();
+    m_views.showSummary();
 }
 
 void ViewCommands::add()
@@ -170,7 +174,7 @@ void ViewCommands::add()
         TfrmORVANEAddFile dialog(*categories, &m_views.main());
         const flows::AddDialog ask = [&](const QString &fileName, bool single) {
             ArrowCursor arrow;
-            flows::AddAnswer answer = dialog.ask(fileName, single);
+            flows::AddAnswer answer = dialog.ask(fileName, single, int(names.indexOf(fileName)) + 1, int(names.size()));
             aborted = answer.choice == flows::AddChoice::Abort;
             return answer;
         };
@@ -182,6 +186,7 @@ void ViewCommands::add()
     m_views.refreshNavigator();
     m_views.refreshMasterListOnSelection();
     m_views.refreshPrivateList();
+    m_views.showSummary();
 }
 
 void ViewCommands::deletePrivate()
@@ -355,7 +360,7 @@ void ViewCommands::revertToVersion()
         return;
     if (!archive::revertToVersion(target->ws, target->version.fileName, target->version.verNo, m_views.ui()))
         return;
-    m_views.refreshNavigator();
+    m_views.updateNavigatorFiles({target->version.fileName});
     m_views.refreshMasterListOnSelection();
 }
 

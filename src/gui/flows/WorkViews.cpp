@@ -9,6 +9,7 @@
 #include "TfrmORVANEPrivateDir.h"
 #include "ViewCommands.h"
 #include "app/OrvaneApplication.h"
+#include "app/SessionLife.h"
 #include "app/TfrmORVANEMain.h"
 #include "app/UserSettings.h"
 #include "common/GuiInteraction.h"
@@ -76,6 +77,7 @@ WorkViews::WorkViews(TfrmORVANEMain &main) : QObject(&main), m_main(main), m_com
     connect(main.action(QStringLiteral("topEXPLORE")), &QAction::triggered, this, &WorkViews::explore);
     connect(main.action(QStringLiteral("topREGEDIT")), &QAction::triggered, this, &WorkViews::registryEditor);
     connect(main.action(QStringLiteral("topSYSINFO")), &QAction::triggered, this, &WorkViews::systemInformation);
+    connect(main.mdiArea(), &QMdiArea::subWindowActivated, this, &WorkViews::showSummary);
     connect(main.descriptionWindow(), &QDockWidget::visibilityChanged, this, [this](bool visible) {
         if (visible)
             descriptionFollowUp();
@@ -182,11 +184,13 @@ void WorkViews::connectProject()
 {
     if (!m_navigator)
         return;
+    // The images first, so that the first fill sizes the name column with them.
+    buildStatusImages();
     refreshNavigator();
     m_navigator->selectNode(m_navigator->topNode());
     refreshMasterList(m_navigator->selectedNode());
     refreshPrivateList();
-    buildStatusImages();
+    showSummary();
 }
 
 void WorkViews::refreshAll()
@@ -196,12 +200,14 @@ void WorkViews::refreshAll()
     // rebuild it, and the statuses other users changed would stay unseen.
     refreshMasterListOnSelection();
     refreshPrivateList();
+    showSummary();
 }
 
 void WorkViews::remoteRefresh()
 {
     refreshMasterListOnSelection();
     refreshPrivateList();
+    showSummary();
 }
 
 void WorkViews::refreshNavigator()
@@ -219,10 +225,32 @@ void WorkViews::refreshNavigator()
             tree = std::move(*read);
         else
             OrvaneApplication::reportUnhandled(read.error().text);
+    } else if (auto active = session().activeRow(); active && *active) {
+        // The active project went: the root says so.
+        auto project = db::Table<db::ProjectRow>(session().db()).first(db::Where().eq(QStringLiteral("Code"), (*active)->Code));
+        if (project && !*project) {
+            tree = flows::NavigatorTree{};
+            tree->projectCode = -1;
+            tree->projectDescription = app::deletedProjectRootText((*active)->Code);
+            tree->caption = QStringLiteral("Currently Active Project");
+        }
     }
     if (tree)
         m_navigator->setCaption(tree->caption);
     m_navigator->setTree(tree ? &*tree : nullptr);
+}
+
+void WorkViews::updateNavigatorFiles(const QStringList &fileNames)
+{
+    auto ws = workspace(false);
+    if (!m_navigator || !ws || fileNames.isEmpty())
+        return;
+    auto versions = flows::fileVersions(*ws, fileNames);
+    if (!versions) {
+        OrvaneApplication::reportUnhandled(versions.error().text);
+        return;
+    }
+    m_navigator->setFileVersions(*versions);
 }
 
 void WorkViews::refreshMasterListOnSelection()
@@ -313,7 +341,16 @@ void WorkViews::descriptionFollowUp()
 
 void WorkViews::showHint(const QString &hint)
 {
-    m_main.statusPanel(0)->setText(hint);
+    m_main.setSummary(hint);
+}
+
+void WorkViews::showSummary()
+{
+    const QWidget *view = activeView();
+    if (m_private && view == m_private)
+        m_main.setSummary(m_private->list()->statusTip());
+    else if (m_master)
+        m_main.setSummary(m_master->list()->statusTip());
 }
 
 void WorkViews::selectJumpFiles(const app::JumpTarget &target)

@@ -59,6 +59,8 @@ public:
     void remoteRefresh();
 
     void refreshNavigator();
+    // A flow changed these files' histories: their nodes in the tree follow, in place.
+    void updateNavigatorFiles(const QStringList &fileNames);
     // The master list of the category of a navigator node (the whole project at its top).
     void refreshMasterList(const QModelIndex &node);
     void refreshMasterListOnSelection();
@@ -71,6 +73,9 @@ public:
     void descriptionFollowUp();
     // A hint of a list into the first status panel.
     void showHint(const QString &hint);
+    // The first status panel shows the active view's summary: the private list's when it is
+    // active, else the master list's.
+    void showSummary();
 
     void selectJumpFiles(const app::JumpTarget &target);
     // Main menu commands that act on the active view or start desktop programs.

@@ -1,5 +1,6 @@
 #include "ViewsFixture.h"
 
+#include "app/SessionLife.h"
 #include "archive/VersionStamp.h"
 #include "db/Edit.h"
 #include "db/Schema.h"
@@ -19,6 +20,10 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStatusTipEvent>
+#include <QTableView>
+#include <QToolTip>
 #include <QStandardPaths>
 #include <QToolButton>
 
@@ -324,9 +329,9 @@ private slots:
         QCOMPARE(ViewsFixture::cell(list, QStringLiteral("main.c"), 2), db::formatVerNo(101));
         QVERIFY(f.boxes().texts(Kind::Error).isEmpty());
 
-        // The tree shows the archived version after its refresh.
+        // The tree shows the archived version at once, and a refresh of its own agrees.
         const QStringList file = {QStringLiteral("Widgets"), QStringLiteral("Source"), QStringLiteral("2 File(s)"), QStringLiteral("main.c")};
-        QVERIFY(f.childTexts(f.node(file)).isEmpty());
+        QCOMPARE(f.childTexts(f.node(file)), QStringList{db::formatVerNo(100)});
         child<QToolButton>(f.navigator(), "btnREFRESH")->click();
         QCOMPARE(f.childTexts(f.node(file)), QStringList{db::formatVerNo(100)});
         QCOMPARE(f.navigator()->selectedNode(), f.node({QStringLiteral("Widgets")}));
@@ -408,6 +413,153 @@ private slots:
         f.navigator()->selectNode(f.node({QStringLiteral("Widgets"), QStringLiteral("Source")}));
         QCOMPARE(f.navigator()->currentMenu()->objectName(), QStringLiteral("popTREE"));
         QVERIFY(!child<QToolButton>(f.navigator(), "btnREVERT")->isEnabled());
+    }
+
+    void placeIsKeptAcrossRefreshes()
+    {
+        ViewsFixture f;
+        QStringList many;
+        for (int i = 0; i < 40; ++i)
+            many << QStringLiteral("f%1.c").arg(i, 2, 10, QLatin1Char('0'));
+        f.addFiles(many);
+        f.addFiles({QStringLiteral("guide.txt")}, QStringLiteral("Docs"));
+        TfrmORVANEMain *main = f.start();
+        QVERIFY(main);
+        FileListView *list = f.master()->list();
+        QTreeView *tree = f.navigator()->tree();
+        const QStringList sourceFile = {QStringLiteral("Widgets"), QStringLiteral("Source"), QStringLiteral("40 File(s)"), QStringLiteral("f20.c")};
+        tree->expand(f.node({QStringLiteral("Widgets"), QStringLiteral("Docs")}));
+        f.chooseNode(sourceFile, QStringLiteral("Source"));
+        ViewsFixture::select(list, {QStringLiteral("f20.c"), QStringLiteral("f21.c")});
+        list->selectionModel()->setCurrentIndex(list->model()->index(int(ViewsFixture::names(list).indexOf(QStringLiteral("f21.c"))), 0),
+                                                QItemSelectionModel::NoUpdate);
+        QScrollBar *scroll = list->details()->verticalScrollBar();
+        QVERIFY(scroll->maximum() > 2);
+        scroll->setValue(scroll->maximum() / 2);
+        const int scrolled = scroll->value();
+
+        const auto current = [list] { return list->selectionModel()->currentIndex().siblingAtColumn(0).data().toString(); };
+        const struct
+        {
+            const char *name;
+            std::function<void()> run;
+        } refreshes[] = {
+            {"check out", [&] { f.master()->action(QStringLiteral("mniCHECKOUT"))->trigger(); }},
+            {"check in with a change",
+             [&] {
+                 ViewsFixture::write(f.privatePath(QStringLiteral("f20.c")), "changed\n");
+                 f.master()->action(QStringLiteral("mniCHECKIN"))->trigger();
+             }},
+            {"master refresh", [&] { f.master()->action(QStringLiteral("mniREFRESH"))->trigger(); }},
+            {"refresh all", [&] { main->action(QStringLiteral("topREFRESHALL"))->trigger(); }},
+            {"remote refresh", [&] { f.views()->remoteRefresh(); }},
+            {"navigator refresh", [&] { child<QToolButton>(f.navigator(), "btnREFRESH")->click(); }},
+        };
+        for (const auto &r : refreshes) {
+            r.run();
+            QVERIFY2(f.boxes().texts(Kind::Error).isEmpty(), r.name);
+            QVERIFY2(f.master()->selectedNames() == (QStringList{QStringLiteral("f20.c"), QStringLiteral("f21.c")}), r.name);
+            QVERIFY2(current() == QStringLiteral("f21.c"), r.name);
+            QVERIFY2(scroll->value() == scrolled, r.name);
+            QVERIFY2(f.navigator()->selectedNode() == f.node(sourceFile), r.name);
+            QVERIFY2(tree->isExpanded(f.node({QStringLiteral("Widgets"), QStringLiteral("Docs")})), r.name);
+            QVERIFY2(f.views()->currentCategory() == QStringLiteral("Source"), r.name);
+        }
+        // The check-in's new history is in the tree without a refresh of its own.
+        QCOMPARE(f.childTexts(f.node(sourceFile)), QStringList{db::formatVerNo(100)});
+
+        // Removed files leave the row that takes their place selected, and their node's nearest
+        // remaining ancestor.
+        ViewsFixture::select(list, {QStringLiteral("f20.c")});
+        f.boxes().answerYes();
+        f.master()->action(QStringLiteral("mniREMOVE"))->trigger();
+        QVERIFY(!f.underControl(QStringLiteral("f20.c")));
+        QCOMPARE(f.master()->selectedNames(), QStringList{QStringLiteral("f21.c")});
+        QCOMPARE(f.navigator()->selectedNode(), f.node({QStringLiteral("Widgets"), QStringLiteral("Source"), QStringLiteral("39 File(s)")}));
+        QCOMPARE(f.views()->currentCategory(), QStringLiteral("Source"));
+    }
+
+    void statusPanelKeepsTheActiveViewsSummary()
+    {
+        ViewsFixture f;
+        f.addFiles({QStringLiteral("a.c"), QStringLiteral("b.c")});
+        ViewsFixture::write(f.privatePath(QStringLiteral("extra.txt")), "not yet added\n");
+        TfrmORVANEMain *main = f.start();
+        QVERIFY(main);
+        QLabel *panel = main->statusPanel(0);
+        const QString masterSummary = QStringLiteral("2 File(s). 2 Available, 0 File(s) Checked Out (X: 0/You: 0), 0 File(s) Changed/New.");
+        const QString privateSummary = QStringLiteral("1 File(s).");
+        const auto activate = [&](QWidget *view) { main->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(view->parentWidget())); };
+        const auto hint = [&](const QString &tip) {
+            QStatusTipEvent e(tip);
+            QCoreApplication::sendEvent(main, &e);
+        };
+
+        activate(f.master());
+        QCOMPARE(panel->text(), masterSummary);
+        main->action(QStringLiteral("topREFRESHALL"))->trigger(); // the private list refreshes last
+        QCOMPARE(panel->text(), masterSummary);
+        // A menu hint shows over the summary, which comes back when the hint ends.
+        hint(main->action(QStringLiteral("topREFRESHALL"))->statusTip());
+        QCOMPARE(panel->text(), main->action(QStringLiteral("topREFRESHALL"))->statusTip());
+        hint(QString());
+        QCOMPARE(panel->text(), masterSummary);
+
+        activate(f.privateView());
+        QCOMPARE(panel->text(), privateSummary);
+        main->action(QStringLiteral("topREFRESHALL"))->trigger();
+        QCOMPARE(panel->text(), privateSummary);
+        f.views()->remoteRefresh();
+        QCOMPARE(panel->text(), privateSummary);
+        activate(f.navigator()); // the navigator chooses what the master list shows
+        QCOMPARE(panel->text(), masterSummary);
+    }
+
+    void columnsFitTheirContentAndCutCellsTellTheWholeText()
+    {
+        ViewsFixture f;
+        const QString longName = QStringLiteral("a-rather-long-name-of-a-source-file-in-the-project.c");
+        f.addFiles({QStringLiteral("x.c"), longName});
+        f.setRow(longName, {{QStringLiteral("Status"), 2}, {QStringLiteral("LastEdit"), QStringLiteral("AB")}});
+        QVERIFY(f.start());
+        FileListView *list = f.master()->list();
+        QTableView *details = list->details();
+        QHeaderView *header = details->horizontalHeader();
+        for (int c = 0; c < 5; ++c)
+            QVERIFY2(header->sectionSize(c) >= static_cast<QAbstractItemView *>(details)->sizeHintForColumn(c), qPrintable(QString::number(c)));
+
+        // A cut cell tells its whole text; one shown whole tells nothing.
+        const QModelIndex longCell = list->model()->index(int(ViewsFixture::names(list).indexOf(longName)), 0);
+        const auto tipAt = [&](const QModelIndex &cell) {
+            const QPoint at = details->visualRect(cell).center();
+            QHelpEvent help(QEvent::ToolTip, at, details->viewport()->mapToGlobal(at));
+            QCoreApplication::sendEvent(details->viewport(), &help);
+            return QToolTip::isVisible() ? QToolTip::text() : QString();
+        };
+        header->resizeSection(0, 40);
+        QCOMPARE(tipAt(longCell), longName);
+        header->resizeSection(0, static_cast<QAbstractItemView *>(details)->sizeHintForColumn(0));
+        QTRY_COMPARE(tipAt(longCell), QString());
+
+        // The icon styles that lay names out in rows give each name its whole width.
+        for (int style : {1, 2}) {
+            list->setViewStyle(style);
+            const QListView *icons = list->icons();
+            const int needed = icons->fontMetrics().horizontalAdvance(longName);
+            QVERIFY2(icons->visualRect(longCell).width() > needed, qPrintable(QString::number(style)));
+        }
+    }
+
+    void deletedActiveProjectIsNamedAtTheRoot()
+    {
+        ViewsFixture f;
+        f.addFiles({QStringLiteral("lost.c")});
+        QVERIFY(f.table<db::ProjectRow>().remove(db::Where().eq(QStringLiteral("Code"), ViewsFixture::kProject)));
+        QVERIFY(f.start());
+        QCOMPARE(f.boxes().texts(Kind::Warning), QStringList{app::deletedActiveProjectText(QStringLiteral("ADM"), ViewsFixture::kProject)});
+        QCOMPARE(f.childTexts({}), QStringList{app::deletedProjectRootText(ViewsFixture::kProject)});
+        QCOMPARE(f.childTexts(f.navigator()->topNode()), QStringList());
+        QVERIFY(ViewsFixture::names(f.master()->list()).isEmpty());
     }
 
     void changedCategoryIsMarkedAndSynchronises()

@@ -229,6 +229,44 @@ private slots:
         QCOMPARE(heights[2], TfrmORVANEAddFile::kHeightWithDescription);
     }
 
+    void addDialogCountsTheBatchAndShortensLongNames()
+    {
+        ViewsFixture f; // the user's settings
+        TfrmORVANEAddFile dialog({QStringLiteral("Docs")});
+        const QString longName = QString(80, QLatin1Char('x')) + QStringLiteral("-middle-") + QString(80, QLatin1Char('y')) + QStringLiteral(".txt");
+        const struct
+        {
+            QString name;
+            int position, count;
+            QString caption;
+            bool shortened;
+        } cases[] = {
+            {QStringLiteral("a.c"), 1, 1, QStringLiteral("Add File(s) to Project "), false},
+            {longName, 2, 3, QStringLiteral("Add File(s) to Project - file 2 of 3"), true},
+            {QStringLiteral("b.c"), 3, 3, QStringLiteral("Add File(s) to Project - file 3 of 3"), false},
+        };
+        for (const auto &c : cases) {
+            QString caption, shown, tip;
+            whenModal<TfrmORVANEAddFile>([&](TfrmORVANEAddFile *d) {
+                caption = d->windowTitle();
+                shown = child<QLabel>(d, "lblFILENAME")->text();
+                tip = child<QLabel>(d, "lblFILENAME")->toolTip();
+                child<QPushButton>(d, "btnOK")->click();
+            });
+            dialog.ask(c.name, c.count == 1, c.position, c.count);
+            QCOMPARE(caption, c.caption);
+            QCOMPARE(dialog.width() <= 600, true); // a long name does not widen the dialog
+            if (c.shortened) {
+                QVERIFY2(shown.startsWith(QStringLiteral("xxx")) && shown.endsWith(QStringLiteral("y.txt")) && shown.contains(QChar(0x2026)),
+                         qPrintable(shown));
+                QCOMPARE(tip, c.name);
+            } else {
+                QCOMPARE(shown, c.name);
+                QCOMPARE(tip, QString());
+            }
+        }
+    }
+
     void privateListCommands()
     {
         ViewsFixture f;

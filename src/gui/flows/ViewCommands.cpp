@@ -29,12 +29,17 @@ namespace orv::gui {
 
 namespace {
 
-// A batch of the master or private view: the hourglass meanwhile, the progress bar hidden after.
+// A batch of the master or private view: the hourglass meanwhile; after it the progress bar is
+// hidden and the first panel shows the summary again instead of the last file's status.
 class Batch
 {
 public:
     explicit Batch(WorkViews &views) : m_views(views) {}
-    ~Batch() { m_views.ui().progress(0, 0); }
+    ~Batch()
+    {
+        m_views.ui().progress(0, 0);
+        m_views.showSummary();
+    }
     Batch(const Batch &) = delete;
     Batch &operator=(const Batch &) = delete;
 

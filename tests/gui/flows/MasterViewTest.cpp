@@ -513,6 +513,16 @@ private slots:
         QCOMPARE(panel->text(), privateSummary);
         activate(f.navigator()); // the navigator chooses what the master list shows
         QCOMPARE(panel->text(), masterSummary);
+
+        // A flow that refreshes nothing leaves the summary, not its last file's status.
+        activate(f.master());
+        ViewsFixture::select(f.master()->list(), {QStringLiteral("a.c")});
+        f.master()->action(QStringLiteral("mniCHECKOUT"))->trigger();
+        const QString heldSummary = QStringLiteral("2 File(s). 1 Available, 1 File(s) Checked Out (X: 0/You: 1), 0 File(s) Changed/New.");
+        QCOMPARE(panel->text(), heldSummary);
+        f.boxes().answerYes();
+        f.master()->action(QStringLiteral("mniREVERT"))->trigger();
+        QCOMPARE(panel->text(), heldSummary);
     }
 
     void columnsFitTheirContentAndCutCellsTellTheWholeText()

@@ -239,6 +239,13 @@ TEST_P(FlowStatus, NavigatorTreeHoldsCategoriesFilesAndArchivedVersions)
     EXPECT_EQ(source.files.at(0).versions, (QList<int>{101, 107, 1000}));
     EXPECT_TRUE(source.files.at(1).versions.isEmpty());
     EXPECT_EQ(events().last(), QStringLiteral("Refreshed navigator."));
+
+    // The histories of named files alone, as a flow's update of the tree reads them.
+    auto some = flows::fileVersions(adm(), {QStringLiteral("a.c"), QStringLiteral("b.c")});
+    ASSERT_TRUE(some);
+    EXPECT_EQ(some->value(QStringLiteral("a.c")), (QList<int>{101, 107, 1000}));
+    EXPECT_TRUE(some->contains(QStringLiteral("b.c")));
+    EXPECT_TRUE(some->value(QStringLiteral("b.c")).isEmpty());
 }
 
 TEST_P(FlowStatus, NoActiveProjectIsRefusedWithItsReason)

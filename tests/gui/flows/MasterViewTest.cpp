@@ -437,6 +437,10 @@ private slots:
         QVERIFY(scroll->maximum() > 2);
         scroll->setValue(scroll->maximum() / 2);
         const int scrolled = scroll->value();
+        QScrollBar *treeScroll = tree->verticalScrollBar();
+        QVERIFY(treeScroll->maximum() > 2);
+        treeScroll->setValue(treeScroll->maximum() / 2);
+        const int treeScrolled = treeScroll->value();
 
         const auto current = [list] { return list->selectionModel()->currentIndex().siblingAtColumn(0).data().toString(); };
         const struct
@@ -463,6 +467,7 @@ private slots:
             QVERIFY2(scroll->value() == scrolled, r.name);
             QVERIFY2(f.navigator()->selectedNode() == f.node(sourceFile), r.name);
             QVERIFY2(tree->isExpanded(f.node({QStringLiteral("Widgets"), QStringLiteral("Docs")})), r.name);
+            QVERIFY2(treeScroll->value() == treeScrolled, r.name);
             QVERIFY2(f.views()->currentCategory() == QStringLiteral("Source"), r.name);
         }
         // The check-in's new history is in the tree without a refresh of its own.

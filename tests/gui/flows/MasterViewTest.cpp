@@ -542,6 +542,11 @@ private slots:
         QHeaderView *header = details->horizontalHeader();
         for (int c = 0; c < 5; ++c)
             QVERIFY2(header->sectionSize(c) >= static_cast<QAbstractItemView *>(details)->sizeHintForColumn(c), qPrintable(QString::number(c)));
+        // A narrower window scrolls the list instead of cutting the names.
+        const int nameWidth = header->sectionSize(0);
+        f.main()->action(QStringLiteral("topTILEVERT"))->trigger();
+        QVERIFY(details->viewport()->width() < header->length());
+        QCOMPARE(header->sectionSize(0), nameWidth);
 
         // A cut cell tells its whole text; one shown whole tells nothing.
         const QModelIndex longCell = list->model()->index(int(ViewsFixture::names(list).indexOf(longName)), 0);

@@ -16,6 +16,7 @@
 #include "messaging/MessagePoll.h"
 #include "messaging/TfrmORVANEEventViewer.h"
 #include "tools/TfrmORVANEBackup.h"
+#include "tools/WindowLayout.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -75,6 +76,7 @@ TfrmORVANEMain::TfrmORVANEMain(Session &session, const db::UserRow &user, QWidge
     buildTray();
     m_views = new WorkViews(*this);
     new MessagePoll(*this); // tmeREQ's handler and the message commands
+    new WindowLayout(*this);
 
     connect(m_description, &QDockWidget::visibilityChanged, this, [this](bool visible) {
         // The mark follows the tool window when it is closed on its own, not when the frame hides.

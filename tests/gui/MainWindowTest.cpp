@@ -152,7 +152,7 @@ private slots:
     {
         TfrmORVANEMain *main = start(true);
         QVERIFY(main);
-        for (const char *name : {"topVIEW", "topBACKUP", "topFINDREPLACE", "topMSGAUTHOR"})
+        for (const char *name : {"topVIEW", "topBACKUP", "topBUILDLATEST", "topFINDREPLACE", "topMSGAUTHOR"})
             QVERIFY2(main->action(QString::fromLatin1(name))->isEnabled(), name);
         QVERIFY(m_boxes->texts().isEmpty());
         // The connection rebuilds the three views between its two events.

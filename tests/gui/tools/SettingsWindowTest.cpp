@@ -1,5 +1,7 @@
 #include "GuiTest.h"
 
+#include "../flows/ViewsFixture.h"
+
 #include "app/AutoLogOn.h"
 #include "app/UserSettings.h"
 #include "tools/IdeToolsEntry.h"
@@ -242,6 +244,30 @@ private slots:
         const QByteArray written = options.readAll();
         QVERIFY(written.contains("&amp;Orvane System"));
         QVERIFY(written.contains(QCoreApplication::applicationFilePath().toUtf8()));
+    }
+
+    void okayFromTheMenuRepaintsTheListsInTheNewColours()
+    {
+        m_env.reset(); // the fixture brings its own
+        ViewsFixture f;
+        f.addFiles({QStringLiteral("a.c")});
+        TfrmORVANEMain *main = f.start();
+        QVERIFY(main);
+        auto *list = child<FileListView>(main->views()->masterDir(), "lstMASTER");
+        QVERIFY(list);
+        const auto centre = [list] {
+            const QIcon icon = list->model()->index(0, 0).data(Qt::DecorationRole).value<QIcon>();
+            return icon.pixmap(16, 16).toImage().pixelColor(8, 8);
+        };
+        QCOMPARE(centre(), QColor(0, 128, 0)); // available
+        TfrmORVANESettings::chooseColour = [](const QColor &, QWidget *) { return QColor(200, 0, 0); };
+        whenModal<TfrmORVANESettings>([](TfrmORVANESettings *d) {
+            click(d, "btnCOLOUR1");
+            click(d, "btnOK");
+        });
+        main->action(QStringLiteral("topSETTINGS"))->trigger();
+        QCOMPARE(centre(), QColor(200, 0, 0));
+        QVERIFY(main->reqTimer()->isActive()); // the poll runs again
     }
 };
 

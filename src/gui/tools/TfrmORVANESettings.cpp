@@ -116,8 +116,8 @@ TfrmORVANESettings::TfrmORVANESettings(Session &session, QWidget *parent) : QDia
     connect(ok, &QPushButton::clicked, this, &TfrmORVANESettings::btnOKClick);
     connect(close, &QPushButton::clicked, this, &TfrmORVANESettings::reject);
     connect(advanced, &QPushButton::clicked, this, &TfrmORVANESettings::btnADVANCEDClick);
-    connect(sel, &QPushButton::clicked, this, &TfrmORVANESettings::btnSELClick);
-    connect(m_dest, &QLineEdit::editingFinished, this, &TfrmORVANESettings::dedDESTExit);
+    connect(sel, &QPushButton::clicked, this, [this] { browseForDirectory(m_dest, this); });
+    connect(m_dest, &QLineEdit::editingFinished, this, [this] { normaliseDirectoryField(m_dest); });
 
     auto edit = tools::SettingsEdit::begin(session, m_ui);
     if (!edit) {
@@ -161,23 +161,6 @@ void TfrmORVANESettings::chooseColourOf(int index)
     showColour(index);
 }
 
-void TfrmORVANESettings::dedDESTExit()
-{
-    const QString normal = tools::normaliseBackupDestination(m_dest->text());
-    if (normal != m_dest->text())
-        m_dest->setText(normal);
-}
-
-void TfrmORVANESettings::btnSELClick()
-{
-    TfrmORVANEDirSelect chooser(this);
-    if (!m_dest->text().trimmed().isEmpty())
-        chooser.setDirectory(m_dest->text().trimmed());
-    if (chooser.exec() != QDialog::Accepted)
-        return;
-    m_dest->setText(chooser.directory());
-    dedDESTExit();
-}
 
 void TfrmORVANESettings::btnADVANCEDClick()
 {
@@ -204,7 +187,7 @@ void TfrmORVANESettings::btnOKClick()
         return;
     }
     if (!*accepted) { // the destination failed its write test: the record stays held
-        dedDESTExit();
+        normaliseDirectoryField(m_dest);
         m_dest->setFocus();
         m_dest->selectAll();
         return;

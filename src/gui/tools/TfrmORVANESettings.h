@@ -36,8 +36,6 @@ public:
 private:
     void chooseColourOf(int index);
     void showColour(int index);
-    void dedDESTExit();
-    void btnSELClick();
     void btnADVANCEDClick();
     void btnOKClick();
 

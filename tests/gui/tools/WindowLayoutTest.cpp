@@ -1,6 +1,5 @@
 #include "GuiTest.h"
 
-#include "app/AutoLogOn.h"
 #include "app/Startup.h"
 #include "app/TfrmORVANEMain.h"
 #include "app/UserSettings.h"
@@ -42,16 +41,9 @@ class WindowLayoutTest : public QObject
     TfrmORVANEMain *run()
     {
         m_startup.reset();
-        if (!app::enableAutoLogOn(*app::openUserSettings(), *m_env->user(QStringLiteral("ADM")), QString()))
-            return nullptr;
-        m_startup = std::make_unique<Startup>();
-        if (m_startup->start({}) != Startup::Outcome::Running)
-            return nullptr;
-        TfrmORVANEMain *main = m_startup->mainWindow();
-        if (!QTest::qWaitFor([main] { return !main->initPending(); }))
-            return nullptr;
+        m_startup = m_env->startProgram();
         QTest::qWait(50); // the queued arrangement of the views
-        return main;
+        return m_startup ? m_startup->mainWindow() : nullptr;
     }
 
     static QMdiSubWindow *frame(QWidget *view) { return qobject_cast<QMdiSubWindow *>(view->parentWidget()); }

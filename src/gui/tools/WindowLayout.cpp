@@ -105,6 +105,7 @@ void WindowLayout::load()
 {
     const auto store = app::openUserSettings();
     const tools::WindowSettings w = tools::loadWindowSettings(*store, hasActiveProject());
+    m_loaded = true;
 
     m_main.setGeometry(onScreen(w.main));
     setChecked(m_main.action(QStringLiteral("topSTATUSBAR")), w.statusBar);
@@ -158,6 +159,8 @@ void WindowLayout::applyState()
 
 void WindowLayout::save()
 {
+    if (!m_loaded)
+        return;
     const auto store = app::openUserSettings();
     // What the windows cannot say (a view not created, the clean-up patterns) stays as stored.
     tools::WindowSettings w = tools::loadWindowSettings(*store, false);

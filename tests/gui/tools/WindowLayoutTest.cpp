@@ -170,6 +170,19 @@ private slots:
         QCOMPARE(main->geometry().topLeft(), primary.topLeft());
         QVERIFY(primary.contains(main->geometry()));
     }
+
+    void aLogOffBeforeTheFirstIdleMomentKeepsTheStoredLayout()
+    {
+        prepare();
+        app::openUserSettings()->setValue(QStringLiteral("Window/PosLeft"), QStringLiteral("123"));
+        auto s = m_env->openSession();
+        QVERIFY(s && s->begin(QStringLiteral("ADM")));
+        s->setTablesOpen(true);
+        {
+            TfrmORVANEMain main(*s, *m_env->user(QStringLiteral("ADM")));
+        } // logs off as it goes
+        QCOMPARE(stored(QStringLiteral("Window/PosLeft")), QStringLiteral("123"));
+    }
 };
 
 ORVANE_GUI_TEST_MAIN(WindowLayoutTest)

@@ -61,17 +61,9 @@ class MainWindowTest : public QObject
             m_env->addProject(7, QStringLiteral("Widget Suite"));
             m_env->setActive(QStringLiteral("ADM"), 7, m_env->dataDir());
         }
-        const auto settings = app::openUserSettings();
-        if (!app::enableAutoLogOn(*settings, *m_env->user(QStringLiteral("ADM")), QString()))
-            return nullptr;
         m_boxes = std::make_unique<BoxScript>();
-        m_startup = std::make_unique<Startup>();
-        if (m_startup->start({}) != Startup::Outcome::Running)
-            return nullptr;
-        TfrmORVANEMain *main = m_startup->mainWindow();
-        if (!QTest::qWaitFor([main] { return !main->initPending(); }))
-            return nullptr;
-        return main;
+        m_startup = m_env->startProgram();
+        return m_startup ? m_startup->mainWindow() : nullptr;
     }
     bool loggedOn() { return m_env->user(QStringLiteral("ADM"))->LoggedOn; }
 
@@ -152,7 +144,7 @@ private slots:
     {
         TfrmORVANEMain *main = start(true);
         QVERIFY(main);
-        for (const char *name : {"topVIEW", "topBACKUP", "topFINDREPLACE", "topMSGAUTHOR"})
+        for (const char *name : {"topVIEW", "topBACKUP", "topBUILDLATEST", "topFINDREPLACE", "topMSGAUTHOR"})
             QVERIFY2(main->action(QString::fromLatin1(name))->isEnabled(), name);
         QVERIFY(m_boxes->texts().isEmpty());
         // The connection rebuilds the three views between its two events.

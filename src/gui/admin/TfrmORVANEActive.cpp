@@ -116,20 +116,12 @@ void TfrmORVANEActive::loadProjects(std::optional<int> select)
 
 void TfrmORVANEActive::dedLOCALDIRExit()
 {
-    const QString normal = db::normaliseDirectory(m_dir->text());
-    if (normal != m_dir->text())
-        m_dir->setText(normal);
+    normaliseDirectoryField(m_dir);
 }
 
 void TfrmORVANEActive::btnSELClick()
 {
-    TfrmORVANEDirSelect chooser(this);
-    if (!m_dir->text().trimmed().isEmpty())
-        chooser.setDirectory(m_dir->text().trimmed());
-    if (chooser.exec() != QDialog::Accepted)
-        return;
-    m_dir->setText(chooser.directory());
-    dedLOCALDIRExit();
+    browseForDirectory(m_dir, this);
 }
 
 void TfrmORVANEActive::btnPROJMAINTClick()

@@ -312,20 +312,12 @@ void TfrmORVANEProjects::dedMASTERDIRExit()
 {
     if (m_master->isReadOnly())
         return;
-    const QString normal = db::normaliseDirectory(m_master->text());
-    if (normal != m_master->text())
-        m_master->setText(normal);
+    normaliseDirectoryField(m_master);
 }
 
 void TfrmORVANEProjects::btnSELClick()
 {
-    TfrmORVANEDirSelect chooser(this);
-    if (!m_master->text().trimmed().isEmpty())
-        chooser.setDirectory(m_master->text().trimmed());
-    if (chooser.exec() != QDialog::Accepted)
-        return;
-    m_master->setText(chooser.directory());
-    dedMASTERDIRExit();
+    browseForDirectory(m_master, this);
 }
 
 void TfrmORVANEProjects::collect(db::ProjectRow &row) const

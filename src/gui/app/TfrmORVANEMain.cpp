@@ -16,6 +16,9 @@
 #include "messaging/MessagePoll.h"
 #include "messaging/TfrmORVANEEventViewer.h"
 #include "tools/TfrmORVANEBackup.h"
+#include "tools/TfrmORVANEBuildLatest.h"
+#include "tools/TfrmORVANESettings.h"
+#include "tools/WindowLayout.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -75,6 +78,7 @@ TfrmORVANEMain::TfrmORVANEMain(Session &session, const db::UserRow &user, QWidge
     buildTray();
     m_views = new WorkViews(*this);
     new MessagePoll(*this); // tmeREQ's handler and the message commands
+    new WindowLayout(*this);
 
     connect(m_description, &QDockWidget::visibilityChanged, this, [this](bool visible) {
         // The mark follows the tool window when it is closed on its own, not when the frame hides.
@@ -205,14 +209,22 @@ void TfrmORVANEMain::buildMenus()
     messages->addSeparator();
     addItem(messages, QStringLiteral("topMSGENABLED"), QStringLiteral("&Enabled"), QStringLiteral("Accept messages from other users."))->setCheckable(true);
     system->addSeparator();
-    addItem(system, QStringLiteral("topSETTINGS"), QStringLiteral("Se&ttings ..."), QStringLiteral("Program settings at a user level. Colours, preferences, etc."));
+    connect(addItem(system, QStringLiteral("topSETTINGS"), QStringLiteral("Se&ttings ..."),
+                    QStringLiteral("Program settings at a user level. Colours, preferences, etc.")),
+            &QAction::triggered, this, [this] {
+                bool posted = false;
+                runModal([this, &posted] { posted = runSettingsDialog(m_session, this); });
+                if (posted && m_views)
+                    m_views->buildStatusImages(); // repaints the master list in the new colours
+            });
 
     QMenu *tools = addMenu(nullptr, QStringLiteral("topTOOLS"), QStringLiteral("&Tools"));
     addItem(tools, QStringLiteral("topOPENFILE"), QStringLiteral("&Open External File ..."), QStringLiteral("Open a file in a file window."));
     addItem(tools, QStringLiteral("topFINDREPLACE"), QStringLiteral("Find/&Replace in Files ..."), QStringLiteral("Batch find/replace in files."),
             QKeySequence(Qt::Key_F3));
-    addItem(tools, QStringLiteral("topBUILDLATEST"), QStringLiteral("Build &Latest ..."), QStringLiteral("Build the latest versions."), QKeySequence(Qt::Key_F9),
-            false);
+    connect(addItem(tools, QStringLiteral("topBUILDLATEST"), QStringLiteral("Build &Latest ..."), QStringLiteral("Build the latest versions."),
+                    QKeySequence(Qt::Key_F9)),
+            &QAction::triggered, this, [this] { runModal([this] { runBuildLatestDialog(m_session, this); }); });
     connect(addItem(tools, QStringLiteral("topBACKUP"), QStringLiteral("&Backup ..."), QStringLiteral("Project file backup.")), &QAction::triggered,
             this, [this] { runModal([this] { runBackupDialog(m_session, this); }); });
     tools->addSeparator();
@@ -372,7 +384,7 @@ void TfrmORVANEMain::enableProjectMenus()
 {
     auto active = m_session.activeRow();
     const bool on = active && active->has_value();
-    for (const char *name : {"topVIEW", "topBACKUP", "topFINDREPLACE", "topMSGAUTHOR"})
+    for (const char *name : {"topVIEW", "topBACKUP", "topBUILDLATEST", "topFINDREPLACE", "topMSGAUTHOR"})
         action(QString::fromLatin1(name))->setEnabled(on);
 }
 

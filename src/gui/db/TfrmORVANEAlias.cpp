@@ -64,20 +64,12 @@ TfrmORVANEAlias::TfrmORVANEAlias(QWidget *parent) : QDialog(parent)
 
 void TfrmORVANEAlias::dedALIASExit()
 {
-    const QString normal = db::normaliseDirectory(m_alias->text());
-    if (normal != m_alias->text())
-        m_alias->setText(normal);
+    normaliseDirectoryField(m_alias);
 }
 
 void TfrmORVANEAlias::btnSELClick()
 {
-    TfrmORVANEDirSelect chooser(this);
-    if (!m_alias->text().trimmed().isEmpty())
-        chooser.setDirectory(m_alias->text().trimmed());
-    if (chooser.exec() != QDialog::Accepted)
-        return;
-    m_alias->setText(chooser.directory());
-    dedALIASExit();
+    browseForDirectory(m_alias, this);
 }
 
 void TfrmORVANEAlias::btnOKClick()

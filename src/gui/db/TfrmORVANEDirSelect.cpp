@@ -2,6 +2,7 @@
 
 #include "common/MessageBoxes.h"
 #include "common/DialogButtons.h"
+#include "db/Setup.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -170,6 +171,25 @@ void TfrmORVANEDirSelect::explore()
 {
     if (!QProcess::startDetached(QStringLiteral("xdg-open"), {directory()}))
         MessageBoxes::information(this, QStringLiteral("Unable to spawn explorer."));
+}
+
+void normaliseDirectoryField(QLineEdit *field)
+{
+    const QString normal = db::normaliseDirectory(field->text());
+    if (normal != field->text())
+        field->setText(normal);
+}
+
+bool browseForDirectory(QLineEdit *field, QWidget *parent)
+{
+    TfrmORVANEDirSelect chooser(parent);
+    if (!field->text().trimmed().isEmpty())
+        chooser.setDirectory(field->text().trimmed());
+    if (chooser.exec() != QDialog::Accepted)
+        return false;
+    field->setText(chooser.directory());
+    normaliseDirectoryField(field);
+    return true;
 }
 
 } // namespace orv::gui

@@ -38,4 +38,10 @@ private:
     QString m_root;
 };
 
+// A directory field's leave rule: trimmed, no trailing separator, made absolute.
+void normaliseDirectoryField(QLineEdit *field);
+// The "..." beside a directory field: the chooser opens on the field's directory; on OK the field
+// takes the chosen one and its leave rule runs. Returns whether a directory was chosen.
+bool browseForDirectory(QLineEdit *field, QWidget *parent);
+
 } // namespace orv::gui

@@ -137,15 +137,10 @@ public:
     gui::TfrmORVANEMain *start()
     {
         gui::TfrmORVANEMain::setTrayAvailableForTesting(true);
-        const auto settings = app::openUserSettings();
-        if (!app::enableAutoLogOn(*settings, *m_env.user(QStringLiteral("ADM")), QString()))
-            return nullptr;
         m_boxes = std::make_unique<gui::BoxScript>();
-        m_startup = std::make_unique<gui::Startup>();
-        if (m_startup->start({}) != gui::Startup::Outcome::Running)
-            return nullptr;
-        gui::TfrmORVANEMain *main = m_startup->mainWindow();
-        if (!QTest::qWaitFor([main] { return main->systemReady(); }))
+        m_startup = m_env.startProgram();
+        gui::TfrmORVANEMain *main = m_startup ? m_startup->mainWindow() : nullptr;
+        if (!main || !main->systemReady())
             return nullptr;
         main->resize(1000, 700);
         return main;

@@ -1,6 +1,10 @@
 #include "GuiTest.h"
 
 #include "admin/PasswordDigest.h"
+#include "app/AutoLogOn.h"
+#include "app/Startup.h"
+#include "app/TfrmORVANEMain.h"
+#include "app/UserSettings.h"
 #include "db/Setup.h"
 #include "db/TableAccess.h"
 
@@ -103,6 +107,19 @@ QStringList GuiEnvironment::eventTexts()
             out << e.Desc;
     }
     return out;
+}
+
+std::unique_ptr<gui::Startup> GuiEnvironment::startProgram()
+{
+    if (!app::enableAutoLogOn(*app::openUserSettings(), *user(QStringLiteral("ADM")), QString()))
+        return nullptr;
+    auto startup = std::make_unique<gui::Startup>();
+    if (startup->start({}) != gui::Startup::Outcome::Running)
+        return nullptr;
+    gui::TfrmORVANEMain *main = startup->mainWindow();
+    if (!QTest::qWaitFor([main] { return !main->initPending(); }))
+        return nullptr;
+    return startup;
 }
 
 } // namespace orv::test

@@ -13,6 +13,10 @@
 #include <functional>
 #include <memory>
 
+namespace orv::gui {
+class Startup;
+}
+
 namespace orv::test {
 
 // A private configuration (engine alias, settings, runtime directory) and a shared data
@@ -36,6 +40,9 @@ public:
     void addProject(int code, const QString &description, int logging = 2);
     void setActive(const QString &inits, int code, const QString &dir);
     QStringList eventTexts();
+    // Runs the program logged on as ADM through the automatic logon, up to the end of its first
+    // idle moment; null when it does not get there.
+    std::unique_ptr<gui::Startup> startProgram();
 
 private:
     QTemporaryDir m_config;

@@ -1,0 +1,81 @@
+#include "IdeToolsEntry.h"
+
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace orv::tools {
+
+namespace {
+
+QDomElement childElement(QDomDocument &doc, QDomElement parent, const QString &name)
+{
+    QDomElement e = parent.firstChildElement(name);
+    if (e.isNull())
+        e = parent.appendChild(doc.createElement(name)).toElement();
+    return e;
+}
+
+void addValue(QDomDocument &doc, QDomElement parent, const QString &name, const QString &value)
+{
+    QDomElement e = doc.createElement(name);
+    e.setAttribute(QStringLiteral("Value"), value);
+    parent.appendChild(e);
+}
+
+} // namespace
+
+QString lazarusOptionsFile(const QString &home)
+{
+    return QDir(home).filePath(QStringLiteral(".lazarus/environmentoptions.xml"));
+}
+
+Result<bool> addToLazarusTools(const QString &optionsFile, const QString &program)
+{
+    if (!QFileInfo(optionsFile).isFile())
+        return false;
+    QFile in(optionsFile);
+    if (!in.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("Unable to read '%1': %2").arg(optionsFile, in.errorString()));
+    QDomDocument doc;
+    QString parseError;
+    if (!doc.setContent(&in, &parseError))
+        return fail(QStringLiteral("'%1' is not a valid options file: %2").arg(optionsFile, parseError));
+    in.close();
+
+    QDomElement root = doc.documentElement();
+    if (root.isNull())
+        return fail(QStringLiteral("'%1' is not a valid options file.").arg(optionsFile));
+    QDomElement tools = childElement(doc, childElement(doc, root, QStringLiteral("EnvironmentOptions")), QStringLiteral("ExternalTools"));
+    bool ok = false;
+    int count = tools.attribute(QStringLiteral("Count")).trimmed().toInt(&ok);
+    if (!ok || count < 0)
+        count = 0;
+    const QString name = QStringLiteral("Tool%1").arg(count + 1); // the IDE numbers its tools from 1
+    for (QDomElement old = tools.firstChildElement(name); !old.isNull(); old = tools.firstChildElement(name))
+        tools.removeChild(old); // left over beyond a broken count
+    QDomElement tool = tools.appendChild(doc.createElement(name)).toElement();
+    QDomElement format = doc.createElement(QStringLiteral("Format"));
+    format.setAttribute(QStringLiteral("Version"), QStringLiteral("2"));
+    tool.appendChild(format);
+    const QFileInfo exe(program);
+    addValue(doc, tool, QStringLiteral("Title"), QStringLiteral("&Orvane System"));
+    addValue(doc, tool, QStringLiteral("Filename"), exe.absoluteFilePath());
+    addValue(doc, tool, QStringLiteral("CmdLineParams"), QStringLiteral("$(EdFile)"));
+    addValue(doc, tool, QStringLiteral("WorkingDirectory"), exe.absolutePath() + QLatin1Char('/'));
+    tools.setAttribute(QStringLiteral("Count"), count + 1);
+
+    QSaveFile out(optionsFile);
+    if (!out.open(QIODevice::WriteOnly) || out.write(doc.toByteArray(2)) < 0 || !out.commit())
+        return fail(QStringLiteral("Unable to write '%1': %2").arg(optionsFile, out.errorString()));
+    return true;
+}
+
+QString ideToolsAddedText()
+{
+    return QStringLiteral("Successfully added 'Orvane System'\nto Borlands Lazarus tool menu.");
+}
+
+} // namespace orv::tools

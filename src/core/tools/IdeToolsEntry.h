@@ -1,0 +1,23 @@
+#pragma once
+
+#include "Result.h"
+
+#include <QString>
+
+namespace orv::tools {
+
+// The Lazarus IDE keeps its external tools in the options file of the user's Lazarus
+// configuration (~/.lazarus/environmentoptions.xml).
+QString lazarusOptionsFile(const QString &home);
+
+// Adds this program to the IDE's external tools when the options file exists (it is never
+// created): title "&Orvane System", the program, its directory as the working directory and the
+// IDE's macro for the file open in its editor as the parameter. Entries already there are kept,
+// so adding twice gives two entries; a count that is missing or not a number counts as none.
+// Returns whether an entry was added.
+Result<bool> addToLazarusTools(const QString &optionsFile, const QString &program);
+
+// The box after an entry was added.
+QString ideToolsAddedText();
+
+} // namespace orv::tools

@@ -1,12 +1,38 @@
 #include "CliContext.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 
 using namespace orv::cli;
 
+namespace {
+
+// Whether the command (the first argument that is not an option or an option's value) paints:
+// painting text needs the font system of a GUI application, without any display.
+bool paintsReports(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if (a == "--database" || a == "--user")
+            ++i;
+        else if (!a.startsWith('-'))
+            return a == "report";
+    }
+    return false;
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    std::unique_ptr<QCoreApplication> application;
+    if (paintsReports(argc, argv)) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        application = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    QCoreApplication &app = *application;
     QCoreApplication::setApplicationName(QStringLiteral("orvane-cli"));
 
     QList<Command> commands;
@@ -16,6 +42,7 @@ int main(int argc, char **argv)
     addMessageCommands(commands);
     addToolCommands(commands);
     addBackupCommands(commands);
+    addReportCommands(commands);
 
     Context ctx;
     ctx.user = qEnvironmentVariable("ORVANE_USER");

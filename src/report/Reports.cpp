@@ -147,7 +147,10 @@ Result<int> paintEvents(db::Database &db, QPagedPaintDevice &device, const Repor
                              heading)},
                     4});
     const QLocale locale;
-    auto walked = tools::walkEventReport(db, o.project, [&](const db::EventRow &e) {
+    db::Where where;
+    if (o.project)
+        where.eq(QStringLiteral("ProjCode"), *o.project);
+    auto walked = tools::walkEvents(db, where, [&](const db::EventRow &e) {
         layout.add(Band{{columns({QString::number(e.ProjCode), locale.toString(e.Date, QLocale::ShortFormat),
                                   locale.toString(e.Time, QStringLiteral("HH:mm:ss")), e.User, e.Desc},
                                  detail)},

@@ -281,19 +281,6 @@ Status Database::begin()
     return {};
 }
 
-Status Database::beginSnapshot()
-{
-    if (m_txDepth++ > 0)
-        return {};
-    auto r = exec(backend() == Backend::Sqlite ? QStringLiteral("BEGIN DEFERRED")
-                                               : QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
-    if (!r) {
-        m_txDepth = 0;
-        return fail(r.error());
-    }
-    return {};
-}
-
 Status Database::commit()
 {
     if (m_txDepth == 0 || --m_txDepth > 0)

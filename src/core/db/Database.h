@@ -75,9 +75,6 @@ public:
 
     // Transactions: begin takes the write lock at once on the embedded engine.
     Status begin();
-    // A read-only transaction whose statements all see one state of the data: the embedded engine
-    // holds its shared lock from the first read to the commit; the server reads one snapshot.
-    Status beginSnapshot();
     Status commit();
     void rollback();
     bool inTransaction() const { return m_txDepth > 0; }
@@ -112,11 +109,7 @@ private:
 class Transaction
 {
 public:
-    enum class Kind { Write, Snapshot };
-    explicit Transaction(Database &db, Kind kind = Kind::Write) : m_db(db)
-    {
-        m_status = kind == Kind::Write ? db.begin() : db.beginSnapshot();
-    }
+    explicit Transaction(Database &db) : m_db(db) { m_status = db.begin(); }
     ~Transaction()
     {
         if (m_status && !m_done)

@@ -6,6 +6,41 @@
 
 namespace orv::tools {
 
+namespace {
+
+// A read-only transaction whose statements all see one state of the data: the embedded engine holds
+// its shared lock from the first read to the end, the server reads one snapshot. Inside a
+// transaction already open, the reads simply join it.
+class ReadSnapshot
+{
+public:
+    explicit ReadSnapshot(db::Database &db) : m_db(db)
+    {
+        if (db.inTransaction())
+            return;
+        auto begun = db.exec(db.backend() == db::Backend::Sqlite ? QStringLiteral("BEGIN DEFERRED")
+                                                                 : QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+        if (begun)
+            m_open = true;
+        else
+            m_status = fail(begun.error());
+    }
+    ~ReadSnapshot() { end(); }
+    const Status &started() const { return m_status; }
+    void end()
+    {
+        if (std::exchange(m_open, false))
+            m_db.exec(QStringLiteral("COMMIT"));
+    }
+
+private:
+    db::Database &m_db;
+    Status m_status;
+    bool m_open = false;
+};
+
+} // namespace
+
 QString yesNo(bool value)
 {
     return value ? QStringLiteral("Yes") : QStringLiteral("No");
@@ -42,14 +77,14 @@ QString loggingText(int eventLogging)
 
 Result<QList<UserReportLine>> userReportLines(db::Database &db)
 {
-    db::Transaction snapshot(db, db::Transaction::Kind::Snapshot);
+    ReadSnapshot snapshot(db);
     ORV_TRY(snapshot.started());
     auto users = db::Table<db::UserRow>(db).rows();
     auto actives = db::Table<db::ActiveRow>(db).rows();
     auto projects = db::Table<db::ProjectRow>(db).rows();
     if (!users || !actives || !projects)
         return fail(!users ? users.error() : !actives ? actives.error() : projects.error());
-    ORV_TRY(snapshot.commit());
+    snapshot.end();
 
     QHash<QString, db::ActiveRow> activeOf;
     for (const auto &a : *actives)
@@ -73,13 +108,13 @@ Result<QList<UserReportLine>> userReportLines(db::Database &db)
 
 Result<QList<ProjectReportLine>> projectReportLines(db::Database &db)
 {
-    db::Transaction snapshot(db, db::Transaction::Kind::Snapshot);
+    ReadSnapshot snapshot(db);
     ORV_TRY(snapshot.started());
     auto projects = db::Table<db::ProjectRow>(db).rows();
     auto users = db::Table<db::UserRow>(db).rows(db::Where().fields({QStringLiteral("UserInits"), QStringLiteral("Fullname")}));
     if (!projects || !users)
         return fail(!projects ? projects.error() : users.error());
-    ORV_TRY(snapshot.commit());
+    snapshot.end();
 
     QHash<QString, QString> fullname;
     for (const auto &u : *users)
@@ -93,7 +128,7 @@ Result<QList<ProjectReportLine>> projectReportLines(db::Database &db)
     return out;
 }
 
-Status walkEventReport(db::Database &db, std::optional<qint32> projCode, const std::function<bool(const db::EventRow &)> &fn)
+Status walkEvents(db::Database &db, db::Where where, const std::function<bool(const db::EventRow &)> &fn)
 {
     // The counter only rises, so the events present now are those numbered up to its highest value.
     auto last = db.exec(QStringLiteral("SELECT MAX(%1) FROM %2").arg(db::Database::quote(QStringLiteral("Unique")), db::Database::quote(QStringLiteral("EVENTS"))));
@@ -104,9 +139,6 @@ Status walkEventReport(db::Database &db, std::optional<qint32> projCode, const s
     const qint64 lastUnique = last->value(0).toLongLong();
     last->finish();
 
-    db::Where where;
-    if (projCode)
-        where.eq(QStringLiteral("ProjCode"), *projCode);
     where.le(QStringLiteral("Unique"), lastUnique);
     return db::Table<db::EventRow>(db).walk(where, fn);
 }

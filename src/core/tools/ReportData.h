@@ -3,9 +3,9 @@
 #include "Result.h"
 #include "db/Database.h"
 #include "db/Rows.h"
+#include "db/Where.h"
 
 #include <functional>
-#include <optional>
 
 namespace orv::tools {
 
@@ -41,9 +41,9 @@ Result<QList<UserReportLine>> userReportLines(db::Database &db);
 // Every project by code, read in one snapshot.
 Result<QList<ProjectReportLine>> projectReportLines(db::Database &db);
 
-// Walks the event log in key order (one project's events when projCode is given), stopping when fn
-// returns false. Only the events present when the walk starts are seen: events are never changed,
-// so the report is one state of the log while others go on writing, and no lock is held meanwhile.
-Status walkEventReport(db::Database &db, std::optional<qint32> projCode, const std::function<bool(const db::EventRow &)> &fn);
+// Walks the events that match where in key order, stopping when fn returns false. Only the events
+// present when the walk starts are seen: events are never changed, so a listing is one state of the
+// log while others go on writing, and no lock is held between the blocks read.
+Status walkEvents(db::Database &db, db::Where where, const std::function<bool(const db::EventRow &)> &fn);
 
 } // namespace orv::tools

@@ -44,7 +44,10 @@ protected:
     QStringList eventTexts(std::optional<qint32> proj, const std::function<void()> &duringWalk = {})
     {
         QStringList out;
-        auto walked = walkEventReport(m_session->db(), proj, [&](const db::EventRow &e) {
+        db::Where where;
+        if (proj)
+            where.eq(QStringLiteral("ProjCode"), *proj);
+        auto walked = walkEvents(m_session->db(), where, [&](const db::EventRow &e) {
             out << QStringLiteral("%1 %2").arg(e.ProjCode).arg(e.Desc);
             if (duringWalk && out.size() == 1)
                 duringWalk();

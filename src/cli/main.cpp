@@ -1,6 +1,7 @@
 #include "CliContext.h"
 
 #include <QGuiApplication>
+#include <memory>
 
 using namespace orv::cli;
 

@@ -1,6 +1,7 @@
 #include "Reports.h"
 
 #include "BandedLayout.h"
+#include "messaging/EventViewerData.h"
 #include "tools/ReportData.h"
 
 #include <QDir>
@@ -151,10 +152,8 @@ Result<int> paintEvents(db::Database &db, QPagedPaintDevice &device, const Repor
     if (o.project)
         where.eq(QStringLiteral("ProjCode"), *o.project);
     auto walked = tools::walkEvents(db, where, [&](const db::EventRow &e) {
-        layout.add(Band{{columns({QString::number(e.ProjCode), locale.toString(e.Date, QLocale::ShortFormat),
-                                  locale.toString(e.Time, QStringLiteral("HH:mm:ss")), e.User, e.Desc},
-                                 detail)},
-                        1});
+        const QStringList when = messaging::displayDateTime(e.Date, e.Time, locale);
+        layout.add(Band{{columns({QString::number(e.ProjCode), when.at(0), when.at(1), e.User, e.Desc}, detail)}, 1});
         return true;
     });
     const int pages = layout.finish();

@@ -165,7 +165,8 @@ TEST_P(ReportCli, ALongDescriptionGrowsItsBandAndTheLogRunsOverPages)
 
     // One project's events only.
     const QString one = pdf(QStringLiteral("one.pdf"));
-    ASSERT_EQ(m_cli->run({QStringLiteral("projects"), QStringLiteral("add"), QStringLiteral("Demo"), QStringLiteral("--master"), dir(QStringLiteral("m"))}).exitCode, 0);
+    ASSERT_EQ(m_cli->run({QStringLiteral("projects"), QStringLiteral("add"), QStringLiteral("Demo"), QStringLiteral("--master"), dir(QStringLiteral("m")),
+                            QStringLiteral("--filter"), QStringLiteral("*.c")}).exitCode, 0);
     auto code = db::Table<db::ProjectRow>(*m_db).first(db::Where().eq(QStringLiteral("Description"), QStringLiteral("Demo")));
     ASSERT_TRUE(code && *code);
     addEvent((*code)->Code, 0, QStringLiteral("ADM"), QStringLiteral("ONLYDEMO"));

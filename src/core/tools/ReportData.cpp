@@ -3,6 +3,7 @@
 #include "db/TableAccess.h"
 
 #include <QHash>
+#include <utility>
 
 namespace orv::tools {
 

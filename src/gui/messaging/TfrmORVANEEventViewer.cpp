@@ -8,6 +8,7 @@
 #include "messaging/EventViewerData.h"
 
 #include <QCloseEvent>
+#include <climits>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>

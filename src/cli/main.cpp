@@ -50,6 +50,13 @@ int main(int argc, char **argv)
     QString commandName;
     bool helpWanted = false;
     const QStringList argsIn = app.arguments().mid(1);
+    // After its name, a command that has an option of a global option's name takes it (events --user).
+    auto commandTakesOption = [&](const QString &option) {
+        for (const auto &c : commands)
+            if (!commandName.isEmpty() && c.name == commandName)
+                return c.options.startsWith(option + QLatin1Char(' ')) || c.options.contains(QLatin1Char('\n') + option + QLatin1Char(' '));
+        return false;
+    };
     for (int i = 0; i < argsIn.size(); ++i) {
         const QString &a = argsIn.at(i);
         auto takeValue = [&](const QString &name) -> std::optional<QString> {
@@ -79,7 +86,7 @@ int main(int argc, char **argv)
             if (!isArgumentLocation(*v))
                 return ctx.usage(passwordInArgumentText());
             ctx.database = *v;
-        } else if (a == QLatin1String("--user") || a.startsWith(QLatin1String("--user="))) {
+        } else if ((a == QLatin1String("--user") || a.startsWith(QLatin1String("--user="))) && !commandTakesOption(QStringLiteral("--user"))) {
             auto v = takeValue(QStringLiteral("--user"));
             if (!v)
                 return ctx.usage(QStringLiteral("Option --user needs a value."));

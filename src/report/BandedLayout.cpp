@@ -22,6 +22,8 @@ QFont reportFont(const QString &family, qreal points, bool bold, bool underline)
     font.setPointSizeF(points);
     font.setBold(bold);
     font.setUnderline(underline);
+    // Plain Latin text needs no shaping: no ligatures, so the PDF's text reads and searches as typed.
+    font.setStyleStrategy(QFont::PreferNoShaping);
     return font;
 }
 
@@ -58,7 +60,7 @@ qreal BandedLayout::width() const
 
 int BandedLayout::flags(const Cell &cell) const
 {
-    return int(cell.align) | Qt::AlignTop | (cell.wrap ? Qt::TextWordWrap : Qt::TextSingleLine);
+    return int(cell.align) | Qt::AlignTop | (cell.wrap ? Qt::TextWordWrap : 0);
 }
 
 QRectF BandedLayout::cellRect(const Cell &cell, qreal top, qreal height) const

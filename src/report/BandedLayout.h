@@ -16,7 +16,8 @@ class QPagedPaintDevice;
 namespace orv::report {
 
 // One piece of text in a band row, placed in points from the left margin. Text is always drawn as
-// plain text. A wrapping cell breaks at its width and makes its row as tall as it needs.
+// plain text; a line break in it starts a new line. A wrapping cell also breaks at its width. A
+// row is as tall as its tallest cell.
 struct Cell
 {
     qreal x = 0;

@@ -30,11 +30,10 @@ Band pageHeader(const BandedLayout &layout, const QString &title, const QDateTim
     Row row;
     if (!title.isEmpty())
         row.cells << Cell{0, right - 140, title, reportFont(tahoma(), 16, false, true)};
-    row.cells << Cell{right - 130, 35, QStringLiteral("Date:\nTime:\nPage:"), label}
-              << Cell{right - 95, 95,
-                      QStringList{locale.toString(printedAt.date(), QLocale::ShortFormat), locale.toString(printedAt.time(), QLocale::ShortFormat),
-                                  QString::number(page)}
-                          .join(QLatin1Char('\n')),
+    row.cells << Cell{right - 130, 130,
+                      QStringLiteral("Date: %1\nTime: %2\nPage: %3")
+                          .arg(locale.toString(printedAt.date(), QLocale::ShortFormat), locale.toString(printedAt.time(), QLocale::ShortFormat))
+                          .arg(page),
                       label};
     return Band{{row}, 10};
 }

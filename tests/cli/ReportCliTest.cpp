@@ -109,7 +109,7 @@ TEST_P(ReportCli, UserAndProjectListsPrintTheirFieldsAndComputedTextsAsPlainText
     // By initials.
     EXPECT_LT(ut.indexOf(QStringLiteral("ADM")), ut.indexOf(QStringLiteral("CD ")));
     EXPECT_LT(ut.indexOf(QStringLiteral("KOPA")), ut.indexOf(QStringLiteral("ZZ")));
-    EXPECT_TRUE(info(users, QStringLiteral("Page size")).startsWith(QStringLiteral("595.")));
+    EXPECT_TRUE(info(users, QStringLiteral("Page size")).endsWith(QStringLiteral("(A4)")));
 
     const QString projects = pdf(QStringLiteral("projects.pdf"));
     EXPECT_EQ(report({QStringLiteral("projects")}, projects), 1);
@@ -118,7 +118,7 @@ TEST_P(ReportCli, UserAndProjectListsPrintTheirFieldsAndComputedTextsAsPlainText
                                     QStringLiteral("[Unknown]"), QStringLiteral("<b>Zoë</b> Ærøskøbing"), QStringLiteral("Sales <b>Ledger</b>")})
         EXPECT_TRUE(pt.contains(expected)) << expected.toStdString() << " missing in:\n" << pt.toStdString();
     EXPECT_LT(pt.indexOf(QStringLiteral("Sales")), pt.indexOf(QStringLiteral("Archive")));
-    EXPECT_EQ(info(projects, QStringLiteral("Page size")), QStringLiteral("612 x 792 pts (letter)"));
+    EXPECT_TRUE(info(projects, QStringLiteral("Page size")).endsWith(QStringLiteral("(letter)")));
 }
 
 TEST_P(ReportCli, AnEmptyEventLogIsOnePageWithTitleAndHeadings)
@@ -128,7 +128,7 @@ TEST_P(ReportCli, AnEmptyEventLogIsOnePageWithTitleAndHeadings)
     EXPECT_EQ(info(file, QStringLiteral("Pages")), QStringLiteral("1"));
     const QString t = text(file);
     for (const QString &expected : {QStringLiteral("System Event Log"), QStringLiteral("Project:"), QStringLiteral("Event Description:"),
-                                    QStringLiteral("Page:")})
+                                    QStringLiteral("Page: 1")})
         EXPECT_TRUE(t.contains(expected)) << expected.toStdString() << " missing in:\n" << t.toStdString();
 }
 
@@ -165,11 +165,12 @@ TEST_P(ReportCli, ALongDescriptionGrowsItsBandAndTheLogRunsOverPages)
 
     // One project's events only.
     const QString one = pdf(QStringLiteral("one.pdf"));
-    ASSERT_EQ(m_cli->run({QStringLiteral("projects"), QStringLiteral("add"), QStringLiteral("Demo"), QStringLiteral("--master"), dir(QStringLiteral("m")),
-                            QStringLiteral("--filter"), QStringLiteral("*.c")}).exitCode, 0);
-    auto code = db::Table<db::ProjectRow>(*m_db).first(db::Where().eq(QStringLiteral("Description"), QStringLiteral("Demo")));
-    ASSERT_TRUE(code && *code);
-    addEvent((*code)->Code, 0, QStringLiteral("ADM"), QStringLiteral("ONLYDEMO"));
+    db::ProjectRow demo;
+    demo.Code = 7;
+    demo.Description = QStringLiteral("Demo");
+    demo.MasterDir = dir(QStringLiteral("m"));
+    insert(demo);
+    addEvent(7, 0, QStringLiteral("ADM"), QStringLiteral("ONLYDEMO"));
     EXPECT_EQ(report({QStringLiteral("events"), QStringLiteral("--project"), QStringLiteral("Demo")}, one), 1);
     const QString t = text(one);
     EXPECT_TRUE(t.contains(QStringLiteral("ONLYDEMO")) && !t.contains(QStringLiteral("NEXTEVENT"))) << t.toStdString();

@@ -5,7 +5,7 @@
 #include "db/Setup.h"
 #include "db/TableAccess.h"
 #include "messaging/EventViewerData.h"
-#include "tools/ReportData.h"
+#include "messaging/EventListing.h"
 #include "tools/Verify.h"
 
 #include <QJsonDocument>
@@ -71,21 +71,19 @@ int events(Context &c)
     auto a = c.parseAndLogOn(c.args, {QStringLiteral("--project"), QStringLiteral("--since"), QStringLiteral("--user")}, {}, 0, eventsUsage(), rc);
     if (!a)
         return rc;
-    db::Where where;
+    messaging::EventFilter filter;
     if (a->has(QStringLiteral("--project"))) {
         const auto project = namedProject(c, a->value(QStringLiteral("--project")), rc);
         if (!project)
             return rc;
-        where.eq(QStringLiteral("ProjCode"), project->Code);
+        filter.projCode = project->Code;
     }
     if (a->has(QStringLiteral("--since"))) {
-        const QDate since = QDate::fromString(a->value(QStringLiteral("--since")), Qt::ISODate);
-        if (!since.isValid())
+        filter.since = QDate::fromString(a->value(QStringLiteral("--since")), Qt::ISODate);
+        if (!filter.since.isValid())
             return c.usage(QStringLiteral("--since needs a date as YYYY-MM-DD.\n") + eventsUsage());
-        where.ge(QStringLiteral("Date"), since);
     }
-    if (a->has(QStringLiteral("--user")))
-        where.eq(QStringLiteral("User"), a->value(QStringLiteral("--user")).toUpper());
+    filter.user = a->value(QStringLiteral("--user")).toUpper();
 
     QString out;
     auto flush = [&] {
@@ -93,10 +91,10 @@ int events(Context &c)
         out.clear();
     };
     qint64 count = 0;
-    auto walked = tools::walkEvents(c.session->db(), where, [&](const db::EventRow &e) {
+    auto walked = messaging::walkEvents(c.session->db(), filter, [&](const db::EventRow &e) {
         ++count;
         const QString date = e.Date.toString(Qt::ISODate);
-        const QString time = e.Time.toString(QStringLiteral("HH:mm:ss"));
+        const QString time = e.Time.toString(Qt::ISODate);
         if (c.json)
             out += QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("project"), e.ProjCode},
                                                                {QStringLiteral("date"), date},

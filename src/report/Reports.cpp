@@ -1,6 +1,7 @@
 #include "Reports.h"
 
 #include "BandedLayout.h"
+#include "messaging/EventListing.h"
 #include "messaging/EventViewerData.h"
 #include "tools/ReportData.h"
 
@@ -147,10 +148,7 @@ Result<int> paintEvents(db::Database &db, QPagedPaintDevice &device, const Repor
                              heading)},
                     4});
     const QLocale locale;
-    db::Where where;
-    if (o.project)
-        where.eq(QStringLiteral("ProjCode"), *o.project);
-    auto walked = tools::walkEvents(db, where, [&](const db::EventRow &e) {
+    auto walked = messaging::walkEvents(db, messaging::EventFilter{o.project, {}, {}}, [&](const db::EventRow &e) {
         const QStringList when = messaging::displayDateTime(e.Date, e.Time, locale);
         layout.add(Band{{columns({QString::number(e.ProjCode), when.at(0), when.at(1), e.User, e.Desc}, detail)}, 1});
         return true;

@@ -27,42 +27,109 @@ QString keyColumns()
     return QStringList{q("ProjCode"), q("Date"), q("Time"), q("User"), q("Unique")}.join(QLatin1Char(','));
 }
 
-} // namespace
-
-EventListing::EventListing(db::Database &db, std::optional<qint32> projCode, qint64 lastUnique)
-    : m_db(&db), m_projCode(projCode), m_lastUnique(lastUnique)
+// The counter only rises: the rows present now are those numbered up to its highest value (-1: none).
+Result<qint64> lastEventNumber(db::Database &db)
 {
-}
-
-Result<EventListing> EventListing::open(db::Database &db, std::optional<qint32> projCode)
-{
-    // The counter only rises: the rows present now are those numbered up to its highest value.
     auto last = db.exec(QStringLiteral("SELECT MAX(%1) FROM %2").arg(q("Unique"), table()));
     if (!last)
         return fail(last.error());
-    const qint64 lastUnique = last->next() && !last->value(0).isNull() ? last->value(0).toLongLong() : -1;
-    EventListing listing(db, projCode, lastUnique);
-    listing.m_atEnd = lastUnique < 0;
+    return last->next() && !last->value(0).isNull() ? last->value(0).toLongLong() : qint64(-1);
+}
+
+// The conditions of a filter on the rows numbered up to lastUnique, with their binds.
+QString filterWhere(db::Database &db, const EventFilter &filter, qint64 lastUnique, QVariantList &binds)
+{
+    QString sql = QStringLiteral(" WHERE %1 <= ?").arg(q("Unique"));
+    binds << lastUnique;
+    if (filter.projCode) {
+        sql += QStringLiteral(" AND %1 = ?").arg(q("ProjCode"));
+        binds << *filter.projCode;
+    }
+    if (filter.since.isValid()) {
+        sql += QStringLiteral(" AND %1 >= ?").arg(q("Date"));
+        binds << db::TableAccess(db, QStringLiteral("EVENTS")).toDb(1, filter.since);
+    }
+    if (!filter.user.isEmpty()) {
+        sql += QStringLiteral(" AND %1 = ?").arg(q("User"));
+        binds << filter.user;
+    }
+    return sql;
+}
+
+// The rows after key (the key columns' values as the engine gave them), none when key is empty.
+QString afterKey(const QVariantList &key, const QString &op, QVariantList &binds)
+{
+    if (key.isEmpty())
+        return {};
+    binds << key;
+    return QStringLiteral(" AND (%1) %2 (?,?,?,?,?)").arg(keyColumns(), op);
+}
+
+} // namespace
+
+Status walkEvents(db::Database &db, const EventFilter &filter, const std::function<bool(const db::EventRow &)> &fn, int block)
+{
+    auto lastUnique = lastEventNumber(db);
+    if (!lastUnique)
+        return fail(lastUnique.error());
+    if (*lastUnique < 0)
+        return {};
+    const int kBlock = std::max(1, block);
+    db::TableAccess access(db, QStringLiteral("EVENTS"));
+    QVariantList key;
+    QList<db::EventRow> rows;
+    rows.reserve(kBlock);
+    for (;;) {
+        QVariantList binds; // filled in the order of the statement's marks
+        QString sql = QStringLiteral("SELECT %1,%2 FROM %3").arg(keyColumns(), q("Desc"), table()) + filterWhere(db, filter, *lastUnique, binds);
+        sql += afterKey(key, QStringLiteral(">"), binds);
+        sql += QStringLiteral(" ORDER BY %1 LIMIT %2").arg(keyColumns()).arg(kBlock);
+        rows.clear();
+        {
+            auto q = db.exec(sql, binds);
+            if (!q)
+                return fail(q.error());
+            q->setForwardOnly(true);
+            QVariant date, time;
+            while (q->next()) {
+                date = q->value(1);
+                time = q->value(2);
+                rows.append(db::EventRow{q->value(0).toInt(), access.fromDb(1, date).toDate(), access.fromDb(2, time).toTime(), q->value(3).toString(),
+                                         q->value(4).toInt(), q->value(5).toString()});
+            }
+            if (!rows.isEmpty())
+                key = {rows.last().ProjCode, date, time, rows.last().User, rows.last().Unique};
+        } // the statement ends here, before fn sees a row
+        for (const auto &row : rows)
+            if (!fn(row))
+                return {};
+        if (rows.size() < kBlock)
+            return {};
+    }
+}
+
+EventListing::EventListing(db::Database &db, const EventFilter &filter, qint64 lastUnique) : m_db(&db), m_filter(filter), m_lastUnique(lastUnique)
+{
+}
+
+Result<EventListing> EventListing::open(db::Database &db, const EventFilter &filter)
+{
+    auto lastUnique = lastEventNumber(db);
+    if (!lastUnique)
+        return fail(lastUnique.error());
+    EventListing listing(db, filter, *lastUnique);
+    listing.m_atEnd = *lastUnique < 0;
     return listing;
 }
 
 QString EventListing::baseWhere(QVariantList &binds) const
 {
-    QString sql = QStringLiteral(" WHERE %1 <= ?").arg(q("Unique"));
-    binds << m_lastUnique;
-    if (m_projCode) {
-        sql += QStringLiteral(" AND %1 = ?").arg(q("ProjCode"));
-        binds << *m_projCode;
-    }
-    return sql;
+    return filterWhere(*m_db, m_filter, m_lastUnique, binds);
 }
 
 QString EventListing::keyAfter(const QString &op, QVariantList &binds) const
 {
-    if (m_lastKey.isEmpty())
-        return {};
-    binds << m_lastKey;
-    return QStringLiteral(" AND (%1) %2 (?,?,?,?,?)").arg(keyColumns(), op);
+    return afterKey(m_lastKey, op, binds);
 }
 
 Result<qint64> EventListing::total() const

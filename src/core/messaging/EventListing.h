@@ -6,9 +6,24 @@
 
 #include <QList>
 #include <QLocale>
+#include <functional>
 #include <optional>
 
 namespace orv::messaging {
+
+// Which events a listing holds: one project's (else all), from a day on, of one user.
+struct EventFilter
+{
+    std::optional<qint32> projCode;
+    QDate since;  // none when invalid
+    QString user; // any when empty
+};
+
+// Walks the events of filter in key order, stopping when fn returns false. Only the events present
+// when the walk starts are seen (events are never changed, so a listing is one state of the log
+// while others go on writing), and no statement stays open while fn runs.
+// Rows are read block rows at a time.
+Status walkEvents(db::Database &db, const EventFilter &filter, const std::function<bool(const db::EventRow &)> &fn, int block = 20000);
 
 // The events of one project (or of all) as present when the listing opens, for a list that shows
 // any number of them: it keeps only each row's number, reads the numbers in key order a block at a
@@ -18,7 +33,7 @@ class EventListing
 public:
     enum Column { DateColumn, TimeColumn, UserColumn, DescColumn };
 
-    static Result<EventListing> open(db::Database &db, std::optional<qint32> projCode);
+    static Result<EventListing> open(db::Database &db, const EventFilter &filter);
 
     // The number of rows present at the opening (counted on demand; a full pass of the index).
     Result<qint64> total() const;
@@ -33,13 +48,12 @@ public:
     Status sortBy(Column column, const QLocale &locale = QLocale());
 
 private:
-    EventListing(db::Database &db, std::optional<qint32> projCode, qint64 lastUnique);
-    // The conditions every read shares (the project, the rows present at the opening), with binds.
+    EventListing(db::Database &db, const EventFilter &filter, qint64 lastUnique);
     QString baseWhere(QVariantList &binds) const;
     QString keyAfter(const QString &op, QVariantList &binds) const;
 
     db::Database *m_db;
-    std::optional<qint32> m_projCode;
+    EventFilter m_filter;
     qint64 m_lastUnique;
     QList<qint32> m_ids;
     QVariantList m_lastKey; // the key of the last row read, as the engine gave it

@@ -129,19 +129,4 @@ Result<QList<ProjectReportLine>> projectReportLines(db::Database &db)
     return out;
 }
 
-Status walkEvents(db::Database &db, db::Where where, const std::function<bool(const db::EventRow &)> &fn)
-{
-    // The counter only rises, so the events present now are those numbered up to its highest value.
-    auto last = db.exec(QStringLiteral("SELECT MAX(%1) FROM %2").arg(db::Database::quote(QStringLiteral("Unique")), db::Database::quote(QStringLiteral("EVENTS"))));
-    if (!last)
-        return fail(last.error());
-    if (!last->next() || last->value(0).isNull())
-        return {};
-    const qint64 lastUnique = last->value(0).toLongLong();
-    last->finish();
-
-    where.le(QStringLiteral("Unique"), lastUnique);
-    return db::Table<db::EventRow>(db).walk(where, fn);
-}
-
 } // namespace orv::tools

@@ -3,9 +3,7 @@
 #include "Result.h"
 #include "db/Database.h"
 #include "db/Rows.h"
-#include "db/Where.h"
 
-#include <functional>
 
 namespace orv::tools {
 
@@ -40,10 +38,5 @@ struct ProjectReportLine
 Result<QList<UserReportLine>> userReportLines(db::Database &db);
 // Every project by code, read in one snapshot.
 Result<QList<ProjectReportLine>> projectReportLines(db::Database &db);
-
-// Walks the events that match where in key order, stopping when fn returns false. Only the events
-// present when the walk starts are seen: events are never changed, so a listing is one state of the
-// log while others go on writing, and no lock is held between the blocks read.
-Status walkEvents(db::Database &db, db::Where where, const std::function<bool(const db::EventRow &)> &fn);
 
 } // namespace orv::tools

@@ -141,7 +141,7 @@ void TfrmORVANEEventViewer::load()
     GuiInteraction ui(this);
     const QString choice = m_projects->currentIndex() > 0 ? m_projects->currentText() : QString();
     auto project = messaging::eventProjectOf(m_session.db(), choice, ui);
-    auto listing = project ? messaging::EventListing::open(m_session.db(), *project) : Result<messaging::EventListing>(fail(project.error()));
+    auto listing = project ? messaging::EventListing::open(m_session.db(), {*project, {}, {}}) : Result<messaging::EventListing>(fail(project.error()));
     if (!listing) {
         failed(listing.error());
     } else {

@@ -352,7 +352,7 @@ TEST_P(DesktopSessionTest, EventViewerSelections)
         ScriptedInteraction ui;
         auto project = messaging::eventProjectOf(db(), c.choice, ui);
         ASSERT_TRUE(project);
-        auto listing = messaging::EventListing::open(db(), *project);
+        auto listing = messaging::EventListing::open(db(), {*project, {}, {}});
         ASSERT_TRUE(listing);
         ASSERT_TRUE(listing->readMore(100));
         auto events = listing->rowsAt(0, 100);

@@ -34,7 +34,7 @@ protected:
     }
     EventListing opened(std::optional<qint32> proj = std::nullopt)
     {
-        auto listing = EventListing::open(m_session->db(), proj);
+        auto listing = EventListing::open(m_session->db(), {proj, {}, {}});
         EXPECT_TRUE(listing);
         return std::move(*listing);
     }

@@ -1,6 +1,7 @@
 #include "TestDb.h"
 
 #include "db/TableAccess.h"
+#include "messaging/EventListing.h"
 #include "tools/ReportData.h"
 
 namespace orv::test {
@@ -41,18 +42,15 @@ protected:
     {
         insert(db::EventRow{proj, date, time, user, 0, text});
     }
-    QStringList eventTexts(std::optional<qint32> proj, const std::function<void()> &duringWalk = {})
+    QStringList eventTexts(std::optional<qint32> proj, const std::function<void()> &duringWalk = {}, int block = 2)
     {
         QStringList out;
-        db::Where where;
-        if (proj)
-            where.eq(QStringLiteral("ProjCode"), *proj);
-        auto walked = walkEvents(m_session->db(), where, [&](const db::EventRow &e) {
+        auto walked = messaging::walkEvents(m_session->db(), messaging::EventFilter{proj, {}, {}}, [&](const db::EventRow &e) {
             out << QStringLiteral("%1 %2").arg(e.ProjCode).arg(e.Desc);
             if (duringWalk && out.size() == 1)
                 duringWalk();
             return true;
-        });
+        }, block);
         EXPECT_TRUE(walked) << (walked ? "" : walked.error().text.toStdString());
         return out;
     }

@@ -93,7 +93,7 @@ private slots:
             previewed = preview->pageCount();
             whenModal<QFileDialog>([&](QFileDialog *dialog) {
                 dialog->selectFile(file);
-                dialog->accept();
+                QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
             });
             QTest::mouseClick(child<QPushButton>(preview, "btnSAVEPDF"), Qt::LeftButton);
             QVERIFY(preview->isVisible()); // saving keeps the preview open

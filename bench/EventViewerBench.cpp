@@ -34,7 +34,10 @@ long statusKib(const char *field)
 class FirstPaint : public QObject
 {
 public:
-    FirstPaint(QTreeView *list, QElapsedTimer &clock) : m_list(list), m_clock(clock) {}
+    FirstPaint(QTreeView *list, QElapsedTimer &clock)
+        : m_list(list)
+        , m_clock(clock)
+    { }
     qint64 at = -1;
 
 protected:

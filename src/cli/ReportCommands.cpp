@@ -25,7 +25,8 @@ int reportCommand(Context &c)
     const QMap<QString, report::ReportKind> kinds = {{QStringLiteral("users"), report::ReportKind::Users},
                                                      {QStringLiteral("projects"), report::ReportKind::Projects},
                                                      {QStringLiteral("events"), report::ReportKind::Events}};
-    if (!kinds.contains(which) || !a->has(QStringLiteral("--pdf")) || (a->has(QStringLiteral("--project")) && which != QLatin1String("events")))
+    if (!kinds.contains(which) || !a->has(QStringLiteral("--pdf"))
+        || (a->has(QStringLiteral("--project")) && which != QLatin1String("events")))
         return c.usage(reportUsage());
     report::ReportOptions options;
     if (a->has(QStringLiteral("--project"))) {
@@ -39,7 +40,8 @@ int reportCommand(Context &c)
     if (!pages)
         return c.refuse(pages.error().text);
     if (c.json)
-        c.print(QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("file"), path}, {QStringLiteral("pages"), *pages}}).toJson(QJsonDocument::Compact)));
+        c.print(QString::fromUtf8(
+            QJsonDocument(QJsonObject {{QStringLiteral("file"), path}, {QStringLiteral("pages"), *pages}}).toJson(QJsonDocument::Compact)));
     else
         c.print(QStringLiteral("Pages: %1").arg(*pages));
     return ExitOk;
@@ -49,8 +51,9 @@ int reportCommand(Context &c)
 
 void addReportCommands(QList<Command> &commands)
 {
-    commands << Command{QStringLiteral("report"), QStringLiteral("report users|projects|events --pdf FILE  write a printed report as PDF"), reportCommand,
-                        QStringLiteral("--pdf FILE  the PDF file to write\n--project NAME  the event report of this project only")};
+    commands << Command {QStringLiteral("report"), QStringLiteral("report users|projects|events --pdf FILE  write a printed report as PDF"),
+                         reportCommand,
+                         QStringLiteral("--pdf FILE  the PDF file to write\n--project NAME  the event report of this project only")};
 }
 
 } // namespace orv::cli

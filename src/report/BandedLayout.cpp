@@ -28,9 +28,10 @@ QFont reportFont(const QString &family, qreal points, bool bold, bool underline)
 }
 
 BandedLayout::BandedLayout(QPagedPaintDevice &device, const PageSetup &setup, std::function<Band(int page)> pageHeader)
-    : m_device(device), m_setup(setup), m_pageHeader(std::move(pageHeader))
-{
-}
+    : m_device(device)
+    , m_setup(setup)
+    , m_pageHeader(std::move(pageHeader))
+{ }
 
 BandedLayout::~BandedLayout()
 {

@@ -88,9 +88,9 @@ private:
     PageSetup m_setup;
     std::function<Band(int)> m_pageHeader;
     std::unique_ptr<QPainter> m_painter;
-    qreal m_scale = 1;   // device units per point
-    QRectF m_area;       // the printable area in device units, origin at the top-left margin
-    qreal m_y = 0;       // next free place on the page
+    qreal m_scale = 1; // device units per point
+    QRectF m_area; // the printable area in device units, origin at the top-left margin
+    qreal m_y = 0; // next free place on the page
     int m_page = 0;
     bool m_pageHasBands = false;
 };

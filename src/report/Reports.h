@@ -17,8 +17,8 @@ enum class ReportKind { Users, Projects, Events };
 
 struct ReportOptions
 {
-    QString title;                   // the title printed; empty: the report's own
-    std::optional<qint32> project;   // the event report of one project only
+    QString title; // the title printed; empty: the report's own
+    std::optional<qint32> project; // the event report of one project only
     QDateTime printedAt = QDateTime::currentDateTime();
 };
 

@@ -19,7 +19,8 @@ class ReportCli : public CliFixture
 protected:
     void SetUp() override
     {
-        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty() || QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty())
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()
+            || QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty())
             GTEST_SKIP() << "poppler-utils (pdftotext, pdfinfo) are not installed";
         CliFixture::SetUp();
         if (stopped())
@@ -37,13 +38,13 @@ protected:
     }
     void addEvent(qint32 proj, int minute, const QString &user, const QString &text)
     {
-        insert(db::EventRow{proj, QDate(2026, 5, 4), QTime(9, 0).addSecs(60 * minute), user, 0, text});
+        insert(db::EventRow {proj, QDate(2026, 5, 4), QTime(9, 0).addSecs(60 * minute), user, 0, text});
     }
     QString pdf(const QString &name) const { return QDir(m_files.path()).filePath(name); }
     // Runs the report; returns the page count it printed.
     int report(const QStringList &args, const QString &file)
     {
-        const auto r = m_cli->run(QStringList{QStringLiteral("report")} << args << QStringLiteral("--pdf") << file);
+        const auto r = m_cli->run(QStringList {QStringLiteral("report")} << args << QStringLiteral("--pdf") << file);
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
         const auto m = QRegularExpression(QStringLiteral("^Pages: (\\d+)$")).match(r.out.trimmed());
         EXPECT_TRUE(m.hasMatch()) << r.out.toStdString();
@@ -57,7 +58,10 @@ protected:
         EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
         return QString::fromUtf8(p.readAllStandardOutput());
     }
-    static QString text(const QString &file) { return tool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")}); }
+    static QString text(const QString &file)
+    {
+        return tool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+    }
     static QString info(const QString &file, const QString &field)
     {
         const auto m = QRegularExpression(QStringLiteral("^%1:\\s+(.*)$").arg(field), QRegularExpression::MultilineOption)
@@ -94,17 +98,17 @@ TEST_P(ReportCli, UserAndProjectListsPrintTheirFieldsAndComputedTextsAsPlainText
     u.Fullname = QStringLiteral("Carl Dahl");
     insert(u);
     ASSERT_TRUE(db::Table<db::ActiveRow>(*m_db).remove(db::Where()));
-    insert(db::ActiveRow{QStringLiteral("ZZ"), 1, QStringLiteral("/home/zz/work")});
-    insert(db::ActiveRow{QStringLiteral("CD"), 9, QStringLiteral("/home/cd/old")}); // project 9 was deleted
+    insert(db::ActiveRow {QStringLiteral("ZZ"), 1, QStringLiteral("/home/zz/work")});
+    insert(db::ActiveRow {QStringLiteral("CD"), 9, QStringLiteral("/home/cd/old")}); // project 9 was deleted
 
     const QString users = pdf(QStringLiteral("users.pdf"));
     EXPECT_EQ(report({QStringLiteral("users")}, users), 1);
     const QString ut = text(users);
-    for (const QString &expected : {QStringLiteral("System User List"), QStringLiteral("Date:"), QStringLiteral("Time:"), QStringLiteral("Page:"),
-                                    QStringLiteral("<b>Zoë</b> Ærøskøbing"), QStringLiteral("zz@example.org"), QStringLiteral("/home/zz/work"),
-                                    QStringLiteral("Sales <b>Ledger</b>"), QStringLiteral("/home/cd/old"), QStringLiteral("[Unknown]"),
-                                    QStringLiteral("[Not Specified]"), QStringLiteral("Account Protected?"), QStringLiteral("Read-Only Workfiles?"),
-                                    QStringLiteral("Contact System:"), QStringLiteral("KOPA")})
+    for (const QString &expected : {QStringLiteral("System User List"), QStringLiteral("Date:"), QStringLiteral("Time:"),
+                                    QStringLiteral("Page:"), QStringLiteral("<b>Zoë</b> Ærøskøbing"), QStringLiteral("zz@example.org"),
+                                    QStringLiteral("/home/zz/work"), QStringLiteral("Sales <b>Ledger</b>"), QStringLiteral("/home/cd/old"),
+                                    QStringLiteral("[Unknown]"), QStringLiteral("[Not Specified]"), QStringLiteral("Account Protected?"),
+                                    QStringLiteral("Read-Only Workfiles?"), QStringLiteral("Contact System:"), QStringLiteral("KOPA")})
         EXPECT_TRUE(ut.contains(expected)) << expected.toStdString() << " missing in:\n" << ut.toStdString();
     // By initials.
     EXPECT_LT(ut.indexOf(QStringLiteral("ADM")), ut.indexOf(QStringLiteral("CD ")));
@@ -114,8 +118,9 @@ TEST_P(ReportCli, UserAndProjectListsPrintTheirFieldsAndComputedTextsAsPlainText
     const QString projects = pdf(QStringLiteral("projects.pdf"));
     EXPECT_EQ(report({QStringLiteral("projects")}, projects), 1);
     const QString pt = text(projects);
-    for (const QString &expected : {QStringLiteral("Global Project List"), QStringLiteral("After 10 Revisions"), QStringLiteral("Never"),
-                                    QStringLiteral("[Unknown]"), QStringLiteral("<b>Zoë</b> Ærøskøbing"), QStringLiteral("Sales <b>Ledger</b>")})
+    for (const QString &expected :
+         {QStringLiteral("Global Project List"), QStringLiteral("After 10 Revisions"), QStringLiteral("Never"), QStringLiteral("[Unknown]"),
+          QStringLiteral("<b>Zoë</b> Ærøskøbing"), QStringLiteral("Sales <b>Ledger</b>")})
         EXPECT_TRUE(pt.contains(expected)) << expected.toStdString() << " missing in:\n" << pt.toStdString();
     EXPECT_LT(pt.indexOf(QStringLiteral("Sales")), pt.indexOf(QStringLiteral("Archive")));
     EXPECT_TRUE(info(projects, QStringLiteral("Page size")).endsWith(QStringLiteral("(letter)")));
@@ -127,8 +132,8 @@ TEST_P(ReportCli, AnEmptyEventLogIsOnePageWithTitleAndHeadings)
     EXPECT_EQ(report({QStringLiteral("events")}, file), 1);
     EXPECT_EQ(info(file, QStringLiteral("Pages")), QStringLiteral("1"));
     const QString t = text(file);
-    for (const QString &expected : {QStringLiteral("System Event Log"), QStringLiteral("Project:"), QStringLiteral("Event Description:"),
-                                    QStringLiteral("Page: 1")})
+    for (const QString &expected :
+         {QStringLiteral("System Event Log"), QStringLiteral("Project:"), QStringLiteral("Event Description:"), QStringLiteral("Page: 1")})
         EXPECT_TRUE(t.contains(expected)) << expected.toStdString() << " missing in:\n" << t.toStdString();
 }
 
@@ -150,16 +155,19 @@ TEST_P(ReportCli, ALongDescriptionGrowsItsBandAndTheLogRunsOverPages)
     EXPECT_EQ(info(file, QStringLiteral("Pages")), QString::number(pages));
 
     // Word boxes: the long text is on several lines, all above the next event.
-    const QString boxes = tool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                                                             QStringLiteral("1"), file, QStringLiteral("-")});
+    const QString boxes = tool(QStringLiteral("pdftotext"),
+                               {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                QStringLiteral("1"), file, QStringLiteral("-")});
     QMap<QString, QPair<double, double>> yOf; // word -> (yMin, yMax)
-    const QRegularExpression word(QStringLiteral("<word xMin=\"[\\d.]+\" yMin=\"([\\d.]+)\" xMax=\"[\\d.]+\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    const QRegularExpression word(
+        QStringLiteral("<word xMin=\"[\\d.]+\" yMin=\"([\\d.]+)\" xMax=\"[\\d.]+\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
     for (auto it = word.globalMatch(boxes); it.hasNext();) {
         const auto m = it.next();
         yOf.insert(m.captured(3), {m.captured(1).toDouble(), m.captured(2).toDouble()});
     }
     const QString lastWord = longText.section(QLatin1Char(' '), -1);
-    ASSERT_TRUE(yOf.contains(QStringLiteral("w000")) && yOf.contains(lastWord) && yOf.contains(QStringLiteral("NEXTEVENT"))) << boxes.toStdString();
+    ASSERT_TRUE(yOf.contains(QStringLiteral("w000")) && yOf.contains(lastWord) && yOf.contains(QStringLiteral("NEXTEVENT")))
+        << boxes.toStdString();
     EXPECT_GT(yOf.value(lastWord).first, yOf.value(QStringLiteral("w000")).second); // wrapped
     EXPECT_LE(yOf.value(lastWord).second, yOf.value(QStringLiteral("NEXTEVENT")).first); // no overlap
 
@@ -179,14 +187,27 @@ TEST_P(ReportCli, ALongDescriptionGrowsItsBandAndTheLogRunsOverPages)
 TEST_P(ReportCli, RefusalsLeaveNoFile)
 {
     const QString missingDir = pdf(QStringLiteral("no/such/dir/r.pdf"));
-    struct Case { QStringList args; int exit; QString text; };
+    struct Case
+    {
+        QStringList args;
+        int exit;
+        QString text;
+    };
     const QList<Case> cases = {
-        {{QStringLiteral("report"), QStringLiteral("users"), QStringLiteral("--pdf"), missingDir}, 1, QStringLiteral("Cannot write the report to '") + missingDir},
-        {{QStringLiteral("report"), QStringLiteral("people"), QStringLiteral("--pdf"), pdf(QStringLiteral("x.pdf"))}, 2, QStringLiteral("usage: orvane-cli report")},
-        {{QStringLiteral("report"), QStringLiteral("users")}, 2, QStringLiteral("usage: orvane-cli report")},
-        {{QStringLiteral("report"), QStringLiteral("users"), QStringLiteral("--project"), QStringLiteral("X"), QStringLiteral("--pdf"), pdf(QStringLiteral("x.pdf"))}, 2,
+        {{QStringLiteral("report"), QStringLiteral("users"), QStringLiteral("--pdf"), missingDir},
+         1,
+         QStringLiteral("Cannot write the report to '") + missingDir},
+        {{QStringLiteral("report"), QStringLiteral("people"), QStringLiteral("--pdf"), pdf(QStringLiteral("x.pdf"))},
+         2,
          QStringLiteral("usage: orvane-cli report")},
-        {{QStringLiteral("report"), QStringLiteral("events"), QStringLiteral("--project"), QStringLiteral("Nope"), QStringLiteral("--pdf"), pdf(QStringLiteral("x.pdf"))}, 1,
+        {{QStringLiteral("report"), QStringLiteral("users")}, 2, QStringLiteral("usage: orvane-cli report")},
+        {{QStringLiteral("report"), QStringLiteral("users"), QStringLiteral("--project"), QStringLiteral("X"), QStringLiteral("--pdf"),
+          pdf(QStringLiteral("x.pdf"))},
+         2,
+         QStringLiteral("usage: orvane-cli report")},
+        {{QStringLiteral("report"), QStringLiteral("events"), QStringLiteral("--project"), QStringLiteral("Nope"), QStringLiteral("--pdf"),
+          pdf(QStringLiteral("x.pdf"))},
+         1,
          QStringLiteral("The project specified no\nlonger exists.")},
     };
     for (const auto &c : cases) {
@@ -200,19 +221,24 @@ TEST_P(ReportCli, RefusalsLeaveNoFile)
 
 TEST_P(ReportCli, EventsStreamAsLinesWithDateAndUserFilters)
 {
-    insert(db::EventRow{0, QDate(2026, 1, 2), QTime(8, 0), QStringLiteral("AB"), 0, QStringLiteral("old AB")});
-    insert(db::EventRow{0, QDate(2026, 3, 1), QTime(8, 0), QStringLiteral("AB"), 0, QStringLiteral("new AB")});
-    insert(db::EventRow{0, QDate(2026, 3, 1), QTime(9, 0), QStringLiteral("ADM"), 0, QStringLiteral("new ADM")});
-    struct Case { QStringList filters; QStringList texts; };
+    insert(db::EventRow {0, QDate(2026, 1, 2), QTime(8, 0), QStringLiteral("AB"), 0, QStringLiteral("old AB")});
+    insert(db::EventRow {0, QDate(2026, 3, 1), QTime(8, 0), QStringLiteral("AB"), 0, QStringLiteral("new AB")});
+    insert(db::EventRow {0, QDate(2026, 3, 1), QTime(9, 0), QStringLiteral("ADM"), 0, QStringLiteral("new ADM")});
+    struct Case
+    {
+        QStringList filters;
+        QStringList texts;
+    };
     const QList<Case> cases = {
         {{}, {QStringLiteral("old AB"), QStringLiteral("new AB"), QStringLiteral("new ADM")}},
         {{QStringLiteral("--since"), QStringLiteral("2026-03-01")}, {QStringLiteral("new AB"), QStringLiteral("new ADM")}},
         {{QStringLiteral("--user"), QStringLiteral("ab")}, {QStringLiteral("old AB"), QStringLiteral("new AB")}},
-        {{QStringLiteral("--since"), QStringLiteral("2026-03-01"), QStringLiteral("--user"), QStringLiteral("ADM")}, {QStringLiteral("new ADM")}},
+        {{QStringLiteral("--since"), QStringLiteral("2026-03-01"), QStringLiteral("--user"), QStringLiteral("ADM")},
+         {QStringLiteral("new ADM")}},
         {{QStringLiteral("--since"), QStringLiteral("2027-01-01")}, {}},
     };
     for (const auto &c : cases) {
-        const auto r = m_cli->run(QStringList{QStringLiteral("--json"), QStringLiteral("events")} << c.filters);
+        const auto r = m_cli->run(QStringList {QStringLiteral("--json"), QStringLiteral("events")} << c.filters);
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
         QStringList texts;
         for (const auto &row : jsonLines(r.out))

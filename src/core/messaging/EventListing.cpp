@@ -24,7 +24,7 @@ QString table()
 // The key columns, in key order.
 QString keyColumns()
 {
-    return QStringList{q("ProjCode"), q("Date"), q("Time"), q("User"), q("Unique")}.join(QLatin1Char(','));
+    return QStringList {q("ProjCode"), q("Date"), q("Time"), q("User"), q("Unique")}.join(QLatin1Char(','));
 }
 
 // The counter only rises: the rows present now are those numbered up to its highest value (-1: none).
@@ -81,7 +81,8 @@ Status walkEvents(db::Database &db, const EventFilter &filter, const std::functi
     rows.reserve(kBlock);
     for (;;) {
         QVariantList binds; // filled in the order of the statement's marks
-        QString sql = QStringLiteral("SELECT %1,%2 FROM %3").arg(keyColumns(), q("Desc"), table()) + filterWhere(db, filter, *lastUnique, binds);
+        QString sql
+            = QStringLiteral("SELECT %1,%2 FROM %3").arg(keyColumns(), q("Desc"), table()) + filterWhere(db, filter, *lastUnique, binds);
         sql += afterKey(key, QStringLiteral(">"), binds);
         sql += QStringLiteral(" ORDER BY %1 LIMIT %2").arg(keyColumns()).arg(kBlock);
         rows.clear();
@@ -94,8 +95,8 @@ Status walkEvents(db::Database &db, const EventFilter &filter, const std::functi
             while (q->next()) {
                 date = q->value(1);
                 time = q->value(2);
-                rows.append(db::EventRow{q->value(0).toInt(), access.fromDb(1, date).toDate(), access.fromDb(2, time).toTime(), q->value(3).toString(),
-                                         q->value(4).toInt(), q->value(5).toString()});
+                rows.append(db::EventRow {q->value(0).toInt(), access.fromDb(1, date).toDate(), access.fromDb(2, time).toTime(),
+                                          q->value(3).toString(), q->value(4).toInt(), q->value(5).toString()});
             }
             if (!rows.isEmpty())
                 key = {rows.last().ProjCode, date, time, rows.last().User, rows.last().Unique};
@@ -108,9 +109,11 @@ Status walkEvents(db::Database &db, const EventFilter &filter, const std::functi
     }
 }
 
-EventListing::EventListing(db::Database &db, const EventFilter &filter, qint64 lastUnique) : m_db(&db), m_filter(filter), m_lastUnique(lastUnique)
-{
-}
+EventListing::EventListing(db::Database &db, const EventFilter &filter, qint64 lastUnique)
+    : m_db(&db)
+    , m_filter(filter)
+    , m_lastUnique(lastUnique)
+{ }
 
 Result<EventListing> EventListing::open(db::Database &db, const EventFilter &filter)
 {
@@ -176,7 +179,8 @@ Result<QList<db::EventRow>> EventListing::rowsAt(qint64 first, int n) const
         marks << QStringLiteral("?");
     }
     db::TableAccess access(*m_db, QStringLiteral("EVENTS"));
-    auto rows = m_db->exec(QStringLiteral("SELECT %1,%2 FROM %3 WHERE %4 IN (%5)").arg(keyColumns(), q("Desc"), table(), q("Unique"), marks.join(QLatin1Char(','))),
+    auto rows = m_db->exec(QStringLiteral("SELECT %1,%2 FROM %3 WHERE %4 IN (%5)")
+                               .arg(keyColumns(), q("Desc"), table(), q("Unique"), marks.join(QLatin1Char(','))),
                            binds);
     if (!rows)
         return fail(rows.error());
@@ -226,9 +230,10 @@ Status EventListing::sortBy(Column column, const QLocale &locale)
         // Dates and times compare as their display texts: each distinct value gets the rank of its
         // text, and the rows are ordered by rank, ties in key order.
         const int field = column == DateColumn ? 1 : 2;
-        auto rows = m_db->exec(QStringLiteral("SELECT %1,%2 FROM %3").arg(q("Unique"), column == DateColumn ? q("Date") : q("Time"), table()) + where
-                                   + QStringLiteral(" ORDER BY %1").arg(keyColumns()),
-                               binds);
+        auto rows
+            = m_db->exec(QStringLiteral("SELECT %1,%2 FROM %3").arg(q("Unique"), column == DateColumn ? q("Date") : q("Time"), table())
+                             + where + QStringLiteral(" ORDER BY %1").arg(keyColumns()),
+                         binds);
         if (!rows)
             return fail(rows.error());
         rows->setForwardOnly(true);
@@ -251,7 +256,8 @@ Status EventListing::sortBy(Column column, const QLocale &locale)
         }
         QList<int> order(texts.size());
         std::iota(order.begin(), order.end(), 0);
-        std::sort(order.begin(), order.end(), [&](int a, int b) { return QString::compare(texts.at(a), texts.at(b), Qt::CaseSensitive) < 0; });
+        std::sort(order.begin(), order.end(),
+                  [&](int a, int b) { return QString::compare(texts.at(a), texts.at(b), Qt::CaseSensitive) < 0; });
         QList<int> rank(texts.size());
         for (int r = 0; r < order.size(); ++r)
             rank[order.at(r)] = r;
@@ -259,7 +265,8 @@ Status EventListing::sortBy(Column column, const QLocale &locale)
         for (int r = 1; r < order.size(); ++r)
             if (texts.at(order.at(r)) == texts.at(order.at(r - 1)))
                 rank[order.at(r)] = rank[order.at(r - 1)];
-        std::stable_sort(rowsByValue.begin(), rowsByValue.end(), [&](const auto &a, const auto &b) { return rank.at(a.first) < rank.at(b.first); });
+        std::stable_sort(rowsByValue.begin(), rowsByValue.end(),
+                         [&](const auto &a, const auto &b) { return rank.at(a.first) < rank.at(b.first); });
         for (const auto &r : rowsByValue)
             ids.append(r.second);
     }

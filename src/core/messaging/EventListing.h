@@ -15,7 +15,7 @@ namespace orv::messaging {
 struct EventFilter
 {
     std::optional<qint32> projCode;
-    QDate since;  // none when invalid
+    QDate since; // none when invalid
     QString user; // any when empty
 };
 

@@ -15,7 +15,8 @@ namespace {
 class ReadSnapshot
 {
 public:
-    explicit ReadSnapshot(db::Database &db) : m_db(db)
+    explicit ReadSnapshot(db::Database &db)
+        : m_db(db)
     {
         if (db.inTransaction())
             return;
@@ -97,7 +98,7 @@ Result<QList<UserReportLine>> userReportLines(db::Database &db)
     QList<UserReportLine> out;
     out.reserve(users->size());
     for (const auto &u : *users) {
-        UserReportLine line{u, yesNo(u.Password1 != 0), notSpecifiedText(), notSpecifiedText()};
+        UserReportLine line {u, yesNo(u.Password1 != 0), notSpecifiedText(), notSpecifiedText()};
         if (auto a = activeOf.constFind(u.UserInits); a != activeOf.cend()) {
             line.localDir = a->LocalDir;
             line.activeProject = projectName.value(a->Code, unknownText());

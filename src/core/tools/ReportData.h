@@ -4,12 +4,11 @@
 #include "db/Database.h"
 #include "db/Rows.h"
 
-
 namespace orv::tools {
 
 QString yesNo(bool value);
 QString notSpecifiedText(); // "[Not Specified]"
-QString unknownText();      // "[Unknown]"
+QString unknownText(); // "[Unknown]"
 
 // "Never", or "After N Revisions|Days"; a period other than revisions or days purges nothing.
 QString purgingText(int purge, int purgeAfter, int purgePeriod);
@@ -20,8 +19,8 @@ QString loggingText(int eventLogging);
 struct UserReportLine
 {
     db::UserRow user;
-    QString passworded;    // "Yes" when a password is set
-    QString localDir;      // the private directory, or "[Not Specified]"
+    QString passworded; // "Yes" when a password is set
+    QString localDir; // the private directory, or "[Not Specified]"
     QString activeProject; // the project's description, "[Unknown]" or "[Not Specified]"
 };
 

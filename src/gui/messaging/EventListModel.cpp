@@ -4,9 +4,9 @@
 
 namespace orv::gui {
 
-EventListModel::EventListModel(QObject *parent) : QAbstractTableModel(parent)
-{
-}
+EventListModel::EventListModel(QObject *parent)
+    : QAbstractTableModel(parent)
+{ }
 
 void EventListModel::setListing(std::optional<messaging::EventListing> listing)
 {
@@ -90,7 +90,8 @@ QVariant EventListModel::headerData(int section, Qt::Orientation orientation, in
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    static const QStringList captions = {QStringLiteral("Date"), QStringLiteral("Time"), QStringLiteral("User"), QStringLiteral("Description")};
+    static const QStringList captions
+        = {QStringLiteral("Date"), QStringLiteral("Time"), QStringLiteral("User"), QStringLiteral("Description")};
     return captions.value(section);
 }
 

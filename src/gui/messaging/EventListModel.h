@@ -30,7 +30,7 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-    static constexpr int kBlock = 128;   // rows read at once for display
+    static constexpr int kBlock = 128; // rows read at once for display
     static constexpr int kKeptBlocks = 32;
 
 private:

@@ -16,7 +16,10 @@
 namespace orv::gui {
 
 TfrmORVANEPrintPreview::TfrmORVANEPrintPreview(Session &session, report::ReportKind kind, QWidget *parent)
-    : QDialog(parent), m_session(session), m_kind(kind), m_printer(QPrinter::HighResolution)
+    : QDialog(parent)
+    , m_session(session)
+    , m_kind(kind)
+    , m_printer(QPrinter::HighResolution)
 {
     setObjectName(QStringLiteral("TfrmORVANEPrintPreview"));
     setWindowTitle(QStringLiteral("Print Preview"));

@@ -21,7 +21,7 @@ protected:
     db::Table<db::EventRow> events() { return db::Table<db::EventRow>(m_session->db()); }
     void add(qint32 proj, const QDate &date, const QTime &time, const QString &user, const QString &text)
     {
-        ASSERT_TRUE(events().insert(db::EventRow{proj, date, time, user, 0, text}));
+        ASSERT_TRUE(events().insert(db::EventRow {proj, date, time, user, 0, text}));
     }
     static QStringList texts(const EventListing &listing)
     {
@@ -53,7 +53,7 @@ TEST_P(EventListingTest, ReadsTheRowsPresentAtItsOpeningInKeyOrderBlockByBlock)
     add(0, d, QTime(7, 0), QStringLiteral("AB"), QStringLiteral("later")); // after the opening: not listed
     EXPECT_EQ(all.total().value_or(-1), 10);
     EXPECT_EQ(all.readMore(4).value_or(-1), 4);
-    EXPECT_EQ(texts(all), (QStringList{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
+    EXPECT_EQ(texts(all), (QStringList {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
     EXPECT_FALSE(all.atEnd());
     EXPECT_EQ(all.readMore(4).value_or(-1), 4);
     EXPECT_EQ(all.readMore(4).value_or(-1), 2);

@@ -40,17 +40,20 @@ protected:
     }
     void addEvent(qint32 proj, const QDate &date, const QTime &time, const QString &user, const QString &text)
     {
-        insert(db::EventRow{proj, date, time, user, 0, text});
+        insert(db::EventRow {proj, date, time, user, 0, text});
     }
     QStringList eventTexts(std::optional<qint32> proj, const std::function<void()> &duringWalk = {}, int block = 2)
     {
         QStringList out;
-        auto walked = messaging::walkEvents(m_session->db(), messaging::EventFilter{proj, {}, {}}, [&](const db::EventRow &e) {
-            out << QStringLiteral("%1 %2").arg(e.ProjCode).arg(e.Desc);
-            if (duringWalk && out.size() == 1)
-                duringWalk();
-            return true;
-        }, block);
+        auto walked = messaging::walkEvents(
+            m_session->db(), messaging::EventFilter {proj, {}, {}},
+            [&](const db::EventRow &e) {
+                out << QStringLiteral("%1 %2").arg(e.ProjCode).arg(e.Desc);
+                if (duringWalk && out.size() == 1)
+                    duringWalk();
+                return true;
+            },
+            block);
         EXPECT_TRUE(walked) << (walked ? "" : walked.error().text.toStdString());
         return out;
     }
@@ -63,14 +66,14 @@ TEST_P(ReportData, UserListShowsEveryAccountInInitialsOrderWithItsActiveProject)
     addUser(QStringLiteral("AB"), QStringLiteral("Alice Brown"));
     addUser(QStringLiteral("CD"), QStringLiteral("Carl Dahl"));
     db::Table<db::ActiveRow>(m_session->db()).remove(db::Where());
-    insert(db::ActiveRow{QStringLiteral("AB"), 3, QStringLiteral("/home/ab/work")});
-    insert(db::ActiveRow{QStringLiteral("CD"), 7, QStringLiteral("/home/cd/old")}); // project 7 was deleted
+    insert(db::ActiveRow {QStringLiteral("AB"), 3, QStringLiteral("/home/ab/work")});
+    insert(db::ActiveRow {QStringLiteral("CD"), 7, QStringLiteral("/home/cd/old")}); // project 7 was deleted
 
     auto lines = userReportLines(m_session->db());
     ASSERT_TRUE(lines);
     QStringList got;
     for (const auto &l : *lines)
-        got << QStringList{l.user.UserInits, l.passworded, l.localDir, l.activeProject}.join(QLatin1Char('|'));
+        got << QStringList {l.user.UserInits, l.passworded, l.localDir, l.activeProject}.join(QLatin1Char('|'));
     // Every account, the support account too, by initials.
     const QStringList inits = [&] {
         QStringList i;
@@ -112,7 +115,8 @@ TEST_P(ReportData, ProjectListComputesPurgingLoggingAndHeadProgrammer)
     for (int i = 0; i < cases.size(); ++i) {
         const auto &l = lines->at(i);
         EXPECT_EQ(l.project.Code, cases.at(i).code);
-        EXPECT_EQ(QStringList({l.purging, l.logging, l.headProgrammer}).join(QLatin1Char('|')), cases.at(i).expected) << "project " << l.project.Code;
+        EXPECT_EQ(QStringList({l.purging, l.logging, l.headProgrammer}).join(QLatin1Char('|')), cases.at(i).expected)
+            << "project " << l.project.Code;
     }
 }
 
@@ -128,10 +132,11 @@ TEST_P(ReportData, EventReportWalksKeyOrderAndOnlyTheEventsPresentAtItsStart)
     addEvent(1, d, QTime(10, 0), QStringLiteral("AB"), QStringLiteral("a1"));
 
     // Events appended while the report runs, before and after the reading place, stay out.
-    EXPECT_EQ(eventTexts(std::nullopt, [&] {
-                  addEvent(0, d, QTime(1, 0), QStringLiteral("AB"), QStringLiteral("late-early"));
-                  addEvent(9, d, QTime(1, 0), QStringLiteral("AB"), QStringLiteral("late-last"));
-              }),
+    EXPECT_EQ(eventTexts(std::nullopt,
+                         [&] {
+                             addEvent(0, d, QTime(1, 0), QStringLiteral("AB"), QStringLiteral("late-early"));
+                             addEvent(9, d, QTime(1, 0), QStringLiteral("AB"), QStringLiteral("late-last"));
+                         }),
               QStringList({QStringLiteral("1 a1"), QStringLiteral("1 a2"), QStringLiteral("1 c"), QStringLiteral("2 b")}));
     EXPECT_EQ(eventTexts(1), QStringList({QStringLiteral("1 a1"), QStringLiteral("1 a2"), QStringLiteral("1 c")}));
     EXPECT_TRUE(eventTexts(5).isEmpty());

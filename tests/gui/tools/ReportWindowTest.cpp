@@ -39,7 +39,8 @@ class ReportWindowTest : public QObject
         QProcess info;
         info.start(QStringLiteral("pdfinfo"), {file});
         info.waitForFinished();
-        const auto m = QRegularExpression(QStringLiteral("^Pages:\\s+(\\d+)"), QRegularExpression::MultilineOption).match(QString::fromUtf8(info.readAllStandardOutput()));
+        const auto m = QRegularExpression(QStringLiteral("^Pages:\\s+(\\d+)"), QRegularExpression::MultilineOption)
+                           .match(QString::fromUtf8(info.readAllStandardOutput()));
         return m.hasMatch() ? m.captured(1).toInt() : -1;
     }
 
@@ -53,7 +54,8 @@ private slots:
         db::Table<db::EventRow> events(m_session->db());
         QVERIFY(events.remove(db::Where()));
         for (int i = 0; i < 300; ++i)
-            QVERIFY(events.insert(db::EventRow{0, QDate(2026, 1, 1), QTime(0, 0).addSecs(i), QStringLiteral("ADM"), 0, QStringLiteral("event %1").arg(i)}));
+            QVERIFY(events.insert(
+                db::EventRow {0, QDate(2026, 1, 1), QTime(0, 0).addSecs(i), QStringLiteral("ADM"), 0, QStringLiteral("event %1").arg(i)}));
     }
     void cleanup()
     {

@@ -27,8 +27,7 @@ int main(int argc, char **argv)
 {
     std::unique_ptr<QCoreApplication> application;
     if (paintsReports(argc, argv)) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("QT_QPA_PLATFORM", "offscreen"); // never a window, so no display is needed
         application = std::make_unique<QGuiApplication>(argc, argv);
     } else {
         application = std::make_unique<QCoreApplication>(argc, argv);

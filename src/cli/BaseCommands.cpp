@@ -4,8 +4,11 @@
 #include "db/Pack.h"
 #include "db/Setup.h"
 #include "db/TableAccess.h"
+#include "messaging/EventViewerData.h"
+#include "messaging/EventListing.h"
 #include "tools/Verify.h"
 
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QThread>
 
@@ -56,46 +59,62 @@ int whoami(Context &c)
     return ExitOk;
 }
 
+QString eventsUsage()
+{
+    return QStringLiteral("usage: orvane-cli events [--project NAME] [--since DATE] [--user INITS] [--json]");
+}
+
+// Streams the log in key order, one line (or JSON object) per event, written in large parts.
 int events(Context &c)
 {
-    auto a = Args::parse(c.args, {QStringLiteral("--project")}, {});
-    if (!a || !a->positional.isEmpty())
-        return c.usage(QStringLiteral("usage: orvane-cli events [--project NAME] [--json]"));
-    if (int rc = c.logOn())
+    int rc = ExitOk;
+    auto a = c.parseAndLogOn(c.args, {QStringLiteral("--project"), QStringLiteral("--since"), QStringLiteral("--user")}, {}, 0, eventsUsage(), rc);
+    if (!a)
         return rc;
-    db::Database &database = c.session->db();
-    db::Where where;
+    messaging::EventFilter filter;
     if (a->has(QStringLiteral("--project"))) {
-        auto project = db::Table<db::ProjectRow>(database).first(
-            db::Where().eq(QStringLiteral("Description"), a->value(QStringLiteral("--project"))).orderBy(QStringLiteral("DescOrder")));
+        const auto project = namedProject(c, a->value(QStringLiteral("--project")), rc);
         if (!project)
-            return c.refuse(project.error().text);
-        if (!*project)
-            return c.refuse(QStringLiteral("The project specified no\nlonger exists."));
-        where.eq(QStringLiteral("ProjCode"), (*project)->Code);
+            return rc;
+        filter.projCode = project->Code;
     }
-    QJsonArray rows;
-    int count = 0;
-    auto walked = db::Table<db::EventRow>(database).walk(where, [&](const db::EventRow &e) {
+    if (a->has(QStringLiteral("--since"))) {
+        filter.since = QDate::fromString(a->value(QStringLiteral("--since")), Qt::ISODate);
+        if (!filter.since.isValid())
+            return c.usage(QStringLiteral("--since needs a date as YYYY-MM-DD.\n") + eventsUsage());
+    }
+    filter.user = a->value(QStringLiteral("--user")).toUpper();
+
+    QString out;
+    auto flush = [&] {
+        c.printPart(out);
+        out.clear();
+    };
+    qint64 count = 0;
+    auto walked = messaging::walkEvents(c.session->db(), filter, [&](const db::EventRow &e) {
         ++count;
         const QString date = e.Date.toString(Qt::ISODate);
-        const QString time = e.Time.toString(QStringLiteral("HH:mm:ss"));
+        const QString time = e.Time.toString(Qt::ISODate);
         if (c.json)
-            rows.append(QJsonObject{{QStringLiteral("project"), e.ProjCode},
-                                    {QStringLiteral("date"), date},
-                                    {QStringLiteral("time"), time},
-                                    {QStringLiteral("user"), e.User},
-                                    {QStringLiteral("text"), e.Desc}});
+            out += QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("project"), e.ProjCode},
+                                                               {QStringLiteral("date"), date},
+                                                               {QStringLiteral("time"), time},
+                                                               {QStringLiteral("user"), e.User},
+                                                               {QStringLiteral("text"), e.Desc}})
+                                         .toJson(QJsonDocument::Compact));
         else
-            c.print(QStringList{date, time, e.User, e.Desc}.join(QLatin1Char('\t')));
+            out += date + QLatin1Char('\t') + time + QLatin1Char('\t') + e.User + QLatin1Char('\t') + e.Desc;
+        out += QLatin1Char('\n');
+        if (out.size() >= 64 * 1024)
+            flush();
         return true;
     });
+    flush();
+    std::fflush(stdout);
     if (!walked)
         return c.refuse(walked.error().text);
-    if (c.json)
-        c.printJson(rows);
-    else if (count == 0)
-        return c.refuse(QStringLiteral("No event records found for the\nproject specified.\n\nEvent logging can be specified\nin project maintenance."));
+    if (count == 0 && !c.json)
+        return c.refuse(messaging::noEventsText());
     return ExitOk;
 }
 
@@ -165,7 +184,9 @@ void addBaseCommands(QList<Command> &commands)
     commands << Command{QStringLiteral("setup"), QStringLiteral("setup DIR|URI          set up the database alias (and a new database)"), setup}
              << Command{QStringLiteral("pack"), QStringLiteral("pack                   compact and re-index the database"), pack}
              << Command{QStringLiteral("whoami"), QStringLiteral("whoami                 log on and show initials and name"), whoami}
-             << Command{QStringLiteral("events"), QStringLiteral("events [--project NAME]  list the event log"), events, QStringLiteral("--project NAME  only this project's events")}
+             << Command{QStringLiteral("events"), QStringLiteral("events [--project NAME] [--since DATE] [--user INITS]  list the event log"), events,
+                        QStringLiteral("--project NAME  only this project's events\n--since DATE  only events on or after this day (YYYY-MM-DD)\n"
+                                       "--user INITS  only this user's events (with --json, one object a line)")}
              << Command{QStringLiteral("hold-lock"), QStringLiteral("hold-lock TABLE KEY... [--seconds N]  take a row lock and hold it"), holdLock, QStringLiteral("--seconds N  how long to hold the lock")}
              << Command{QStringLiteral("verify"), QStringLiteral("verify [--project NAME] [--repair]  check the shared data (administrator)"), verify,
                         QStringLiteral("--project NAME  only this project (else every project)\n--repair  mend what can be mended, set aside what cannot")};

@@ -1,12 +1,38 @@
 #include "CliContext.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
+#include <memory>
 
 using namespace orv::cli;
 
+namespace {
+
+// Whether the command (the first argument that is not an option or an option's value) paints:
+// painting text needs the font system of a GUI application, without any display.
+bool paintsReports(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if (a == "--database" || a == "--user")
+            ++i;
+        else if (!a.startsWith('-'))
+            return a == "report";
+    }
+    return false;
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    std::unique_ptr<QCoreApplication> application;
+    if (paintsReports(argc, argv)) {
+        qputenv("QT_QPA_PLATFORM", "offscreen"); // never a window, so no display is needed
+        application = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    QCoreApplication &app = *application;
     QCoreApplication::setApplicationName(QStringLiteral("orvane-cli"));
 
     QList<Command> commands;
@@ -16,12 +42,20 @@ int main(int argc, char **argv)
     addMessageCommands(commands);
     addToolCommands(commands);
     addBackupCommands(commands);
+    addReportCommands(commands);
 
     Context ctx;
     ctx.user = qEnvironmentVariable("ORVANE_USER");
     QString commandName;
     bool helpWanted = false;
     const QStringList argsIn = app.arguments().mid(1);
+    // After its name, a command that has an option of a global option's name takes it (events --user).
+    auto commandTakesOption = [&](const QString &option) {
+        for (const auto &c : commands)
+            if (!commandName.isEmpty() && c.name == commandName)
+                return c.options.startsWith(option + QLatin1Char(' ')) || c.options.contains(QLatin1Char('\n') + option + QLatin1Char(' '));
+        return false;
+    };
     for (int i = 0; i < argsIn.size(); ++i) {
         const QString &a = argsIn.at(i);
         auto takeValue = [&](const QString &name) -> std::optional<QString> {
@@ -51,7 +85,7 @@ int main(int argc, char **argv)
             if (!isArgumentLocation(*v))
                 return ctx.usage(passwordInArgumentText());
             ctx.database = *v;
-        } else if (a == QLatin1String("--user") || a.startsWith(QLatin1String("--user="))) {
+        } else if ((a == QLatin1String("--user") || a.startsWith(QLatin1String("--user="))) && !commandTakesOption(QStringLiteral("--user"))) {
             auto v = takeValue(QStringLiteral("--user"));
             if (!v)
                 return ctx.usage(QStringLiteral("Option --user needs a value."));

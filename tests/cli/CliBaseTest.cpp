@@ -70,7 +70,7 @@ TEST_P(CliBaseTest, LogonRefusalsAndUsage)
         {{QStringLiteral("whoami")}, QString(), QStringLiteral(""), 2, QStringLiteral("No user given: use --user INITS or set ORVANE_USER.")},
         {{QStringLiteral("--user"), QStringLiteral("adm"), QStringLiteral("whoami")}, QString(), QStringLiteral(""), 0, QStringLiteral("ADM\tAdministrator")},
         {{QStringLiteral("frobnicate")}, QStringLiteral("ADM"), QStringLiteral(""), 2, QStringLiteral("Unknown command 'frobnicate'.")},
-        {{QStringLiteral("events"), QStringLiteral("--bogus")}, QStringLiteral("ADM"), QStringLiteral(""), 2, QStringLiteral("usage: orvane-cli events [--project NAME] [--json]")},
+        {{QStringLiteral("events"), QStringLiteral("--bogus")}, QStringLiteral("ADM"), QStringLiteral(""), 2, QStringLiteral("usage: orvane-cli events [--project NAME]")},
         {{QStringLiteral("events"), QStringLiteral("--project"), QStringLiteral("Nope")}, QStringLiteral("ADM"), QStringLiteral(""), 1,
          QStringLiteral("The project specified no\nlonger exists.")},
     };
@@ -122,7 +122,7 @@ TEST_P(CliBaseTest, EventsAreListedInKeyOrderAsJson)
     }
     auto r = m_cli->run({QStringLiteral("--json"), QStringLiteral("events")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    const QJsonArray rows = QJsonDocument::fromJson(r.out.toUtf8()).array();
+    const QJsonArray rows = jsonLines(r.out);
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows.at(0).toObject().value(QStringLiteral("text")).toString(), QStringLiteral("first 'quoted' %s"));
     EXPECT_EQ(rows.at(1).toObject().value(QStringLiteral("text")).toString(), QStringLiteral("second \\ back"));
@@ -245,7 +245,7 @@ TEST_P(CliBaseTest, ALongListingComesOutWholeAndInOrder)
     }
     const auto r = m_cli->run({QStringLiteral("--json"), QStringLiteral("events")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    const QJsonArray rows = QJsonDocument::fromJson(r.out.toUtf8()).array();
+    const QJsonArray rows = jsonLines(r.out);
     ASSERT_EQ(rows.size(), n);
     for (int i = 0; i < n; ++i)
         ASSERT_EQ(rows.at(i).toObject().value(QStringLiteral("text")).toString(), QString::number(i)) << i;

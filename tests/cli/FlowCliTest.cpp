@@ -77,7 +77,7 @@ TEST_P(FlowCli, TwoUsersShareAFileFromAddToRevert)
     // The events of the whole road for the file that travelled, user by user (the log is in key
     // order: within one second by user).
     QMap<QString, QStringList> mainEvents;
-    for (const auto &v : QJsonDocument::fromJson(run(kAdm, {QStringLiteral("--json"), QStringLiteral("events")}).out.toUtf8()).array()) {
+    for (const auto &v : jsonLines(run(kAdm, {QStringLiteral("--json"), QStringLiteral("events")}).out)) {
         const QString text = v.toObject().value(QStringLiteral("text")).toString();
         if (text.contains(QLatin1String("main.c")))
             mainEvents[v.toObject().value(QStringLiteral("user")).toString()] << text;

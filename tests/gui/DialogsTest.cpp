@@ -11,7 +11,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTreeWidget>
+#include <QTreeView>
 
 using namespace orv;
 using namespace orv::gui;
@@ -33,11 +33,11 @@ class DialogsTest : public QObject
         e.Desc = text;
         QVERIFY(db::Table<db::EventRow>(s.db()).insert(e));
     }
-    static QStringList column(QTreeWidget *list, int c)
+    static QStringList column(QTreeView *list, int c)
     {
         QStringList out;
-        for (int i = 0; i < list->topLevelItemCount(); ++i)
-            out << list->topLevelItem(i)->text(c);
+        for (int i = 0; i < list->model()->rowCount(); ++i)
+            out << list->model()->index(i, c).data().toString();
         return out;
     }
 
@@ -108,13 +108,13 @@ private slots:
         BoxScript boxes;
         TfrmORVANEEventViewer viewer(*session);
         auto *projects = child<QComboBox>(&viewer, "cmbPROJECTS");
-        auto *list = child<QTreeWidget>(&viewer, "lstEVENTS");
+        auto *list = child<QTreeView>(&viewer, "lstEVENTS");
         auto *close = child<QPushButton>(&viewer, "btnCLOSE");
         QCOMPARE(projects->count(), 4);
         QCOMPARE(projects->itemText(0), QStringLiteral("< All Projects >"));
         QCOMPARE(projects->currentText(), QStringLiteral("Beta")); // the active project
         viewer.show();
-        QTRY_COMPARE(list->topLevelItemCount(), 2);
+        QTRY_COMPARE(list->model()->rowCount(), 2);
         QTRY_VERIFY(!viewer.isLoading());
         QCOMPARE(column(list, 3), (QStringList{QStringLiteral("b late September"), QStringLiteral("a early October")})); // key order
         QCOMPARE(close->text(), QStringLiteral("&Close"));
@@ -126,13 +126,13 @@ private slots:
         QCOMPARE(column(list, 3), (QStringList{QStringLiteral("a early October"), QStringLiteral("b late September")}));
 
         projects->setCurrentIndex(0);
-        QTRY_COMPARE(list->topLevelItemCount(), 3);
+        QTRY_COMPARE(list->model()->rowCount(), 3);
         QCOMPARE(column(list, 3).first(), QStringLiteral("alpha")); // grouped by project code
 
         projects->setCurrentText(QStringLiteral("Quiet"));
         QTRY_VERIFY(!viewer.isLoading());
         QCOMPARE(boxes.texts(Kind::Error), QStringList{messaging::noEventsText()});
-        QCOMPARE(list->topLevelItemCount(), 0);
+        QCOMPARE(list->model()->rowCount(), 0);
         QVERIFY(projects->isEnabled());
 
         viewer.resize(700, 400);
@@ -155,7 +155,7 @@ private slots:
 
         BoxScript boxes;
         TfrmORVANEEventViewer viewer(*session);
-        auto *list = child<QTreeWidget>(&viewer, "lstEVENTS");
+        auto *list = child<QTreeView>(&viewer, "lstEVENTS");
         auto *close = child<QPushButton>(&viewer, "btnCLOSE");
         QString captionWhileLoading;
         viewer.show(); // the load starts at the first idle moment
@@ -166,11 +166,40 @@ private slots:
         QTRY_VERIFY(!captionWhileLoading.isEmpty());
         QTRY_VERIFY(!viewer.isLoading());
         QCOMPARE(captionWhileLoading, QStringLiteral("&Cancel"));
-        QVERIFY(list->topLevelItemCount() >= 1);
-        QVERIFY(list->topLevelItemCount() < 400);
+        QVERIFY(list->model()->rowCount() >= 1);
+        QVERIFY(list->model()->rowCount() < 400);
         QVERIFY(viewer.isVisible()); // "&Cancel" only stops the load
         QCOMPARE(close->text(), QStringLiteral("&Close"));
         QVERIFY(boxes.texts().isEmpty());
+    }
+
+    // The list reads a large log in steps; the bar counts the rows read against the whole.
+    void eventViewerProgressStepsThroughALargeLoad()
+    {
+        GuiEnvironment env;
+        env.setUpDatabase();
+        auto session = env.openSession();
+        QVERIFY(session->begin(QStringLiteral("ADM")));
+        const int n = TfrmORVANEEventViewer::kLoadBlock * 2 + 500;
+        QVERIFY(session->db().begin());
+        for (int i = 0; i < n; ++i)
+            addEvent(*session, 0, QDate(2026, 1, 1).addDays(i % 300), QStringLiteral("event %1").arg(i));
+        QVERIFY(session->db().commit());
+
+        BoxScript boxes;
+        TfrmORVANEEventViewer viewer(*session);
+        auto *list = child<QTreeView>(&viewer, "lstEVENTS");
+        auto *bar = child<QProgressBar>(&viewer, "prgEVENTS");
+        QList<QPair<int, int>> steps; // (value, maximum) as the bar showed them
+        connect(bar, &QProgressBar::valueChanged, bar, [&](int value) { steps.append({value, bar->maximum()}); });
+        viewer.show();
+        QTRY_VERIFY(list->model()->rowCount() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!viewer.isLoading(), 30000);
+        QCOMPARE(list->model()->rowCount(), n);
+        QCOMPARE(column(list, 3).last(), QStringLiteral("event %1").arg(n - 1));
+        const auto between = std::count_if(steps.begin(), steps.end(), [n](const auto &s) { return s.first > 0 && s.first < n && s.second == n; });
+        QVERIFY2(between >= 2, qPrintable(QStringLiteral("%1 steps under way").arg(between)));
+        QCOMPARE(bar->value(), 0); // reset after the load
     }
 
     void directoryChooserFollowsTheTree()

@@ -7,6 +7,7 @@
 #include "app/TfrmORVANEAbout.h"
 #include "app/TfrmORVANEMain.h"
 #include "app/UserSettings.h"
+#include "tools/TfrmORVANEPrintPreview.h"
 
 #include <QDockWidget>
 #include <QLabel>
@@ -357,21 +358,37 @@ private slots:
         QVERIFY(loggedOn()); // the running copy goes on
     }
 
-    void eventReportAsksFirst()
+    void reportsOpenThePreviewAndTheEventReportAsksFirst()
     {
         TfrmORVANEMain *main = start();
         QVERIFY(main);
-        int reports = 0;
-        main->eventReport = [&reports] { ++reports; };
+        int previews = 0;
         m_boxes->clear();
         for (bool yes : {false, true}) {
             m_boxes->answer(yes ? QMessageBox::Yes : QMessageBox::No);
+            if (yes)
+                whenModal<TfrmORVANEPrintPreview>([&previews](TfrmORVANEPrintPreview *preview) {
+                    ++previews;
+                    QCOMPARE(preview->windowTitle(), QStringLiteral("Print Preview - System Event Report"));
+                    preview->reject();
+                });
             main->action(QStringLiteral("topEVENTLOGRPT"))->trigger();
         }
-        QCOMPARE(reports, 1);
+        QCOMPARE(previews, 1);
         QCOMPARE(m_boxes->texts(Kind::Confirmation).first(),
                  QStringLiteral("Are you sure you want to build\nthe event log reports now?\n\nNOTE: they could take some time to\n"
                                 "produce depending on the number of records."));
+        // The two lists open their previews at once; the detail report stays disabled.
+        for (const auto &[item, title] : {std::pair{"topUSERLIST", "System User List"}, std::pair{"topPROJECTLIST", "Global Project List"}}) {
+            QString caption;
+            whenModal<TfrmORVANEPrintPreview>([&caption](TfrmORVANEPrintPreview *preview) {
+                caption = preview->windowTitle();
+                preview->reject();
+            });
+            main->action(QString::fromLatin1(item))->trigger();
+            QCOMPARE(caption, QStringLiteral("Print Preview - ") + QString::fromLatin1(title));
+        }
+        QVERIFY(!main->action(QStringLiteral("topPROJECTDETAIL"))->isEnabled());
     }
 
     void maintenanceDialogsStopThePoll()

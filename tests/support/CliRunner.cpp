@@ -1,10 +1,21 @@
 #include "CliRunner.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #ifndef ORVANE_CLI_PATH
 #define ORVANE_CLI_PATH "orvane-cli"
 #endif
 
 namespace orv::test {
+
+QJsonArray jsonLines(const QString &out)
+{
+    QJsonArray rows;
+    for (const QString &line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        rows.append(QJsonDocument::fromJson(line.toUtf8()).object());
+    return rows;
+}
 
 CliRunner::CliRunner(QString location)
     : m_location(std::move(location))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonArray>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -14,6 +15,9 @@ struct CliResult
     QString out;
     QString err;
 };
+
+// The objects of output written as JSON lines (one object a line).
+QJsonArray jsonLines(const QString &out);
 
 // Runs real orvane-cli processes against one data location, with a config home of their own.
 class CliRunner

@@ -77,7 +77,7 @@ QVariant TableAccess::fromDb(int f, const QVariant &v) const
     case FieldType::Time:
         if (v.isNull())
             return QTime();
-        return v.typeId() == QMetaType::QTime ? v.toTime() : QTime::fromString(v.toString().left(8), QStringLiteral("HH:mm:ss"));
+        return v.typeId() == QMetaType::QTime ? v.toTime() : QTime::fromString(v.toString().left(8), Qt::ISODate);
     }
     return v;
 }

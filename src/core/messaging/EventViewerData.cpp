@@ -30,21 +30,18 @@ Result<QStringList> eventProjectChoices(db::Database &db)
     return out;
 }
 
-Result<QList<db::EventRow>> eventsFor(db::Database &db, const QString &description, Interaction &ui)
+Result<std::optional<qint32>> eventProjectOf(db::Database &db, const QString &description, Interaction &ui)
 {
-    db::Where where;
-    if (!description.isEmpty() && description != allProjectsCaption()) {
-        auto project = db::Table<db::ProjectRow>(db).first(
-            db::Where().eq(QStringLiteral("Description"), description).orderBy(QStringLiteral("DescOrder")));
-        if (!project)
-            return fail(project.error());
-        if (*project)
-            where.eq(QStringLiteral("ProjCode"), (*project)->Code);
-        else
-            ui.error(projectGoneText());
+    if (description.isEmpty() || description == allProjectsCaption())
+        return std::optional<qint32>();
+    auto project = db::Table<db::ProjectRow>(db).first(db::Where().eq(QStringLiteral("Description"), description).orderBy(QStringLiteral("DescOrder")));
+    if (!project)
+        return fail(project.error());
+    if (!*project) {
+        ui.error(projectGoneText());
+        return std::optional<qint32>();
     }
-    // Read in one go, so that the shared file is not held while the list fills.
-    return db::Table<db::EventRow>(db).rows(where);
+    return std::optional<qint32>((*project)->Code);
 }
 
 QStringList displayDateTime(const QDate &date, const QTime &time, const QLocale &locale)

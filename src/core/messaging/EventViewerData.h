@@ -7,6 +7,7 @@
 
 #include <QLocale>
 #include <QStringList>
+#include <optional>
 
 namespace orv::messaging {
 
@@ -17,9 +18,9 @@ QString noEventsText();
 // The viewer's project choices: "< All Projects >", then every project's description in key order.
 Result<QStringList> eventProjectChoices(db::Database &db);
 
-// The events of a choice, in key order. An empty description or allProjectsCaption() means every
-// project; a description no longer found shows projectGoneText() and gives every project's events.
-Result<QList<db::EventRow>> eventsFor(db::Database &db, const QString &description, Interaction &ui);
+// The project code whose events a choice lists. An empty description or allProjectsCaption() means
+// every project (none); a description no longer found shows projectGoneText() and means every project.
+Result<std::optional<qint32>> eventProjectOf(db::Database &db, const QString &description, Interaction &ui);
 
 // A stored date and time in the locale's short date and long time display (seconds, no zone).
 QStringList displayDateTime(const QDate &date, const QTime &time, const QLocale &locale = QLocale());

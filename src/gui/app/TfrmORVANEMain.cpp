@@ -19,6 +19,7 @@
 #include "tools/TfrmORVANEBuildLatest.h"
 #include "tools/TfrmORVANESettings.h"
 #include "tools/WindowLayout.h"
+#include "tools/TfrmORVANEPrintPreview.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -194,8 +195,10 @@ void TfrmORVANEMain::buildMenus()
                     {}, false),
             &QAction::triggered, this, [this] { runModal([this] { runPackDatabaseDialog(m_session, this); }); });
     QMenu *reports = addMenu(system, QStringLiteral("topREPORTS"), QStringLiteral("&Reports"));
-    addItem(reports, QStringLiteral("topUSERLIST"), QStringLiteral("&System User List ..."), QStringLiteral("Print the list of users."));
-    addItem(reports, QStringLiteral("topPROJECTLIST"), QStringLiteral("&Global Project List ..."), QStringLiteral("Print the list of projects."));
+    connect(addItem(reports, QStringLiteral("topUSERLIST"), QStringLiteral("&System User List ..."), QStringLiteral("Print the list of users.")),
+            &QAction::triggered, this, [this] { runModal([this] { runReportPreview(m_session, report::ReportKind::Users, this); }); });
+    connect(addItem(reports, QStringLiteral("topPROJECTLIST"), QStringLiteral("&Global Project List ..."), QStringLiteral("Print the list of projects.")),
+            &QAction::triggered, this, [this] { runModal([this] { runReportPreview(m_session, report::ReportKind::Projects, this); }); });
     addItem(reports, QStringLiteral("topPROJECTDETAIL"), QStringLiteral("&Active Project Detail Report ..."), {}, {}, false);
     reports->addSeparator();
     connect(addItem(reports, QStringLiteral("topEVENTLOGENQ"), QStringLiteral("&Event Log Enquiry ..."), QStringLiteral("View the event log.")),
@@ -641,8 +644,7 @@ void TfrmORVANEMain::confirmEventReport()
     if (!MessageBoxes::confirm(this, QStringLiteral("Are you sure you want to build\nthe event log reports now?\n\nNOTE: they could take some time to\n"
                                                     "produce depending on the number of records.")))
         return;
-    if (eventReport)
-        eventReport();
+    runModal([this] { runReportPreview(m_session, report::ReportKind::Events, this); });
 }
 
 void TfrmORVANEMain::showAbout()

@@ -83,7 +83,6 @@ public:
     std::function<void(const app::JumpTarget &)> selectJumpFiles; // the master list selects the files
     std::function<void()> loadWindowSettings;
     std::function<void()> saveWindowSettings;
-    std::function<void()> eventReport;           // after the Event Log Report confirmation
     std::function<void()> createMessageWindow;   // the received-message window, at the first idle moment
     // A file window on a file; source 0 private list, 1 master list, 2 external file, 3 archived version.
     std::function<void(const QString &path, int source)> openFileWindow;

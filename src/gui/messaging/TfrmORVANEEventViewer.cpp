@@ -4,12 +4,13 @@
 #include "app/OrvaneApplication.h"
 #include "common/GuiInteraction.h"
 #include "common/MessageBoxes.h"
+#include "EventListModel.h"
 #include "messaging/EventViewerData.h"
 
 #include <QCloseEvent>
+#include <climits>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QElapsedTimer>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -17,7 +18,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace orv::gui {
@@ -26,18 +27,8 @@ namespace {
 
 const QString kCloseCaption = QStringLiteral("&Close");
 const QString kCancelCaption = QStringLiteral("&Cancel");
-
-// Rows sort by the display text of the chosen column, compared as plain strings.
-class EventItem : public QTreeWidgetItem
-{
-public:
-    using QTreeWidgetItem::QTreeWidgetItem;
-    bool operator<(const QTreeWidgetItem &other) const override
-    {
-        const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
-        return QString::compare(text(column), other.text(column), Qt::CaseSensitive) < 0;
-    }
-};
+// Rows of the first step of a load: one screen, shown before anything else is read.
+constexpr int kFirstScreen = 100;
 
 } // namespace
 
@@ -55,13 +46,14 @@ TfrmORVANEEventViewer::TfrmORVANEEventViewer(Session &session, QWidget *parent) 
     form->addRow(QStringLiteral("Project:"), m_projects);
 
     auto *details = new QGroupBox(QStringLiteral("Details"), this);
-    m_events = new QTreeWidget(details);
+    m_events = new QTreeView(details);
     m_events->setObjectName(QStringLiteral("lstEVENTS"));
+    m_model = new EventListModel(this);
+    m_events->setModel(m_model);
     m_events->setRootIsDecorated(false);
     m_events->setUniformRowHeights(true);
     m_events->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_events->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_events->setHeaderLabels({QStringLiteral("Date"), QStringLiteral("Time"), QStringLiteral("User"), QStringLiteral("Description")});
     m_events->header()->setSectionsClickable(true);
     m_events->header()->setStretchLastSection(false);
     m_events->header()->setSortIndicatorShown(false);
@@ -86,7 +78,13 @@ TfrmORVANEEventViewer::TfrmORVANEEventViewer(Session &session, QWidget *parent) 
     resize(620, 440);
 
     connect(m_close, &QPushButton::clicked, this, &TfrmORVANEEventViewer::btnCLOSEClick);
-    connect(m_events->header(), &QHeaderView::sectionClicked, this, [this](int column) { m_events->sortItems(column, Qt::AscendingOrder); });
+    connect(m_events->header(), &QHeaderView::sectionClicked, this, [this](int column) {
+        if (m_loading)
+            return;
+        BusyCursor busy;
+        if (auto sorted = m_model->sortByColumn(column); !sorted)
+            OrvaneApplication::reportUnhandled(sorted.error().text);
+    });
 
     // The project list, with the active project chosen.
     auto choices = messaging::eventProjectChoices(m_session.db());
@@ -134,42 +132,45 @@ void TfrmORVANEEventViewer::load()
     m_cancel = false;
     auto busyCursor = std::make_unique<BusyCursor>();
     setBusy(true);
+    m_progress->setValue(0);
+    m_model->setListing(std::nullopt);
+    auto failed = [&](const Error &e) {
+        m_model->setListing(std::nullopt);
+        OrvaneApplication::reportUnhandled(e.text);
+    };
     GuiInteraction ui(this);
     const QString choice = m_projects->currentIndex() > 0 ? m_projects->currentText() : QString();
-    auto events = messaging::eventsFor(m_session.db(), choice, ui);
-    if (!events) {
-        OrvaneApplication::reportUnhandled(events.error().text);
-    } else if (events->isEmpty()) {
-        m_events->clear();
-        busyCursor.reset();
-        MessageBoxes::error(this, messaging::noEventsText());
+    auto project = messaging::eventProjectOf(m_session.db(), choice, ui);
+    auto listing = project ? messaging::EventListing::open(m_session.db(), {*project, {}, {}}) : Result<messaging::EventListing>(fail(project.error()));
+    if (!listing) {
+        failed(listing.error());
     } else {
-        m_progress->setRange(0, static_cast<int>(events->size()));
-        m_progress->setValue(0);
-        m_events->clear();
-        m_events->setUpdatesEnabled(false);
-        const QLocale locale;
-        QElapsedTimer sincePump;
-        sincePump.start();
-        int added = 0;
-        for (const auto &e : *events) {
-            if (m_cancel)
-                break;
-            new EventItem(m_events, messaging::eventDisplayTexts(e, locale));
-            m_progress->setValue(++added);
-            // Pending input runs between rows (at the first row, then every few milliseconds),
-            // so that "&Cancel" is heard.
-            if (added == 1 || sincePump.elapsed() >= 30) {
-                m_events->setUpdatesEnabled(true);
+        m_model->setListing(std::move(*listing));
+        // The first screen at once; then the count for the progress bar, and the rest in blocks
+        // with pending input (the "&Cancel" button) heard between them.
+        auto read = m_model->readMore(kFirstScreen);
+        if (!read) {
+            failed(read.error());
+        } else if (*read == 0) {
+            busyCursor.reset();
+            MessageBoxes::error(this, messaging::noEventsText());
+        } else {
+            QCoreApplication::processEvents();
+            auto total = m_model->listing()->total();
+            m_progress->setRange(0, total ? int(std::min<qint64>(*total, INT_MAX)) : 0);
+            m_progress->setValue(int(m_model->rowCount()));
+            while (read && !m_cancel && !m_model->listing()->atEnd()) {
+                read = m_model->readMore(kLoadBlock);
+                m_progress->setValue(std::min(m_progress->maximum(), m_model->rowCount()));
                 QCoreApplication::processEvents();
-                m_events->setUpdatesEnabled(false);
-                sincePump.restart();
             }
+            if (!read)
+                OrvaneApplication::reportUnhandled(read.error().text);
         }
-        m_events->setUpdatesEnabled(true);
     }
     // The lists stay usable after a load that found nothing, so that another project can be chosen.
     setBusy(false);
+    m_progress->setRange(0, 100);
     m_progress->setValue(0);
     m_loading = false;
 }
@@ -201,7 +202,7 @@ void TfrmORVANEEventViewer::done(int result)
     m_projects->setEnabled(false);
     m_events->setEnabled(false);
     m_progress->hide();
-    m_events->clear();
+    m_model->setListing(std::nullopt);
     QDialog::done(result);
 }
 

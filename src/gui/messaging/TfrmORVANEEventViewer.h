@@ -5,7 +5,7 @@
 class QComboBox;
 class QProgressBar;
 class QPushButton;
-class QTreeWidget;
+class QTreeView;
 
 namespace orv {
 class Session;
@@ -13,8 +13,11 @@ class Session;
 
 namespace orv::gui {
 
+class EventListModel;
+
 // The event log viewer: a project choice, the events in key order, loaded with progress and a
-// "&Cancel" that keeps the rows loaded so far; a column header sorts by that column's text.
+// "&Cancel" that keeps the rows loaded so far; a column header sorts by that column's text. The
+// list reads the log in blocks, so the first rows show at once whatever its size.
 class TfrmORVANEEventViewer : public QDialog
 {
     Q_OBJECT
@@ -22,6 +25,8 @@ public:
     TfrmORVANEEventViewer(Session &session, QWidget *parent = nullptr);
 
     bool isLoading() const { return m_loading; }
+    // Rows read per step of a load after the first screen.
+    static constexpr int kLoadBlock = 5000;
     void load();
     void reject() override;
     void done(int result) override;
@@ -37,7 +42,8 @@ private:
 
     Session &m_session;
     QComboBox *m_projects;
-    QTreeWidget *m_events;
+    QTreeView *m_events;
+    EventListModel *m_model;
     QProgressBar *m_progress;
     QPushButton *m_close;
     bool m_loading = false;

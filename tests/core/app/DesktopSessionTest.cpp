@@ -7,6 +7,7 @@
 #include "app/InternalError.h"
 #include "app/SessionLife.h"
 #include "db/TableAccess.h"
+#include "messaging/EventListing.h"
 #include "messaging/EventViewerData.h"
 
 #include <QDir>
@@ -349,7 +350,12 @@ TEST_P(DesktopSessionTest, EventViewerSelections)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.choice.toStdString());
         ScriptedInteraction ui;
-        auto events = messaging::eventsFor(db(), c.choice, ui);
+        auto project = messaging::eventProjectOf(db(), c.choice, ui);
+        ASSERT_TRUE(project);
+        auto listing = messaging::EventListing::open(db(), {*project, {}, {}});
+        ASSERT_TRUE(listing);
+        ASSERT_TRUE(listing->readMore(100));
+        auto events = listing->rowsAt(0, 100);
         ASSERT_TRUE(events);
         QList<int> codes;
         for (const auto &e : *events)

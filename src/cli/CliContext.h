@@ -123,6 +123,7 @@ void addFlowCommands(QList<Command> &commands);  // status, add, checkout, check
 void addMessageCommands(QList<Command> &commands); // messages, send, request, reply, wait
 void addToolCommands(QList<Command> &commands);    // find, replace, cleanup
 void addBackupCommands(QList<Command> &commands);  // backup
+void addEditorCommands(QList<Command> &commands);  // form-text, form-binary
 
 // The project a command names, or the refusal already printed.
 std::optional<db::ProjectRow> namedProject(Context &c, const QString &name, int &rc);

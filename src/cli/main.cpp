@@ -16,6 +16,7 @@ int main(int argc, char **argv)
     addMessageCommands(commands);
     addToolCommands(commands);
     addBackupCommands(commands);
+    addEditorCommands(commands);
 
     Context ctx;
     ctx.user = qEnvironmentVariable("ORVANE_USER");

@@ -1,5 +1,10 @@
 #include "FormFile.h"
 
+#include "archive/AtomicFile.h"
+#include "archive/Attributes.h"
+
+#include <QFileInfo>
+
 #include <QtEndian>
 
 #include <charconv>
@@ -1013,6 +1018,17 @@ Result<QByteArray> formToBinary(QStringView text)
     } catch (const ConvertError &e) {
         return fail(e.text);
     }
+}
+
+Status writeFormFile(const QString &path, const QByteArray &binary)
+{
+    if (QFileInfo::exists(path))
+        ORV_TRY(archive::makeArchive(path));
+    auto file = archive::AtomicFile::create(path);
+    if (!file)
+        return fail(file.error());
+    ORV_TRY(file->write(binary));
+    return file->commit();
 }
 
 QString formDecodeFailedText()

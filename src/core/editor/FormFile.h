@@ -21,6 +21,10 @@ Result<QString> formToText(QByteArrayView data);
 // The binary form, with the resource header, of a text form. The error names the line.
 Result<QByteArray> formToBinary(QStringView text);
 
+// Writes a binary form over path, clearing a read-only mark first; the file is replaced whole
+// through a temporary file beside it.
+Status writeFormFile(const QString &path, const QByteArray &binary);
+
 // The boxes shown when a conversion fails.
 QString formDecodeFailedText();
 QString formSyntaxErrorText();

@@ -70,17 +70,17 @@ void THexDump::recomputeMetrics()
 void THexDump::setTopLine(qint64 line)
 {
     const qint64 old = m_scroll.topLine();
-    show(m_scroll.setTopLine(line), old);
+    repaintAfter(m_scroll.setTopLine(line), old);
 }
 
 void THexDump::setCurrentLine(qint64 line)
 {
     const qint64 old = m_scroll.topLine();
-    show(m_scroll.setCurrentLine(line), old);
+    repaintAfter(m_scroll.setCurrentLine(line), old);
 }
 
 // A move of one line shifts the picture and paints the uncovered line; any other repaints all.
-void THexDump::show(HexScroll::Move move, qint64 oldTop)
+void THexDump::repaintAfter(HexScroll::Move move, qint64 oldTop)
 {
     if (move == HexScroll::Move::None)
         return;
@@ -127,7 +127,7 @@ void THexDump::keyPressEvent(QKeyEvent *event)
     }
     if (dataPresent()) {
         const qint64 old = m_scroll.topLine();
-        show(m_scroll.key(*it), old);
+        repaintAfter(m_scroll.key(*it), old);
     }
     event->accept();
 }
@@ -138,7 +138,7 @@ void THexDump::mousePressEvent(QMouseEvent *event)
         setFocus(Qt::MouseFocusReason);
     if (event->button() == Qt::LeftButton && dataPresent()) {
         const qint64 old = m_scroll.topLine();
-        show(m_scroll.click(int(event->position().y())), old);
+        repaintAfter(m_scroll.click(int(event->position().y())), old);
     }
 }
 

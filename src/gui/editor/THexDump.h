@@ -47,7 +47,7 @@ protected:
 
 private:
     void recomputeMetrics();
-    void show(editor::HexScroll::Move move, qint64 oldTop);
+    void repaintAfter(editor::HexScroll::Move move, qint64 oldTop);
 
     Reader m_reader;
     qint64 m_size = 0;

@@ -108,6 +108,15 @@ TfrmORVANEChild::~TfrmORVANEChild()
     m_table->release(this);
 }
 
+// No question about unsaved changes; the slot is free as soon as the window closes.
+void TfrmORVANEChild::closeEvent(QCloseEvent *event)
+{
+    if (m_hex)
+        m_hex->setData({}, 0);
+    m_table->release(this);
+    QWidget::closeEvent(event);
+}
+
 QWidget *TfrmORVANEChild::textPage(const QString &, QPlainTextEdit *&editor, QLabel *&status, QLabel *&position)
 {
     auto *page = new QWidget;

@@ -44,6 +44,9 @@ public:
     void save();
     void saveAs();
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     QWidget *textPage(const QString &name, QPlainTextEdit *&editor, QLabel *&status, QLabel *&position);
     void buildMenu();

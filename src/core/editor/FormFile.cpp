@@ -7,9 +7,9 @@
 
 #include <QtEndian>
 
+#include <bit>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -327,9 +327,7 @@ private:
             return;
         }
         case vaSingle: {
-            float f;
-            const quint32 raw = number<quint32>();
-            std::memcpy(&f, &raw, sizeof f);
+            const float f = std::bit_cast<float>(number<quint32>());
             if (!std::isfinite(f))
                 fail(QStringLiteral("A number that is not finite"));
             m_out += QString::fromLatin1(generalText(f, 15)) + u's';
@@ -934,28 +932,20 @@ private:
     {
         const long double v = m_token.real;
         switch (m_token.suffix) {
-        case 's': {
+        case 's':
             code(vaSingle);
-            const float f = float(v);
-            quint32 raw;
-            std::memcpy(&raw, &f, sizeof raw);
-            put<quint32>(raw);
+            put<quint32>(std::bit_cast<quint32>(float(v)));
             break;
-        }
         case 'c':
             if (!(std::fabs(v) < 9.2e18L))
                 fail(QStringLiteral("currency out of range"));
             code(vaCurrency);
             put<qint64>(qint64(std::llround(v)));
             break;
-        case 'd': {
+        case 'd':
             code(vaDate);
-            const double d = double(v);
-            quint64 raw;
-            std::memcpy(&raw, &d, sizeof raw);
-            put<quint64>(raw);
+            put<quint64>(std::bit_cast<quint64>(double(v)));
             break;
-        }
         default:
             if (!std::isfinite(v))
                 fail(QStringLiteral("number out of range"));

@@ -124,6 +124,7 @@ void addMessageCommands(QList<Command> &commands); // messages, send, request, r
 void addToolCommands(QList<Command> &commands);    // find, replace, cleanup
 void addBackupCommands(QList<Command> &commands);  // backup
 void addReportCommands(QList<Command> &commands);  // report
+void addEditorCommands(QList<Command> &commands);  // form-text, form-binary
 
 // The project a command names, or the refusal already printed.
 std::optional<db::ProjectRow> namedProject(Context &c, const QString &name, int &rc);

@@ -43,6 +43,7 @@ int main(int argc, char **argv)
     addToolCommands(commands);
     addBackupCommands(commands);
     addReportCommands(commands);
+    addEditorCommands(commands);
 
     Context ctx;
     ctx.user = qEnvironmentVariable("ORVANE_USER");

@@ -12,6 +12,7 @@
 #include "db/Setup.h"
 #include "db/TableAccess.h"
 #include "db/TfrmORVANEPackDatabase.h"
+#include "editor/FileWindows.h"
 #include "flows/WorkViews.h"
 #include "messaging/MessagePoll.h"
 #include "messaging/TfrmORVANEEventViewer.h"
@@ -78,6 +79,7 @@ TfrmORVANEMain::TfrmORVANEMain(Session &session, const db::UserRow &user, QWidge
     m_ui.setProgressBar(m_progress, true);
     buildTray();
     m_views = new WorkViews(*this);
+    new FileWindows(*this);
     new MessagePoll(*this); // tmeREQ's handler and the message commands
     new WindowLayout(*this);
 

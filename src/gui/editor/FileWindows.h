@@ -1,0 +1,39 @@
+#pragma once
+
+#include "editor/FileSource.h"
+
+#include <QObject>
+#include <functional>
+#include <memory>
+
+namespace orv::editor {
+class OpenFileTable;
+}
+
+namespace orv::gui {
+
+class TfrmORVANEMain;
+class TfrmORVANEChild;
+
+// Opens files in file windows inside the main window, at most twenty at a time, from the lists,
+// the navigator and Tools/Open External File.
+class FileWindows : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit FileWindows(TfrmORVANEMain &main);
+
+    // The window opened, or null when the file could not be shown (the boxes were shown).
+    TfrmORVANEChild *open(const QString &path, editor::FileSource source);
+    // Asked for the file Tools/Open External File opens; empty cancels. A file dialog unless replaced.
+    std::function<QString(QWidget *parent)> chooseOpenFile;
+
+private:
+    void openExternal();
+
+    TfrmORVANEMain &m_main;
+    std::shared_ptr<editor::OpenFileTable> m_table;
+};
+
+} // namespace orv::gui

@@ -1,0 +1,274 @@
+#include "../flows/ViewsFixture.h"
+
+#include "editor/FileWindows.h"
+#include "editor/THexDump.h"
+#include "editor/TfrmORVANEChild.h"
+#include "flows/CheckOutIn.h"
+
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTabWidget>
+
+using namespace orv;
+using namespace orv::gui;
+using namespace orv::test;
+using Kind = MessageBoxes::Kind;
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+QByteArray sample(const char *name)
+{
+    return readAll(QStringLiteral(ORVANE_TEST_DATA "/dfm/") + QString::fromLatin1(name));
+}
+
+QStringList shownPages(TfrmORVANEChild *w)
+{
+    auto *pages = w->findChild<QTabWidget *>(QStringLiteral("pgeCHILD"));
+    QStringList out;
+    for (int i = 0; i < pages->count(); ++i)
+        if (pages->isTabVisible(i))
+            out << pages->widget(i)->objectName();
+    return out;
+}
+
+QString label(TfrmORVANEChild *w, const char *name)
+{
+    return w->findChild<QLabel *>(QString::fromLatin1(name))->text();
+}
+
+QAction *menuItem(TfrmORVANEChild *w, const char *name)
+{
+    return w->findChild<QMenu *>(QStringLiteral("popTEXT"))->findChild<QAction *>(QString::fromLatin1(name));
+}
+
+} // namespace
+
+// File windows in a running program: opened from the lists and Tools, edited and saved, form
+// files shown as text, and the limit of twenty.
+class FileWindowTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<ViewsFixture> m_fixture;
+    FileWindows *m_windows = nullptr;
+
+    ViewsFixture &f()
+    {
+        if (!m_fixture) {
+            m_fixture = std::make_unique<ViewsFixture>();
+            m_fixture->addFiles({QStringLiteral("a.c"), QStringLiteral("b.c")});
+            if (!m_fixture->start())
+                qFatal("the program did not start");
+            m_windows = m_fixture->main()->findChild<FileWindows *>();
+        }
+        return *m_fixture;
+    }
+
+    void closeAll()
+    {
+        for (TfrmORVANEChild *w : windows())
+            w->parentWidget()->close();
+    }
+    // The windows still open; a closed one is hidden until it is deleted.
+    QList<TfrmORVANEChild *> windows()
+    {
+        QList<TfrmORVANEChild *> out;
+        for (auto *w : f().main()->mdiArea()->findChildren<TfrmORVANEChild *>())
+            if (w->isVisible())
+                out << w;
+        return out;
+    }
+
+private slots:
+    void cleanupTestCase() { m_fixture.reset(); }
+    void cleanup()
+    {
+        if (m_fixture) {
+            closeAll();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            f().boxes().clear();
+        }
+    }
+
+    void aCheckedOutFileIsEditedAndCheckInSkipsItWhileOpen()
+    {
+        ViewsFixture &fx = f();
+        QVERIFY(m_windows);
+        auto ws = fx.views()->workspace();
+        ScriptedInteraction quiet;
+        QCOMPARE(flows::checkOutFile(*ws, QStringLiteral("a.c"), quiet), flows::FileResult::Done);
+        fx.views()->refreshMasterList(fx.navigator()->selectedNode());
+
+        TfrmORVANEChild *w = m_windows->open(fx.privatePath(QStringLiteral("a.c")), editor::FileSource::MasterList);
+        QVERIFY(w);
+        QCOMPARE(w->windowTitle(), fx.privatePath(QStringLiteral("a.c")));
+        QCOMPARE(shownPages(w), QStringList({QStringLiteral("tabASCII"), QStringLiteral("tabHEX")}));
+        QCOMPARE(label(w, "lblASCIISTAT"), QStringLiteral("Status: Checked Out By You, (Read-Write)"));
+        QCOMPARE(label(w, "lblASCIIPOS"), QStringLiteral("Offset: 0/16"));
+        QVERIFY(!w->currentEditor()->isReadOnly());
+        QVERIFY2(!menuItem(w, "mniSAVE")->isEnabled(), "nothing changed yet");
+        QTRY_VERIFY(fx.env().eventTexts().contains(QStringLiteral("Opened file 'a.c' internally.")));
+
+        // Check-in (and check-out) skip a file that is open in a window.
+        ScriptedInteraction ui;
+        QCOMPARE(flows::checkInFile(*fx.views()->workspace(), QStringLiteral("a.c"), ui), flows::FileResult::Skipped);
+        QVERIFY(ui.boxes().join(u'|').contains(QStringLiteral("'a.c'\nis open in the editor.\n\nThis file will be skipped.")));
+
+        // Edit, undo and redo one step, save.
+        QPlainTextEdit *e = w->currentEditor();
+        e->moveCursor(QTextCursor::End);
+        QTest::keyClicks(e, QStringLiteral("x"));
+        QVERIFY(menuItem(w, "mniSAVE")->isEnabled());
+        QVERIFY(menuItem(w, "mniUNDO")->isEnabled());
+        QVERIFY(!menuItem(w, "mniREDO")->isEnabled());
+        menuItem(w, "mniUNDO")->trigger();
+        QCOMPARE(editorText(e), QStringLiteral("contents of a.c\n"));
+        QVERIFY(menuItem(w, "mniREDO")->isEnabled());
+        menuItem(w, "mniREDO")->trigger();
+        QCOMPARE(editorText(e), QStringLiteral("contents of a.c\nx"));
+        QTest::keyClick(e, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(readAll(fx.privatePath(QStringLiteral("a.c"))), QByteArray("contents of a.c\nx"));
+        QVERIFY(!menuItem(w, "mniSAVE")->isEnabled());
+
+        closeAll();
+        QTRY_VERIFY(windows().isEmpty());
+        QCOMPARE(flows::checkInFile(*fx.views()->workspace(), QStringLiteral("a.c"), ui), flows::FileResult::Done);
+    }
+
+    void theSameFileFromThePrivateListIsReadOnly()
+    {
+        ViewsFixture &fx = f();
+        TfrmORVANEChild *w = m_windows->open(fx.privatePath(QStringLiteral("b.c")), editor::FileSource::PrivateList);
+        QVERIFY(w);
+        QCOMPARE(label(w, "lblASCIISTAT"), QStringLiteral("Status: Private, (Read-Only)"));
+        QVERIFY(w->currentEditor()->isReadOnly());
+        for (const char *item : {"mniSAVE", "mniCUT", "mniPASTE", "mniDELETE"})
+            QVERIFY2(!menuItem(w, item)->isEnabled(), item);
+        QVERIFY(menuItem(w, "mniSAVEAS")->isEnabled());
+        QVERIFY(!menuItem(w, "mniFIND")->isEnabled());
+
+        // Save As writes the text elsewhere; the window keeps its file.
+        const QString copy = fx.dir(QStringLiteral("out")) + QStringLiteral("/copy.c");
+        w->chooseSaveFile = [&](QWidget *, const QString &) { return copy; };
+        w->saveAs();
+        QCOMPARE(readAll(copy), readAll(fx.privatePath(QStringLiteral("b.c"))));
+        QCOMPARE(w->path(), fx.privatePath(QStringLiteral("b.c")));
+    }
+
+    void binaryFormsShowAsTextAndSaveBack()
+    {
+        ViewsFixture &fx = f();
+        const QString path = fx.dir(QStringLiteral("ext")) + QStringLiteral("/Form.dfm");
+        ViewsFixture::write(path, sample("cnpack_ToParse.bin.dfm"));
+        m_windows->chooseOpenFile = [&](QWidget *) { return path; };
+        fx.main()->action(QStringLiteral("topOPENFILE"))->trigger();
+        QCOMPARE(windows().size(), 1);
+        TfrmORVANEChild *w = windows().first();
+        QCOMPARE(shownPages(w), QStringList({QStringLiteral("tabOBJECT"), QStringLiteral("tabHEX")}));
+        QCOMPARE(label(w, "lblOBJSTAT"), QStringLiteral("Status: External, (Read-Only)"));
+        QPlainTextEdit *e = w->currentEditor();
+        QCOMPARE(e->objectName(), QStringLiteral("rchOBJECT"));
+        QVERIFY(editorText(e).startsWith(QStringLiteral("object Form1: TForm1\n")));
+
+        // A syntax error is refused on Save As, and the file stays as it was.
+        const QString out = fx.dir(QStringLiteral("ext")) + QStringLiteral("/Saved.dfm");
+        w->chooseSaveFile = [&](QWidget *, const QString &) { return out; };
+        e->setPlainText(QStringLiteral("object Form1: TForm1\n  Left 1\nend\n"));
+        w->saveAs();
+        QCOMPARE(fx.boxes().texts(Kind::Error), QStringList{QStringLiteral("Syntax error encountered while\ncompiling form.")});
+        QVERIFY(!QFileInfo::exists(out));
+        e->setPlainText(QStringLiteral("object Form1: TForm1\n  Left = 1\nend\n"));
+        w->saveAs();
+        QCOMPARE(readAll(out), QByteArray("\xFF\x0A\x00TFORM1\x00\x30\x10\x1A\x00\x00\x00TPF0\x06TForm1\x05" "Form1\x04Left\x02\x01\x00\x00", 42));
+        QCOMPARE(readAll(path), sample("cnpack_ToParse.bin.dfm"));
+    }
+
+    void aDamagedFormStillShowsItsBytes()
+    {
+        ViewsFixture &fx = f();
+        const QString path = fx.dir(QStringLiteral("ext")) + QStringLiteral("/Damaged.dfm");
+        ViewsFixture::write(path, sample("jvcl_JvFormParser_damaged.bin.dfm"));
+        TfrmORVANEChild *w = m_windows->open(path, editor::FileSource::External);
+        QVERIFY(w);
+        QCOMPARE(fx.boxes().texts(Kind::Error), QStringList{QStringLiteral("File appeared to be a Borland form.\n\nUnable to decode object.")});
+        QCOMPARE(shownPages(w), QStringList{QStringLiteral("tabHEX")});
+        auto *hex = w->findChild<THexDump *>();
+        QVERIFY(hex);
+        QCOMPARE(hex->dataSize(), qint64(585));
+    }
+
+    void missingFilesAndTheTwentyFirstWindow()
+    {
+        ViewsFixture &fx = f();
+        QVERIFY(!m_windows->open(fx.dir(QStringLiteral("ext")) + QStringLiteral("/none"), editor::FileSource::External));
+        QCOMPARE(fx.boxes().texts(Kind::Error).value(0), QStringLiteral("Unable to load file.\n\n") + fx.dir(QStringLiteral("ext")) + QStringLiteral("/none"));
+        fx.boxes().clear();
+
+        const QString empty = fx.dir(QStringLiteral("ext")) + QStringLiteral("/empty.txt");
+        ViewsFixture::write(empty, {});
+        for (int i = 0; i < 20; ++i)
+            QVERIFY(m_windows->open(empty, editor::FileSource::External));
+        QCOMPARE(label(windows().first(), "lblASCIIPOS"), QStringLiteral("Offset: 0/0"));
+        QVERIFY(!m_windows->open(empty, editor::FileSource::External));
+        QCOMPARE(fx.boxes().texts(Kind::Error),
+                 QStringList{QStringLiteral("You have exceeded the upper limit on\nopen file(s) at any one time.\n\nPlease close some windows.")});
+        QCOMPARE(windows().size(), 20);
+        windows().first()->parentWidget()->close();
+        QTRY_COMPARE(windows().size(), 19);
+        QVERIFY(m_windows->open(empty, editor::FileSource::External));
+    }
+
+    void selectAllActsInItsOwnWindow()
+    {
+        ViewsFixture &fx = f();
+        TfrmORVANEChild *one = m_windows->open(fx.privatePath(QStringLiteral("a.c")), editor::FileSource::PrivateList);
+        TfrmORVANEChild *two = m_windows->open(fx.privatePath(QStringLiteral("b.c")), editor::FileSource::PrivateList);
+        menuItem(one, "mniSELECTALL")->trigger();
+        QVERIFY(one->currentEditor()->textCursor().hasSelection());
+        QVERIFY(!two->currentEditor()->textCursor().hasSelection());
+    }
+
+    void hexDumpLinesAndKeys()
+    {
+        THexDump hex;
+        hex.show();
+        QByteArray data(100, 'a');
+        hex.resize(2000, 300);
+        hex.setData([&](qint64 offset, qint64 length) { return data.mid(offset, length); }, data.size());
+        QCOMPARE(hex.scroll().metrics().bytesPerLine, 16);
+        QCOMPARE(hex.scroll().metrics().lineCount, qint64(7));
+        hex.resize(40, 300);
+        QCOMPARE(hex.scroll().metrics().bytesPerLine, 1);
+        QCOMPARE(hex.scroll().metrics().lineCount, qint64(100));
+
+        data = QByteArray(16000, 'b');
+        hex.resize(2000, 300);
+        hex.setData([&](qint64 offset, qint64 length) { return data.mid(offset, length); }, data.size());
+        const int visible = hex.scroll().metrics().visibleLines;
+        QTest::keyClick(&hex, Qt::Key_PageDown);
+        QCOMPARE(hex.scroll().currentLine(), qint64(visible));
+        QCOMPARE(hex.scroll().topLine(), qint64(2));
+        QCOMPARE(hex.verticalScrollBar()->value(), 2);
+        hex.verticalScrollBar()->setValue(50);
+        QCOMPARE(hex.scroll().topLine(), qint64(50));
+        hex.grab(); // paints without touching bytes it was not given
+
+        THexDump none;
+        QTest::keyClick(&none, Qt::Key_PageDown);
+        QCOMPARE(none.scroll().currentLine(), qint64(0));
+        none.grab();
+    }
+};
+
+ORVANE_GUI_TEST_MAIN(FileWindowTest)
+#include "FileWindowTest.moc"

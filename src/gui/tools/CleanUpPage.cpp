@@ -19,7 +19,10 @@
 
 namespace orv::gui {
 
-CleanUpPage::CleanUpPage(WorkViews &views, QWidget *parent) : QMainWindow(parent), m_views(views), m_ui(this)
+CleanUpPage::CleanUpPage(WorkViews &views, QWidget *parent)
+    : QMainWindow(parent)
+    , m_views(views)
+    , m_ui(this)
 {
     setObjectName(QStringLiteral("tabTOOLS"));
     setWindowFlags(Qt::Widget);

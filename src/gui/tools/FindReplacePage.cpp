@@ -45,7 +45,10 @@ protected:
 
 } // namespace
 
-FindReplacePage::FindReplacePage(WorkViews &views, QWidget *parent) : QWidget(parent), m_views(views), m_ui(this)
+FindReplacePage::FindReplacePage(WorkViews &views, QWidget *parent)
+    : QWidget(parent)
+    , m_views(views)
+    , m_ui(this)
 {
     setObjectName(QStringLiteral("tabFIND"));
     m_options = new TfrmORVANEFindOptions(this);
@@ -303,8 +306,8 @@ void FindReplacePage::btnFINDNOWClick()
     const bool any = !targets->isEmpty();
     if (any)
         lock();
-    const tools::FindResult found =
-        tools::findInFiles(*ws, *targets, m_find->text().toLocal8Bit(), m_options->options().caseSensitive, m_ui);
+    const tools::FindResult found
+        = tools::findInFiles(*ws, *targets, m_find->text().toLocal8Bit(), m_options->options().caseSensitive, m_ui);
     if (any) {
         showRows(found.rows);
         unlock();
@@ -360,8 +363,8 @@ void FindReplacePage::btnREPLACEClick()
     const bool anyChecked = !files.isEmpty();
     if (anyChecked)
         lock();
-    const tools::ReplaceResult r =
-        tools::replaceInFiles(*ws, files, m_find->text().toLocal8Bit(), replacement, m_options->options().caseSensitive, m_ui);
+    const tools::ReplaceResult r
+        = tools::replaceInFiles(*ws, files, m_find->text().toLocal8Bit(), replacement, m_options->options().caseSensitive, m_ui);
     if (!r.started) {
         if (anyChecked)
             unlock();

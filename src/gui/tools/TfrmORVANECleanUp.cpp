@@ -15,7 +15,9 @@
 namespace orv::gui {
 
 TfrmORVANECleanUp::TfrmORVANECleanUp(Session &session, const QString &dir, const QStringList &names, QWidget *parent)
-    : QDialog(parent), m_session(session), m_ui(this)
+    : QDialog(parent)
+    , m_session(session)
+    , m_ui(this)
 {
     setObjectName(QStringLiteral("frmORVANECleanUp"));
     setWindowTitle(QStringLiteral("Clean Up Results"));

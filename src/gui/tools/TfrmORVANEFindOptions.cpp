@@ -13,7 +13,8 @@
 
 namespace orv::gui {
 
-TfrmORVANEFindOptions::TfrmORVANEFindOptions(QWidget *parent) : QDialog(parent)
+TfrmORVANEFindOptions::TfrmORVANEFindOptions(QWidget *parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmORVANEFindOptions"));
     setWindowTitle(QStringLiteral("Find in Files - Options"));

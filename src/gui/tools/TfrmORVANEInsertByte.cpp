@@ -12,7 +12,8 @@
 
 namespace orv::gui {
 
-TfrmORVANEInsertByte::TfrmORVANEInsertByte(QWidget *parent) : QDialog(parent)
+TfrmORVANEInsertByte::TfrmORVANEInsertByte(QWidget *parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmORVANEInsertByte"));
     setWindowTitle(QStringLiteral("Find in Files"));

@@ -31,10 +31,10 @@ const QString kFind = QStringLiteral("foo");
 void addProjectFiles(ViewsFixture &f)
 {
     f.addFileContents({{QStringLiteral("a.c"), "foo Foo FOO\n"},
-                {QStringLiteral("b.c"), "nothing here\n"},
-                {QStringLiteral("c.c"), "foofoo\n"},
-                {QStringLiteral("d.c"), QByteArray("foo ").repeated(10)},
-                {QStringLiteral("gone.c"), "foo\n"}});
+                       {QStringLiteral("b.c"), "nothing here\n"},
+                       {QStringLiteral("c.c"), "foofoo\n"},
+                       {QStringLiteral("d.c"), QByteArray("foo ").repeated(10)},
+                       {QStringLiteral("gone.c"), "foo\n"}});
     f.addFileContents({{QStringLiteral("e.txt"), "FOO\n"}}, QStringLiteral("Docs"));
     f.setRow(QStringLiteral("c.c"), {{QStringLiteral("Status"), 2}, {QStringLiteral("LastEdit"), QStringLiteral("AB")}});
     (void)archive::makeArchive(f.privatePath(QStringLiteral("gone.c")));
@@ -73,7 +73,8 @@ class FindReplacePageTest : public QObject
         const QAbstractItemModel *m = page(f)->results()->model();
         QStringList out;
         for (int r = 0; r < m->rowCount(); ++r)
-            out << QStringLiteral("%1:%2:%3").arg(m->index(r, 0).data().toString(), m->index(r, 1).data().toString(), m->index(r, 2).data().toString());
+            out << QStringLiteral("%1:%2:%3")
+                       .arg(m->index(r, 0).data().toString(), m->index(r, 1).data().toString(), m->index(r, 2).data().toString());
         return out;
     }
 
@@ -102,7 +103,8 @@ class FindReplacePageTest : public QObject
     static void clickHeader(QTableView *list, int column)
     {
         QHeaderView *h = list->horizontalHeader();
-        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(column) + h->sectionSize(column) / 2, h->height() / 2));
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                          QPoint(h->sectionViewportPosition(column) + h->sectionSize(column) / 2, h->height() / 2));
     }
 
 private slots:
@@ -146,7 +148,7 @@ private slots:
         f.boxes().clear();
         f.boxes().answerNo();
         control(f, "btnCANCEL")->click();
-        QCOMPARE(f.boxes().texts(Kind::Confirmation), QStringList{QStringLiteral("Cancel batch find\noperation?")});
+        QCOMPARE(f.boxes().texts(Kind::Confirmation), QStringList {QStringLiteral("Cancel batch find\noperation?")});
         QCOMPARE(rows(f).size(), 4);
         cancel(f);
         QVERIFY(rows(f).isEmpty());
@@ -171,21 +173,30 @@ private slots:
         const QString missing = QStringLiteral("Miscellaneous error occurred\nin FindInFiles().");
         const QString byAB = QStringLiteral("Checked Out By 'AB'");
         QTest::newRow("project, any case") << false << 0 << QString() << QStringList()
-                                           << QStringList{QStringLiteral("a.c:Available:3"), QStringLiteral("c.c:") + byAB + QStringLiteral(":2"),
-                                                          QStringLiteral("d.c:Available:10"), QStringLiteral("e.txt:Available:1")}
-                                           << QStringLiteral("Searched 6 files, found: 16 instances in 4 files matching criteria.") << QStringList{missing};
+                                           << QStringList {QStringLiteral("a.c:Available:3"),
+                                                           QStringLiteral("c.c:") + byAB + QStringLiteral(":2"),
+                                                           QStringLiteral("d.c:Available:10"), QStringLiteral("e.txt:Available:1")}
+                                           << QStringLiteral("Searched 6 files, found: 16 instances in 4 files matching criteria.")
+                                           << QStringList {missing};
         QTest::newRow("project, exact case") << true << 0 << QString() << QStringList()
-                                             << QStringList{QStringLiteral("a.c:Available:1"), QStringLiteral("c.c:") + byAB + QStringLiteral(":2"),
-                                                            QStringLiteral("d.c:Available:10")}
-                                             << QStringLiteral("Searched 6 files, found: 13 instances in 3 files matching criteria.") << QStringList{missing};
-        QTest::newRow("listed category") << false << 1 << QStringLiteral("Docs") << QStringList() << QStringList{QStringLiteral("e.txt:Available:1")}
-                                         << QStringLiteral("Searched 1 files, found: 1 instances in 1 files matching criteria.") << QStringList();
-        QTest::newRow("selected files") << false << 2 << QString() << QStringList{QStringLiteral("d.c"), QStringLiteral("b.c"), QStringLiteral("a.c")}
-                                        << QStringList{QStringLiteral("a.c:Available:3"), QStringLiteral("d.c:Available:10")}
-                                        << QStringLiteral("Searched 3 files, found: 13 instances in 2 files matching criteria.") << QStringList();
+                                             << QStringList {QStringLiteral("a.c:Available:1"),
+                                                             QStringLiteral("c.c:") + byAB + QStringLiteral(":2"),
+                                                             QStringLiteral("d.c:Available:10")}
+                                             << QStringLiteral("Searched 6 files, found: 13 instances in 3 files matching criteria.")
+                                             << QStringList {missing};
+        QTest::newRow("listed category") << false << 1 << QStringLiteral("Docs") << QStringList()
+                                         << QStringList {QStringLiteral("e.txt:Available:1")}
+                                         << QStringLiteral("Searched 1 files, found: 1 instances in 1 files matching criteria.")
+                                         << QStringList();
+        QTest::newRow("selected files") << false << 2 << QString()
+                                        << QStringList {QStringLiteral("d.c"), QStringLiteral("b.c"), QStringLiteral("a.c")}
+                                        << QStringList {QStringLiteral("a.c:Available:3"), QStringLiteral("d.c:Available:10")}
+                                        << QStringLiteral("Searched 3 files, found: 13 instances in 2 files matching criteria.")
+                                        << QStringList();
         QTest::newRow("no file selected") << false << 2 << QString() << QStringList() << QStringList()
                                           << QStringLiteral("Searched 0 files, found: 0 instances in 0 files matching criteria.")
-                                          << QStringList{QStringLiteral("No files found to search.\n\nYou can broaden the selection\nusing 'Options'.")};
+                                          << QStringList {QStringLiteral(
+                                                 "No files found to search.\n\nYou can broaden the selection\nusing 'Options'.")};
     }
 
     void findCountsInItsScope()
@@ -224,12 +235,12 @@ private slots:
         FindReplacePage *p = page(f);
         f.boxes().clear();
         p->setChecked(QStringLiteral("c.c"), true);
-        QCOMPARE(f.boxes().texts(Kind::Error), QStringList{QStringLiteral("You can only check files which\nare currently available.")});
+        QCOMPARE(f.boxes().texts(Kind::Error), QStringList {QStringLiteral("You can only check files which\nare currently available.")});
         QVERIFY(p->checkedNames().isEmpty());
 
         QPushButton *all = control(f, "btnSELECTALL");
         all->click();
-        QCOMPARE(p->checkedNames(), (QStringList{QStringLiteral("a.c"), QStringLiteral("d.c"), QStringLiteral("e.txt")}));
+        QCOMPARE(p->checkedNames(), (QStringList {QStringLiteral("a.c"), QStringLiteral("d.c"), QStringLiteral("e.txt")}));
         QCOMPARE(all->text(), QStringLiteral("Unselect All"));
         all->click();
         QVERIFY(p->checkedNames().isEmpty());
@@ -238,10 +249,10 @@ private slots:
 
         // Only the held file contains the text: nothing can be selected.
         find(f, QStringLiteral("foofoo"));
-        QCOMPARE(rows(f), QStringList{QStringLiteral("c.c:Checked Out By 'AB':1")});
+        QCOMPARE(rows(f), QStringList {QStringLiteral("c.c:Checked Out By 'AB':1")});
         f.boxes().clear();
         all->click();
-        QCOMPARE(f.boxes().texts(Kind::Error), QStringList{QStringLiteral("Only available files can be\nselected.")});
+        QCOMPARE(f.boxes().texts(Kind::Error), QStringList {QStringLiteral("Only available files can be\nselected.")});
         QVERIFY(p->checkedNames().isEmpty());
         QCOMPARE(all->text(), QStringLiteral("&Select All"));
         cancel(f);
@@ -251,10 +262,14 @@ private slots:
     {
         QTest::addColumn<int>("column");
         QTest::addColumn<QStringList>("order");
-        QTest::newRow("scan order") << -1 << QStringList{QStringLiteral("a.c"), QStringLiteral("c.c"), QStringLiteral("d.c"), QStringLiteral("e.txt")};
+        QTest::newRow("scan order") << -1
+                                    << QStringList {QStringLiteral("a.c"), QStringLiteral("c.c"), QStringLiteral("d.c"),
+                                                    QStringLiteral("e.txt")};
         QTest::newRow("status as text, ties in scan order")
-            << 1 << QStringList{QStringLiteral("a.c"), QStringLiteral("d.c"), QStringLiteral("e.txt"), QStringLiteral("c.c")};
-        QTest::newRow("count as number") << 2 << QStringList{QStringLiteral("e.txt"), QStringLiteral("c.c"), QStringLiteral("a.c"), QStringLiteral("d.c")};
+            << 1 << QStringList {QStringLiteral("a.c"), QStringLiteral("d.c"), QStringLiteral("e.txt"), QStringLiteral("c.c")};
+        QTest::newRow("count as number") << 2
+                                         << QStringList {QStringLiteral("e.txt"), QStringLiteral("c.c"), QStringLiteral("a.c"),
+                                                         QStringLiteral("d.c")};
     }
 
     void headerClicksSortTheResults()
@@ -287,10 +302,12 @@ private slots:
         QTest::addColumn<QString>("field");
         // The find field holds "abc" with "b" selected.
         QTest::newRow("letter") << QStringLiteral("65") << QStringLiteral("65") << QStringLiteral("\"A\"") << QStringLiteral("aAc");
-        QTest::newRow("255") << QStringLiteral("255") << QStringLiteral("255") << QStringLiteral("\"\u00ff\"") << QStringLiteral("a\u00ffc");
-        QTest::newRow("256 wraps to 0") << QStringLiteral("256") << QStringLiteral("0") << QStringLiteral("\"") + QChar(0) + QStringLiteral("\"")
-                                        << QStringLiteral("ac");
-        QTest::newRow("300 wraps to 44") << QStringLiteral("300") << QStringLiteral("44") << QStringLiteral("\",\"") << QStringLiteral("a,c");
+        QTest::newRow("255") << QStringLiteral("255") << QStringLiteral("255") << QStringLiteral("\"\u00ff\"")
+                             << QStringLiteral("a\u00ffc");
+        QTest::newRow("256 wraps to 0") << QStringLiteral("256") << QStringLiteral("0")
+                                        << QStringLiteral("\"") + QChar(0) + QStringLiteral("\"") << QStringLiteral("ac");
+        QTest::newRow("300 wraps to 44") << QStringLiteral("300") << QStringLiteral("44") << QStringLiteral("\",\"")
+                                         << QStringLiteral("a,c");
         QTest::newRow("blanks") << QStringLiteral("   ") << QStringLiteral("0") << QStringLiteral("\"") + QChar(0) + QStringLiteral("\"")
                                 << QStringLiteral("ac");
     }
@@ -339,24 +356,28 @@ private slots:
         QTest::addColumn<QStringList>("remaining");
         QTest::addColumn<QString>("information");
 
-        const QString done = QStringLiteral("Batch replace was completed successfully.\n\nAny files remaining in the results list\nhave NOT been changed.");
+        const QString done = QStringLiteral(
+            "Batch replace was completed successfully.\n\nAny files remaining in the results list\nhave NOT been changed.");
         const QStringList all = {QStringLiteral("a.c"), QStringLiteral("c.c"), QStringLiteral("d.c"), QStringLiteral("e.txt")};
-        QTest::newRow("replaced") << QStringLiteral("bar") << QStringList{QStringLiteral("a.c"), QStringLiteral("d.c")} << QString() << QList<bool>{true}
-                                  << QStringLiteral("bar bar bar\n") << 101 << QStringList{QStringLiteral("c.c"), QStringLiteral("e.txt")} << done;
-        QTest::newRow("final answer No") << QStringLiteral("bar") << QStringList{QStringLiteral("a.c")} << QString() << QList<bool>{false}
+        QTest::newRow("replaced") << QStringLiteral("bar") << QStringList {QStringLiteral("a.c"), QStringLiteral("d.c")} << QString()
+                                  << QList<bool> {true} << QStringLiteral("bar bar bar\n") << 101
+                                  << QStringList {QStringLiteral("c.c"), QStringLiteral("e.txt")} << done;
+        QTest::newRow("final answer No") << QStringLiteral("bar") << QStringList {QStringLiteral("a.c")} << QString() << QList<bool> {false}
                                          << QStringLiteral("foo Foo FOO\n") << 100
-                                         << QStringList{QStringLiteral("c.c"), QStringLiteral("d.c"), QStringLiteral("e.txt")}
+                                         << QStringList {QStringLiteral("c.c"), QStringLiteral("d.c"), QStringLiteral("e.txt")}
                                          << QStringLiteral("Batch replace was aborted by user.\n\nNo files have been changed.");
-        QTest::newRow("blank text confirmed") << QString() << QStringList{QStringLiteral("a.c")} << QString() << QList<bool>{true, true}
-                                              << QStringLiteral("  \n") << 101 << QStringList{QStringLiteral("c.c"), QStringLiteral("d.c"), QStringLiteral("e.txt")}
+        QTest::newRow("blank text confirmed") << QString() << QStringList {QStringLiteral("a.c")} << QString() << QList<bool> {true, true}
+                                              << QStringLiteral("  \n") << 101
+                                              << QStringList {QStringLiteral("c.c"), QStringLiteral("d.c"), QStringLiteral("e.txt")}
                                               << done;
-        QTest::newRow("blank text declined") << QString() << QStringList{QStringLiteral("a.c")} << QString() << QList<bool>{false}
+        QTest::newRow("blank text declined") << QString() << QStringList {QStringLiteral("a.c")} << QString() << QList<bool> {false}
                                              << QStringLiteral("foo Foo FOO\n") << 100 << all << QString();
-        QTest::newRow("nothing checked") << QStringLiteral("bar") << QStringList() << QString() << QList<bool>{} << QStringLiteral("foo Foo FOO\n") << 100
-                                         << all << QString();
-        QTest::newRow("one taken by another user") << QStringLiteral("bar") << QStringList{QStringLiteral("a.c"), QStringLiteral("d.c")}
-                                                   << QStringLiteral("d.c") << QList<bool>{true} << QStringLiteral("bar bar bar\n") << 101
-                                                   << QStringList{QStringLiteral("c.c"), QStringLiteral("d.c"), QStringLiteral("e.txt")} << done;
+        QTest::newRow("nothing checked") << QStringLiteral("bar") << QStringList() << QString() << QList<bool> {}
+                                         << QStringLiteral("foo Foo FOO\n") << 100 << all << QString();
+        QTest::newRow("one taken by another user")
+            << QStringLiteral("bar") << QStringList {QStringLiteral("a.c"), QStringLiteral("d.c")} << QStringLiteral("d.c")
+            << QList<bool> {true} << QStringLiteral("bar bar bar\n") << 101
+            << QStringList {QStringLiteral("c.c"), QStringLiteral("d.c"), QStringLiteral("e.txt")} << done;
     }
 
     void replaceBatch()
@@ -403,9 +424,11 @@ private slots:
             QCOMPARE(page(f)->checkedNames(), checked);
             QVERIFY(control(f, "btnCANCEL")->isVisible());
             QVERIFY(control<QLineEdit>(f, "dedFIND")->isReadOnly());
-            QCOMPARE(control<QLabel>(f, "lblMSG")->text(), QStringLiteral("Searched 6 files, found: 16 instances in 4 files matching criteria."));
+            QCOMPARE(control<QLabel>(f, "lblMSG")->text(),
+                     QStringLiteral("Searched 6 files, found: 16 instances in 4 files matching criteria."));
             if (checked.isEmpty())
-                QCOMPARE(f.boxes().texts(Kind::Error), QStringList{QStringLiteral("You must check at least one\nfile for the replace procedure.")});
+                QCOMPARE(f.boxes().texts(Kind::Error),
+                         QStringList {QStringLiteral("You must check at least one\nfile for the replace procedure.")});
             return;
         }
         QVERIFY(f.boxes().has(Kind::Information, information));

@@ -9,6 +9,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace orv::tools {
 namespace {
 
@@ -21,6 +25,54 @@ constexpr std::array<unsigned char, 256> makeFold()
 }
 constexpr auto kFold = makeFold();
 
+// Whether b[0, n) equals f[0, n), folded or exact.
+bool sameBytes(const unsigned char *b, const unsigned char *f, qint64 n, bool ignoreCase)
+{
+    if (!ignoreCase)
+        return std::memcmp(b, f, static_cast<size_t>(n)) == 0;
+    for (qint64 i = 0; i < n; ++i)
+        if (kFold[b[i]] != kFold[f[i]])
+            return false;
+    return true;
+}
+
+#if defined(__SSE2__)
+// a-z folded onto A-Z in 16 bytes at once; every other byte unchanged.
+inline __m128i foldBlock(__m128i v)
+{
+    // Shifted so that 'a' is the lowest signed value: one signed compare tests the range a-z.
+    const __m128i shifted = _mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(0x80 - 'a')));
+    const __m128i lower = _mm_cmplt_epi8(shifted, _mm_set1_epi8(static_cast<char>(0x80 + 26)));
+    return _mm_sub_epi8(v, _mm_and_si128(lower, _mm_set1_epi8(0x20)));
+}
+
+// 16 start positions at a time: those whose first and last bytes both match are candidates,
+// checked in order, so the leftmost occurrence is found first. Returns the position reached
+// when no occurrence starts before it, as -(position + 2), for the byte loop to finish.
+qint64 scanBlocks(const unsigned char *b, qint64 start, qint64 last, const unsigned char *f, qint64 n, bool ignoreCase)
+{
+    const __m128i first = _mm_set1_epi8(static_cast<char>(ignoreCase ? kFold[f[0]] : f[0]));
+    const __m128i final = _mm_set1_epi8(static_cast<char>(ignoreCase ? kFold[f[n - 1]] : f[n - 1]));
+    qint64 p = start;
+    for (; p + 15 <= last; p += 16) {
+        __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + p));
+        __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + p + n - 1));
+        if (ignoreCase) {
+            head = foldBlock(head);
+            tail = foldBlock(tail);
+        }
+        auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(head, first), _mm_cmpeq_epi8(tail, final))));
+        while (mask) {
+            const qint64 q = p + __builtin_ctz(mask);
+            if (n <= 2 || sameBytes(b + q + 1, f + 1, n - 2, ignoreCase))
+                return q;
+            mask &= mask - 1;
+        }
+    }
+    return -(p + 2);
+}
+#endif
+
 } // namespace
 
 qint64 scanBytes(const char *buf, qint64 size, qint64 start, const QByteArray &find, bool ignoreCase)
@@ -31,20 +83,15 @@ qint64 scanBytes(const char *buf, qint64 size, qint64 start, const QByteArray &f
     const auto *b = reinterpret_cast<const unsigned char *>(buf);
     const auto *f = reinterpret_cast<const unsigned char *>(find.constData());
     const qint64 last = size - n; // last position an occurrence may start at
-    if (!ignoreCase) {
-        const void *hit = ::memmem(b + start, static_cast<size_t>(size - start), f, static_cast<size_t>(n));
-        return hit ? static_cast<const unsigned char *>(hit) - b : -1;
-    }
-    const unsigned char first = kFold[f[0]];
-    for (qint64 p = start; p <= last; ++p) {
-        if (kFold[b[p]] != first)
-            continue;
-        qint64 i = 1;
-        while (i < n && kFold[b[p + i]] == kFold[f[i]])
-            ++i;
-        if (i == n)
+#if defined(__SSE2__)
+    if (const qint64 hit = scanBlocks(b, start, last, f, n, ignoreCase); hit >= 0)
+        return hit;
+    else
+        start = -hit - 2;
+#endif
+    for (qint64 p = start; p <= last; ++p)
+        if (sameBytes(b + p, f, n, ignoreCase))
             return p;
-    }
     return -1;
 }
 

@@ -114,10 +114,12 @@ ScanOutcome scanFile(const QString &path, const QByteArray &find, bool ignoreCas
     }
     const qint64 keep = std::max<qint64>(find.size() - 1, 0);
     chunkSize = std::max<qint64>(chunkSize, 1);
-    // A small file needs no full chunk: the buffer is zeroed on allocation, once per file.
-    if (const auto size = file->size(); size && *size < chunkSize)
-        chunkSize = *size + 1;
-    std::vector<char> buf(static_cast<size_t>(keep + chunkSize));
+    // One buffer per thread, kept from file to file: many small files cost no allocation each.
+    thread_local std::vector<char> scratch;
+    const auto needed = static_cast<size_t>(keep + chunkSize);
+    if (scratch.size() < needed)
+        scratch.resize(needed);
+    char *const buf = scratch.data();
     qint64 held = 0; // bytes carried over from the previous chunk, not yet scanned past
     auto passOn = [&](const char *d, qint64 n) -> Status {
         if (n > 0 && sink.literal)
@@ -125,7 +127,7 @@ ScanOutcome scanFile(const QString &path, const QByteArray &find, bool ignoreCas
         return {};
     };
     for (;;) {
-        const auto got = file->read(buf.data() + held, chunkSize);
+        const auto got = file->read(buf + held, chunkSize);
         if (!got) {
             out.error = got.error();
             return out;
@@ -133,10 +135,10 @@ ScanOutcome scanFile(const QString &path, const QByteArray &find, bool ignoreCas
         const qint64 size = held + *got;
         const bool atEnd = *got < chunkSize;
         qint64 done = 0; // bytes of buf already passed on
-        for (qint64 p = scanBytes(buf.data(), size, 0, find, ignoreCase); p >= 0;
-             p = scanBytes(buf.data(), size, done, find, ignoreCase)) {
+        for (qint64 p = scanBytes(buf, size, 0, find, ignoreCase); p >= 0;
+             p = scanBytes(buf, size, done, find, ignoreCase)) {
             ++out.count;
-            if (auto s = passOn(buf.data() + done, p - done); !s) {
+            if (auto s = passOn(buf + done, p - done); !s) {
                 out.error = s.error();
                 return out;
             }
@@ -150,14 +152,14 @@ ScanOutcome scanFile(const QString &path, const QByteArray &find, bool ignoreCas
         }
         // An occurrence can still begin only in the last (find length - 1) bytes.
         const qint64 carryFrom = atEnd ? size : std::max(done, size - keep);
-        if (auto s = passOn(buf.data() + done, carryFrom - done); !s) {
+        if (auto s = passOn(buf + done, carryFrom - done); !s) {
             out.error = s.error();
             return out;
         }
         if (atEnd)
             return out;
         held = size - carryFrom;
-        std::memmove(buf.data(), buf.data() + carryFrom, static_cast<size_t>(held));
+        std::memmove(buf, buf + carryFrom, static_cast<size_t>(held));
     }
 }
 

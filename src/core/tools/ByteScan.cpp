@@ -71,6 +71,40 @@ qint64 scanBlocks(const unsigned char *b, qint64 start, qint64 last, const unsig
     }
     return -(p + 2);
 }
+
+// Counts the occurrences starting in [start, last] 16 positions at a time, without leaving the
+// loop per occurrence. end becomes the byte after the last occurrence found (unchanged when none),
+// resume the first position the byte loop must still look at.
+qint64 countBlocks(const unsigned char *b, qint64 start, qint64 last, const unsigned char *f, qint64 n, bool ignoreCase, qint64 &end,
+                   qint64 &resume)
+{
+    const __m128i first = _mm_set1_epi8(static_cast<char>(ignoreCase ? kFold[f[0]] : f[0]));
+    const __m128i final = _mm_set1_epi8(static_cast<char>(ignoreCase ? kFold[f[n - 1]] : f[n - 1]));
+    qint64 count = 0;
+    qint64 next = start; // occurrences never overlap: none may start before this
+    qint64 p = start;
+    for (; p + 15 <= last; p += 16) {
+        __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + p));
+        __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + p + n - 1));
+        if (ignoreCase) {
+            head = foldBlock(head);
+            tail = foldBlock(tail);
+        }
+        auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(head, first), _mm_cmpeq_epi8(tail, final))));
+        while (mask) {
+            const qint64 q = p + __builtin_ctz(mask);
+            mask &= mask - 1;
+            if (q < next || (n > 2 && !sameBytes(b + q + 1, f + 1, n - 2, ignoreCase)))
+                continue;
+            ++count;
+            next = q + n;
+        }
+    }
+    if (count > 0)
+        end = next;
+    resume = std::max(next, p);
+    return count;
+}
 #endif
 
 } // namespace
@@ -95,13 +129,29 @@ qint64 scanBytes(const char *buf, qint64 size, qint64 start, const QByteArray &f
     return -1;
 }
 
+qint64 countBytes(const char *buf, qint64 size, qint64 start, const QByteArray &find, bool ignoreCase, qint64 &after)
+{
+    after = start;
+    const qint64 n = find.size();
+    if (n == 0 || start < 0 || size - start < n)
+        return 0;
+    qint64 count = 0;
+    qint64 next = start;
+#if defined(__SSE2__)
+    count = countBlocks(reinterpret_cast<const unsigned char *>(buf), start, size - n,
+                        reinterpret_cast<const unsigned char *>(find.constData()), n, ignoreCase, after, next);
+#endif
+    for (qint64 p = scanBytes(buf, size, next, find, ignoreCase); p >= 0; p = scanBytes(buf, size, p + n, find, ignoreCase)) {
+        ++count;
+        after = p + n;
+    }
+    return count;
+}
+
 qint64 countOccurrences(const QByteArray &data, const QByteArray &find, bool ignoreCase)
 {
-    qint64 count = 0;
-    for (qint64 p = scanBytes(data.constData(), data.size(), 0, find, ignoreCase); p >= 0;
-         p = scanBytes(data.constData(), data.size(), p + find.size(), find, ignoreCase))
-        ++count;
-    return count;
+    qint64 after = 0;
+    return countBytes(data.constData(), data.size(), 0, find, ignoreCase, after);
 }
 
 ScanOutcome scanFile(const QString &path, const QByteArray &find, bool ignoreCase, const ScanSink &sink, qint64 chunkSize)
@@ -135,21 +185,23 @@ ScanOutcome scanFile(const QString &path, const QByteArray &find, bool ignoreCas
         const qint64 size = held + *got;
         const bool atEnd = *got < chunkSize;
         qint64 done = 0; // bytes of buf already passed on
-        for (qint64 p = scanBytes(buf, size, 0, find, ignoreCase); p >= 0;
-             p = scanBytes(buf, size, done, find, ignoreCase)) {
-            ++out.count;
-            if (auto s = passOn(buf + done, p - done); !s) {
-                out.error = s.error();
-                return out;
-            }
-            if (sink.match) {
-                if (auto s = sink.match(); !s) {
+        if (!sink.literal && !sink.match) // counting only
+            out.count += countBytes(buf, size, 0, find, ignoreCase, done);
+        else
+            for (qint64 p = scanBytes(buf, size, 0, find, ignoreCase); p >= 0; p = scanBytes(buf, size, done, find, ignoreCase)) {
+                ++out.count;
+                if (auto s = passOn(buf + done, p - done); !s) {
                     out.error = s.error();
                     return out;
                 }
+                if (sink.match) {
+                    if (auto s = sink.match(); !s) {
+                        out.error = s.error();
+                        return out;
+                    }
+                }
+                done = p + find.size();
             }
-            done = p + find.size();
-        }
         // An occurrence can still begin only in the last (find length - 1) bytes.
         const qint64 carryFrom = atEnd ? size : std::max(done, size - keep);
         if (auto s = passOn(buf + done, carryFrom - done); !s) {
@@ -167,7 +219,7 @@ QList<ScanOutcome> countInFiles(const QStringList &paths, const QByteArray &find
 {
     QList<ScanOutcome> out(paths.size());
     ScanOutcome *outcomes = out.data(); // detached once here, not by the workers
-    std::atomic<qsizetype> next{0};
+    std::atomic<qsizetype> next {0};
     auto work = [&] {
         for (qsizetype i = next++; i < paths.size(); i = next++)
             outcomes[i] = scanFile(paths.at(i), find, ignoreCase, {});

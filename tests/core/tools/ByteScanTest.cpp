@@ -106,6 +106,8 @@ TEST_F(ByteScan, ChunkedScanEqualsWholeFileScan)
             EXPECT_FALSE(o.error.has_value());
             EXPECT_EQ(o.count, c.count);
             EXPECT_EQ(out, replaced(c.data, c.find, "<R>", c.ignoreCase));
+            // Without a sink the file is only counted, by the faster path.
+            EXPECT_EQ(tools::scanFile(path, c.find, c.ignoreCase, {}, chunk).count, c.count);
         }
     }
 }
@@ -140,6 +142,15 @@ TEST_F(ByteScan, LongBuffersAgreeWithByteByByteComparison)
             for (qint64 start = 0; start <= data.size(); ++start) {
                 SCOPED_TRACE(::testing::Message() << "round " << round << ", start " << start << ", folded " << ignoreCase);
                 ASSERT_EQ(scanBytes(data.constData(), data.size(), start, find, ignoreCase), reference(data, start, find, ignoreCase));
+                // Counting without stopping agrees with repeated scans, and ends after the last one.
+                qint64 count = 0, end = start;
+                for (qint64 p = reference(data, start, find, ignoreCase); p >= 0; p = reference(data, p + find.size(), find, ignoreCase)) {
+                    ++count;
+                    end = p + find.size();
+                }
+                qint64 after = -1;
+                ASSERT_EQ(tools::countBytes(data.constData(), data.size(), start, find, ignoreCase, after), count);
+                ASSERT_EQ(after, end);
             }
     }
 }

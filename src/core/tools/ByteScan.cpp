@@ -46,42 +46,18 @@ inline __m128i foldBlock(__m128i v)
     return _mm_sub_epi8(v, _mm_and_si128(lower, _mm_set1_epi8(0x20)));
 }
 
-// 16 start positions at a time: those whose first and last bytes both match are candidates,
-// checked in order, so the leftmost occurrence is found first. Returns the position reached
-// when no occurrence starts before it, as -(position + 2), for the byte loop to finish.
-qint64 scanBlocks(const unsigned char *b, qint64 start, qint64 last, const unsigned char *f, qint64 n, bool ignoreCase)
-{
-    const __m128i first = _mm_set1_epi8(static_cast<char>(ignoreCase ? kFold[f[0]] : f[0]));
-    const __m128i final = _mm_set1_epi8(static_cast<char>(ignoreCase ? kFold[f[n - 1]] : f[n - 1]));
-    qint64 p = start;
-    for (; p + 15 <= last; p += 16) {
-        __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + p));
-        __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + p + n - 1));
-        if (ignoreCase) {
-            head = foldBlock(head);
-            tail = foldBlock(tail);
-        }
-        auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(head, first), _mm_cmpeq_epi8(tail, final))));
-        while (mask) {
-            const qint64 q = p + __builtin_ctz(mask);
-            if (n <= 2 || sameBytes(b + q + 1, f + 1, n - 2, ignoreCase))
-                return q;
-            mask &= mask - 1;
-        }
-    }
-    return -(p + 2);
-}
-
-// Counts the occurrences starting in [start, last] 16 positions at a time, without leaving the
-// loop per occurrence. end becomes the byte after the last occurrence found (unchanged when none),
-// resume the first position the byte loop must still look at.
-qint64 countBlocks(const unsigned char *b, qint64 start, qint64 last, const unsigned char *f, qint64 n, bool ignoreCase, qint64 &end,
-                   qint64 &resume)
+// Looks at 16 start positions at a time: those whose first and last bytes both match are
+// candidates, checked in order, so occurrences are found left to right and never overlapping.
+// Counts the occurrences starting in [start, last], or only the first one when firstOnly. end
+// becomes the byte after the last occurrence found (unchanged when none), resume the first
+// position a byte-by-byte loop must still look at.
+qint64 scanBlocks(const unsigned char *b, qint64 start, qint64 last, const unsigned char *f, qint64 n, bool ignoreCase, bool firstOnly,
+                  qint64 &end, qint64 &resume)
 {
     const __m128i first = _mm_set1_epi8(static_cast<char>(ignoreCase ? kFold[f[0]] : f[0]));
     const __m128i final = _mm_set1_epi8(static_cast<char>(ignoreCase ? kFold[f[n - 1]] : f[n - 1]));
     qint64 count = 0;
-    qint64 next = start; // occurrences never overlap: none may start before this
+    qint64 next = start; // no occurrence may start before this
     qint64 p = start;
     for (; p + 15 <= last; p += 16) {
         __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + p));
@@ -97,11 +73,13 @@ qint64 countBlocks(const unsigned char *b, qint64 start, qint64 last, const unsi
             if (q < next || (n > 2 && !sameBytes(b + q + 1, f + 1, n - 2, ignoreCase)))
                 continue;
             ++count;
-            next = q + n;
+            end = next = q + n;
+            if (firstOnly) {
+                resume = next;
+                return count;
+            }
         }
     }
-    if (count > 0)
-        end = next;
     resume = std::max(next, p);
     return count;
 }
@@ -118,10 +96,9 @@ qint64 scanBytes(const char *buf, qint64 size, qint64 start, const QByteArray &f
     const auto *f = reinterpret_cast<const unsigned char *>(find.constData());
     const qint64 last = size - n; // last position an occurrence may start at
 #if defined(__SSE2__)
-    if (const qint64 hit = scanBlocks(b, start, last, f, n, ignoreCase); hit >= 0)
-        return hit;
-    else
-        start = -hit - 2;
+    qint64 end = -1;
+    if (scanBlocks(b, start, last, f, n, ignoreCase, true, end, start) > 0)
+        return end - n;
 #endif
     for (qint64 p = start; p <= last; ++p)
         if (sameBytes(b + p, f, n, ignoreCase))
@@ -138,8 +115,8 @@ qint64 countBytes(const char *buf, qint64 size, qint64 start, const QByteArray &
     qint64 count = 0;
     qint64 next = start;
 #if defined(__SSE2__)
-    count = countBlocks(reinterpret_cast<const unsigned char *>(buf), start, size - n,
-                        reinterpret_cast<const unsigned char *>(find.constData()), n, ignoreCase, after, next);
+    count = scanBlocks(reinterpret_cast<const unsigned char *>(buf), start, size - n,
+                       reinterpret_cast<const unsigned char *>(find.constData()), n, ignoreCase, false, after, next);
 #endif
     for (qint64 p = scanBytes(buf, size, next, find, ignoreCase); p >= 0; p = scanBytes(buf, size, p + n, find, ignoreCase)) {
         ++count;

@@ -54,10 +54,10 @@ Result<FileHandle> FileHandle::open(const QString &path, Access access)
     struct stat st;
     if (::fstat(fd, &st) != 0)
         return fail(systemError(errno, "Cannot read", path));
+    // Only regular files pass, and reads and writes of a regular file never return early for
+    // O_NONBLOCK: the flag can stay.
     if (!S_ISREG(st.st_mode))
         return fail(systemError(S_ISDIR(st.st_mode) ? EISDIR : EINVAL, "Cannot open", path));
-    if (const int fl = ::fcntl(fd, F_GETFL); fl >= 0)
-        ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
 
     // Advisory lock; file systems without locks simply go unlocked.
     const int lock = (access == Access::Read ? LOCK_SH : LOCK_EX) | LOCK_NB;

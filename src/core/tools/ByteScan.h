@@ -14,6 +14,10 @@ namespace orv::tools {
 // with ignoreCase only a-z and A-Z fold onto each other. An empty find text is never found.
 qint64 scanBytes(const char *buf, qint64 size, qint64 start, const QByteArray &find, bool ignoreCase);
 
+// The occurrences in buf[start, size), counted as repeated scans would (never overlapping);
+// after becomes the byte after the last one, start when there is none.
+qint64 countBytes(const char *buf, qint64 size, qint64 start, const QByteArray &find, bool ignoreCase, qint64 &after);
+
 // Occurrences never overlap: each scan starts at the byte after the previous occurrence.
 qint64 countOccurrences(const QByteArray &data, const QByteArray &find, bool ignoreCase);
 
@@ -37,8 +41,7 @@ constexpr qint64 kScanChunkSize = qint64(1) << 20;
 // Streams a file through the byte scan in chunks of chunkSize, keeping back the last
 // (find length - 1) bytes of each chunk so an occurrence across a boundary is still found:
 // memory stays bounded whatever the file size, and the results equal a whole-file scan.
-ScanOutcome scanFile(const QString &path, const QByteArray &find, bool ignoreCase, const ScanSink &sink,
-                     qint64 chunkSize = kScanChunkSize);
+ScanOutcome scanFile(const QString &path, const QByteArray &find, bool ignoreCase, const ScanSink &sink, qint64 chunkSize = kScanChunkSize);
 
 // scanFile counting only, over many files at once on the machine's cores; outcomes in path order.
 QList<ScanOutcome> countInFiles(const QStringList &paths, const QByteArray &find, bool ignoreCase);

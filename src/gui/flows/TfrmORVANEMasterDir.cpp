@@ -5,6 +5,7 @@
 #include "ViewCommands.h"
 #include "WorkViews.h"
 #include "common/GuiInteraction.h"
+#include "tools/FindReplacePage.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -28,11 +29,14 @@ TfrmORVANEMasterDir::TfrmORVANEMasterDir(WorkViews &views, QWidget *parent) : QW
     m_pages->setObjectName(QStringLiteral("pgeMASTER"));
     auto *general = new QWidget(m_pages);
     general->setObjectName(QStringLiteral("tabGENERAL"));
-    auto *find = new QWidget(m_pages);
-    find->setObjectName(QStringLiteral("tabFIND"));
+    m_find = new FindReplacePage(views, m_pages);
     m_pages->addTab(general, QStringLiteral("Details"));
-    m_pages->addTab(find, QStringLiteral("Find/Replace in Files"));
+    m_pages->addTab(m_find, QStringLiteral("Find/Replace in Files"));
     m_pages->setTabVisible(1, false);
+    connect(m_pages, &QTabWidget::currentChanged, this, [this](int page) {
+        if (m_pages->widget(page) == m_find)
+            m_find->activate();
+    });
 
     m_noFiles = new QLabel(QStringLiteral("No file(s) to display for this project/category."), general);
     m_noFiles->setObjectName(QStringLiteral("txtNOFILES"));
@@ -155,6 +159,15 @@ void TfrmORVANEMasterDir::setList(const flows::MasterList &list)
     }
     m_noFiles->setVisible(!any);
     updateCommands();
+}
+
+void TfrmORVANEMasterDir::showFindPage()
+{
+    m_pages->setTabVisible(1, true);
+    if (m_pages->currentWidget() == m_find)
+        m_find->activate();
+    else
+        m_pages->setCurrentWidget(m_find);
 }
 
 void TfrmORVANEMasterDir::setImages(const QList<QIcon> &images)

@@ -16,6 +16,7 @@ class QTabWidget;
 namespace orv::gui {
 
 class FileListSortProxy;
+class FindReplacePage;
 class FileListView;
 class MasterListModel;
 class WorkViews;
@@ -36,6 +37,9 @@ public:
     void setHint(const QString &hint);
 
     FileListView *list() const { return m_list; }
+    FindReplacePage *findPage() const { return m_find; }
+    // Find/Replace in Files: the find page comes to the front.
+    void showFindPage();
     QAction *action(const QString &name) const { return m_actions.value(name); }
     QMenu *popup() const { return m_popup; }
 
@@ -68,6 +72,7 @@ private:
     QGroupBox *m_group;
     QTabWidget *m_pages;
     QLabel *m_noFiles;
+    FindReplacePage *m_find;
     FileListView *m_list;
     MasterListModel *m_model;
     FileListSortProxy *m_proxy;

@@ -7,6 +7,7 @@
 #include "ViewCommands.h"
 #include "WorkViews.h"
 #include "common/GuiInteraction.h"
+#include "tools/CleanUpPage.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -34,10 +35,13 @@ TfrmORVANEPrivateDir::TfrmORVANEPrivateDir(WorkViews &views, QWidget *parent) : 
     auto *general = new QMainWindow(pages);
     general->setObjectName(QStringLiteral("tabGENERAL"));
     general->setWindowFlags(Qt::Widget);
-    auto *tools = new QWidget(pages);
-    tools->setObjectName(QStringLiteral("tabTOOLS"));
+    m_tools = new CleanUpPage(views, pages);
     pages->addTab(general, QStringLiteral("Details"));
-    pages->addTab(tools, QStringLiteral("Tools"));
+    pages->addTab(m_tools, QStringLiteral("Tools"));
+    connect(pages, &QTabWidget::currentChanged, this, [this, pages](int page) {
+        if (pages->widget(page) == m_tools)
+            m_tools->applyFieldStates();
+    });
 
     m_list = new FileListView(QStringLiteral("lstPRIVATE"), general);
     m_model = new PrivateListModel(this);

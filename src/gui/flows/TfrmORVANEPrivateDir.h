@@ -13,6 +13,7 @@ class QToolButton;
 
 namespace orv::gui {
 
+class CleanUpPage;
 class FileListSortProxy;
 class FileListView;
 class PrivateListModel;
@@ -34,6 +35,7 @@ public:
     QAction *action(const QString &name) const { return m_actions.value(name); }
     QMenu *popup() const { return m_popup; }
     QToolBar *toolBar() const { return m_bar; }
+    CleanUpPage *toolsPage() const { return m_tools; }
 
     // The "*.*" button: every file instead of those matching the project's filters.
     bool anyFile() const;
@@ -58,6 +60,7 @@ private:
     FileListSortProxy *m_proxy;
     QMenu *m_popup;
     QToolBar *m_bar;
+    CleanUpPage *m_tools;
     QToolButton *m_add;
     QToolButton *m_anyFile;
     QHash<QString, QAction *> m_actions;

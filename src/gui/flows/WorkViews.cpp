@@ -75,6 +75,7 @@ WorkViews::WorkViews(TfrmORVANEMain &main) : QObject(&main), m_main(main), m_com
     connect(&main, &TfrmORVANEMain::gridLinesChanged, this, &WorkViews::applyGridLines);
     connect(main.action(QStringLiteral("topSELECTALL")), &QAction::triggered, this, &WorkViews::selectAll);
     connect(main.action(QStringLiteral("topEXPLORE")), &QAction::triggered, this, &WorkViews::explore);
+    connect(main.action(QStringLiteral("topFINDREPLACE")), &QAction::triggered, this, &WorkViews::showFindPage);
     connect(main.action(QStringLiteral("topREGEDIT")), &QAction::triggered, this, &WorkViews::registryEditor);
     connect(main.action(QStringLiteral("topSYSINFO")), &QAction::triggered, this, &WorkViews::systemInformation);
     connect(main.mdiArea(), &QMdiArea::subWindowActivated, this, &WorkViews::showSummary);
@@ -385,6 +386,14 @@ void WorkViews::selectAll()
         m_master->selectByStatus(flows::SelectBy::All);
     else if (m_private && view == m_private)
         m_private->selectAll();
+}
+
+void WorkViews::showFindPage()
+{
+    if (!m_master)
+        return;
+    m_main.mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(m_master->parentWidget()));
+    m_master->showFindPage();
 }
 
 void WorkViews::explore()

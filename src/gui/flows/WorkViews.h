@@ -81,6 +81,8 @@ public:
     // Main menu commands that act on the active view or start desktop programs.
     void selectAll();
     void explore();
+    // Find/Replace in Files (F3): the master view in front, on its find page.
+    void showFindPage();
     void registryEditor();
     void systemInformation();
 

@@ -106,7 +106,52 @@ TEST_F(ByteScan, ChunkedScanEqualsWholeFileScan)
             EXPECT_FALSE(o.error.has_value());
             EXPECT_EQ(o.count, c.count);
             EXPECT_EQ(out, replaced(c.data, c.find, "<R>", c.ignoreCase));
+            // Without a sink the file is only counted, by the faster path.
+            EXPECT_EQ(tools::scanFile(path, c.find, c.ignoreCase, {}, chunk).count, c.count);
         }
+    }
+}
+
+// Long buffers go through the scan 16 positions at a time: over random bytes from a small
+// alphabet (letters of both cases, their neighbours '@' '[' '`' '{', accented letters, zero), every
+// start position and find length agrees with a plain byte-by-byte comparison.
+TEST_F(ByteScan, LongBuffersAgreeWithByteByByteComparison)
+{
+    const QByteArray alphabet("aAbBzZ@[`{\xE1\xC1\0", 13);
+    const auto fold = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
+    const auto reference = [&](const QByteArray &d, qint64 start, const QByteArray &f, bool ignoreCase) -> qint64 {
+        for (qint64 p = start; p + f.size() <= d.size(); ++p) {
+            qint64 i = 0;
+            while (i < f.size() && (ignoreCase ? fold(d[p + i]) == fold(f[i]) : d[p + i] == f[i]))
+                ++i;
+            if (i == f.size())
+                return p;
+        }
+        return -1;
+    };
+    quint32 seed = 7;
+    const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (int round = 0; round < 200; ++round) {
+        QByteArray data(int(next() % 90), '\0');
+        for (char &c : data)
+            c = alphabet[int(next() % 4 == 0 ? next() % alphabet.size() : next() % 4)];
+        QByteArray find(int(1 + next() % 5), '\0');
+        for (char &c : find)
+            c = alphabet[int(next() % 4 == 0 ? next() % alphabet.size() : next() % 4)];
+        for (bool ignoreCase : {false, true})
+            for (qint64 start = 0; start <= data.size(); ++start) {
+                SCOPED_TRACE(::testing::Message() << "round " << round << ", start " << start << ", folded " << ignoreCase);
+                ASSERT_EQ(scanBytes(data.constData(), data.size(), start, find, ignoreCase), reference(data, start, find, ignoreCase));
+                // Counting without stopping agrees with repeated scans, and ends after the last one.
+                qint64 count = 0, end = start;
+                for (qint64 p = reference(data, start, find, ignoreCase); p >= 0; p = reference(data, p + find.size(), find, ignoreCase)) {
+                    ++count;
+                    end = p + find.size();
+                }
+                qint64 after = -1;
+                ASSERT_EQ(tools::countBytes(data.constData(), data.size(), start, find, ignoreCase, after), count);
+                ASSERT_EQ(after, end);
+            }
     }
 }
 

@@ -106,8 +106,19 @@ public:
     // Writes ADM's private copies and adds them to a category through the core.
     void addFiles(const QStringList &names, const QString &category = QStringLiteral("Source"))
     {
+        QList<QPair<QString, QByteArray>> files;
         for (const QString &n : names)
-            write(privatePath(n), "contents of " + n.toUtf8() + '\n');
+            files.append({n, "contents of " + n.toUtf8() + '\n'});
+        addFileContents(files, category);
+    }
+    // The same with the contents given.
+    void addFileContents(const QList<QPair<QString, QByteArray>> &files, const QString &category = QStringLiteral("Source"))
+    {
+        QStringList names;
+        for (const auto &[n, bytes] : files) {
+            write(privatePath(n), bytes);
+            names << n;
+        }
         auto s = session(QStringLiteral("ADM"));
         QVERIFY(s);
         auto ws = flows::Workspace::load(*s);

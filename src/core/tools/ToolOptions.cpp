@@ -1,5 +1,7 @@
 #include "ToolOptions.h"
 
+#include "SettingsText.h"
+
 #include <QSettings>
 #include <type_traits>
 
@@ -13,9 +15,14 @@ Options loadGroup(QSettings &s, const QString &group)
     Options o;
     s.beginGroup(group);
     o.visit([&](const char *key, auto &field) {
-        const QVariant v = s.value(QString::fromLatin1(key));
-        if (v.isValid())
-            field = v.template value<std::decay_t<decltype(field)>>();
+        const QString name = QString::fromLatin1(key);
+        using Field = std::decay_t<decltype(field)>;
+        if constexpr (std::is_same_v<Field, bool>)
+            field = settings_text::readBool(s, name, field);
+        else if constexpr (std::is_same_v<Field, int>)
+            field = settings_text::readInt(s, name, field);
+        else if (s.contains(name))
+            field = s.value(name).toString();
     });
     s.endGroup();
     return o;
@@ -25,7 +32,16 @@ template<class Options>
 void saveGroup(QSettings &s, const QString &group, Options o)
 {
     s.beginGroup(group);
-    o.visit([&](const char *key, const auto &field) { s.setValue(QString::fromLatin1(key), field); });
+    o.visit([&](const char *key, const auto &field) {
+        const QString name = QString::fromLatin1(key);
+        using Field = std::decay_t<decltype(field)>;
+        if constexpr (std::is_same_v<Field, bool>)
+            settings_text::writeBool(s, name, field);
+        else if constexpr (std::is_same_v<Field, int>)
+            settings_text::writeInt(s, name, field);
+        else
+            s.setValue(name, field);
+    });
     s.endGroup();
 }
 

@@ -1,33 +1,14 @@
 #include "WindowSettings.h"
 
+#include "SettingsText.h"
+
 namespace orv::tools {
 
 namespace {
 
+using namespace settings_text;
+
 constexpr int kCoordinateLimit = 32767;
-
-int readInt(QSettings &s, const QString &key, int fallback, int low, int high)
-{
-    bool ok = false;
-    const int v = s.value(key).toString().trimmed().toInt(&ok);
-    return ok && v >= low && v <= high ? v : fallback;
-}
-
-bool readBool(QSettings &s, const QString &key, bool fallback)
-{
-    const QString v = s.value(key).toString().trimmed();
-    return v == QLatin1String("1") ? true : v == QLatin1String("0") ? false : fallback;
-}
-
-void writeInt(QSettings &s, const QString &key, int v)
-{
-    s.setValue(key, QString::number(v));
-}
-
-void writeBool(QSettings &s, const QString &key, bool v)
-{
-    s.setValue(key, v ? QStringLiteral("1") : QStringLiteral("0"));
-}
 
 // Left, width, top, height: the order the values are read and written in.
 QRect readPlace(QSettings &s, const QString &group, const QRect &fallback)

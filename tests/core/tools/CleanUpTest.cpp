@@ -110,12 +110,18 @@ TEST(ToolOptions, StoredUnderTheirKeys)
     c.backupFilter = QStringLiteral("*.~*");
     c.compUnitFilter = QStringLiteral("*.dcu"); // not in use: no filter
     c.save(s);
-    EXPECT_EQ(s.value(QStringLiteral("General/FindReplaceFiles/CaseSensitive")).toBool(), true);
+    // Stored as text like every other per-user value: true/false as "1"/"0".
+    EXPECT_EQ(s.value(QStringLiteral("General/FindReplaceFiles/CaseSensitive")).toString(), QStringLiteral("1"));
+    EXPECT_EQ(s.value(QStringLiteral("General/CleanUp/CompUnitEnabled")).toString(), QStringLiteral("0"));
     EXPECT_EQ(s.value(QStringLiteral("General/FindReplaceFiles/SearchIn")).toInt(), 2);
     EXPECT_EQ(s.value(QStringLiteral("General/CleanUp/BackupFilter")).toString(), QStringLiteral("*.~*"));
     EXPECT_EQ(tools::CleanUpOptions::load(s).filters(), QStringList{QStringLiteral("*.~*")});
     s.setValue(QStringLiteral("General/FindReplaceFiles/SearchIn"), 7);
     EXPECT_EQ(tools::FindOptions::load(s).searchIn, 0);
+    s.setValue(QStringLiteral("General/FindReplaceFiles/SearchIn"), QStringLiteral("x"));
+    s.setValue(QStringLiteral("General/FindReplaceFiles/CaseSensitive"), QStringLiteral("yes"));
+    EXPECT_EQ(tools::FindOptions::load(s).searchIn, 0);
+    EXPECT_FALSE(tools::FindOptions::load(s).caseSensitive); // not a number: the default
 }
 
 } // namespace

@@ -216,6 +216,18 @@ Status Database::connect()
     return {};
 }
 
+namespace {
+
+bool isWriteStatement(const QString &sql)
+{
+    for (const char *verb : {"INSERT", "UPDATE", "DELETE"})
+        if (sql.startsWith(QLatin1String(verb), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+} // namespace
+
 bool Database::connectionAlive()
 {
     return handle().isOpen() && exec(QStringLiteral("SELECT 1")).has_value();
@@ -223,6 +235,9 @@ bool Database::connectionAlive()
 
 Result<QSqlQuery> Database::exec(const QString &sql, const QVariantList &binds)
 {
+    ++m_counts.statements;
+    if (m_txDepth == 0 && isWriteStatement(sql))
+        ++m_counts.transactions;
     QSqlQuery q(handle());
     q.setForwardOnly(true);
     if (binds.isEmpty()) { // statements without values run unprepared: the server cannot prepare DDL
@@ -273,6 +288,7 @@ Status Database::begin()
 {
     if (m_txDepth++ > 0)
         return {};
+    ++m_counts.transactions;
     auto r = exec(backend() == Backend::Sqlite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
     if (!r) {
         m_txDepth = 0;

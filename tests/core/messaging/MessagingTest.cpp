@@ -314,6 +314,38 @@ TEST_P(MessagingTest, BroadcastFlagsRowsAnotherCopyHoldsForEditing)
     EXPECT_EQ(user(QStringLiteral("CD")).TelephoneNo, QStringLiteral("555"));
 }
 
+TEST_P(MessagingTest, ATickLeavesTheFlagOfARowAnotherCopyHoldsUntilItIsReleased)
+{
+    auto other = openSession(QStringLiteral("AB"));
+    ASSERT_TRUE(other);
+    ScriptedInteraction holderUi;
+    auto held = other->lockAndEdit(user(QStringLiteral("AB")), holderUi);
+    ASSERT_TRUE(held);
+    ASSERT_TRUE(flows::broadcastRefresh(*m_session));
+    clearEvents();
+
+    ScriptedInteraction ui;
+    ui.setDefaultRetry(true); // a lock box would keep the tick waiting
+    auto blocked = pollStep(*m_ab, ui);
+    ASSERT_TRUE(blocked) << blocked.error().text.toStdString();
+    EXPECT_FALSE(blocked->refresh);
+    EXPECT_TRUE(ui.boxes().isEmpty()) << ui.boxes().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(user(QStringLiteral("AB")).Refresh);
+    EXPECT_TRUE(events(QStringLiteral("AB")).isEmpty());
+    // The holder still holds: its post goes through and keeps the flag.
+    held->row.TelephoneNo = QStringLiteral("555");
+    ASSERT_TRUE(held->post());
+    EXPECT_TRUE(user(QStringLiteral("AB")).Refresh);
+
+    EXPECT_TRUE(tick(*m_ab).refresh);
+    EXPECT_FALSE(user(QStringLiteral("AB")).Refresh);
+    EXPECT_EQ(events(QStringLiteral("AB")), QStringList{QStringLiteral("User received remote refresh message.")});
+    // The clearing tick took and gave back the lock within its own transaction.
+    auto locks = m_session->db().firstColumn(QStringLiteral("SELECT \"RowKey\" FROM \"ORVANE_ROWLOCKS\""));
+    ASSERT_TRUE(locks);
+    EXPECT_TRUE(locks->isEmpty()) << locks->join(QLatin1Char(',')).toStdString();
+}
+
 TEST_P(MessagingTest, ATickThatLosesTheSharedTablesFailsOnceAndTheNextRecovers)
 {
     send(*m_session, QStringLiteral("AB"), QStringLiteral("after the outage"));

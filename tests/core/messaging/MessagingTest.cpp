@@ -61,6 +61,26 @@ protected:
         auto r = sendText(from, to, text, made, quiet);
         ASSERT_TRUE(r) << r.error().text.toStdString();
     }
+    // A second copy of a user holding its own USERS row for editing while everyone is told to refresh.
+    struct HeldUser
+    {
+        std::unique_ptr<Session> copy;
+        std::optional<db::Edit<db::UserRow>> edit;
+        explicit operator bool() const { return edit.has_value(); }
+        db::Edit<db::UserRow> *operator->() { return &*edit; }
+    };
+    HeldUser holdWhileBroadcast(const QString &inits)
+    {
+        HeldUser held;
+        held.copy = openSession(inits);
+        if (!held.copy)
+            return held;
+        ScriptedInteraction quiet;
+        if (auto edit = held.copy->lockAndEdit(user(inits), quiet))
+            held.edit.emplace(std::move(*edit));
+        EXPECT_TRUE(flows::broadcastRefresh(*m_session));
+        return held;
+    }
     PollStep tick(Session &s)
     {
         ScriptedInteraction quiet;
@@ -299,12 +319,8 @@ TEST_P(MessagingTest, RefreshFlagIsClearedOnlyWithAutoRefresh)
 
 TEST_P(MessagingTest, BroadcastFlagsRowsAnotherCopyHoldsForEditing)
 {
-    auto cd = openSession(QStringLiteral("CD"));
-    ASSERT_TRUE(cd);
-    ScriptedInteraction quiet;
-    auto held = cd->lockAndEdit(user(QStringLiteral("CD")), quiet);
+    HeldUser held = holdWhileBroadcast(QStringLiteral("CD"));
     ASSERT_TRUE(held);
-    ASSERT_TRUE(flows::broadcastRefresh(*m_session));
     for (const QString &inits : {QStringLiteral("AB"), QStringLiteral("CD"), QStringLiteral("NM")})
         EXPECT_TRUE(user(inits).Refresh) << inits.toStdString();
     // The holder's post of another field keeps the flag.
@@ -316,12 +332,8 @@ TEST_P(MessagingTest, BroadcastFlagsRowsAnotherCopyHoldsForEditing)
 
 TEST_P(MessagingTest, ATickLeavesTheFlagOfARowAnotherCopyHoldsUntilItIsReleased)
 {
-    auto other = openSession(QStringLiteral("AB"));
-    ASSERT_TRUE(other);
-    ScriptedInteraction holderUi;
-    auto held = other->lockAndEdit(user(QStringLiteral("AB")), holderUi);
+    HeldUser held = holdWhileBroadcast(QStringLiteral("AB"));
     ASSERT_TRUE(held);
-    ASSERT_TRUE(flows::broadcastRefresh(*m_session));
     clearEvents();
 
     ScriptedInteraction ui;

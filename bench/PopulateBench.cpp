@@ -1,4 +1,4 @@
-// Fills the user's active project with COUNT text files: a private copy carrying the current
+// Fills the user's active project with COUNT text files (with BYTES of filler each, default 160): a private copy carrying the current
 // stamp and a master copy of each, and their rows in one transaction. Setting up only: the flows
 // themselves are what the benchmark measures.
 
@@ -36,8 +36,8 @@ QByteArray storedForm(QByteArray plain)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: orvane-bench-populate DATABASE USER COUNT\n");
+    if (argc != 4 && argc != 5) {
+        std::fprintf(stderr, "usage: orvane-bench-populate DATABASE USER COUNT [BYTES]\n");
         return 2;
     }
     auto session = orv::Session::open(QString::fromLocal8Bit(argv[1]));
@@ -51,13 +51,14 @@ int main(int argc, char **argv)
         return 1;
     }
     const int count = QByteArray(argv[3]).toInt();
+    const int body = argc == 5 ? QByteArray(argv[4]).toInt() : 160; // bytes of filler in each file
     const QDate today = QDate::currentDate();
     const QTime now = QTime::currentTime();
     orv::db::Transaction tx(ws->db());
     orv::db::Table<orv::db::FileRow> files(ws->db());
     for (int i = 0; i < count; ++i) {
         const QString name = QStringLiteral("f%1.c").arg(i, 5, 10, QLatin1Char('0'));
-        const QByteArray plain = "/* file " + QByteArray::number(i) + " */\n" + QByteArray(160, 'x') + "\nint f" + QByteArray::number(i) + ";\n";
+        const QByteArray plain = "/* file " + QByteArray::number(i) + " */\n" + QByteArray(body, 'x') + "\nint f" + QByteArray::number(i) + ";\n";
         const QString privatePath = QDir(ws->localDir).filePath(name);
         if (!writeBytes(privatePath, plain) || !writeBytes(QDir(ws->project.MasterDir).filePath(name), storedForm(plain))) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(name));

@@ -8,6 +8,9 @@
 # ORVANE_BENCH_MIB       size of the transfer file in MiB (default 512)
 # ORVANE_BENCH_FILES     files of the status project (default 10000)
 # ORVANE_BENCH_CHECKIN   files of the check-in batch (default 1000)
+# ORVANE_BENCH_CHECKOUT  files of the smaller check-out batch (default 100)
+#
+# The svn ratios need Debian's subversion package; without it they are left out.
 # ORVANE_BENCH_RUNS      runs whose median is taken (default 5)
 set -euo pipefail
 
@@ -16,21 +19,32 @@ build=${ORVANE_BENCH_BUILD:-$src/build-bench}
 mib=${ORVANE_BENCH_MIB:-512}
 nstatus=${ORVANE_BENCH_FILES:-10000}
 ncheckin=${ORVANE_BENCH_CHECKIN:-1000}
+ncheckout=${ORVANE_BENCH_CHECKOUT:-100}
 runs=${ORVANE_BENCH_RUNS:-5}
 
 echo "building release binaries in $build ..."
+echo "machine: $(nproc) cores; peers and Orvane measured in this one run, on the same files"
 cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release -DORVANE_BUILD_GUI=OFF > /dev/null
-cmake --build "$build" -j"${ORVANE_BENCH_JOBS:-2}" --target orvane-cli orvane-bench-transfer orvane-bench-populate > /dev/null
+cmake --build "$build" -j"${ORVANE_BENCH_JOBS:-2}" --target orvane-cli orvane-bench-transfer orvane-bench-populate orvane-bench-flows > /dev/null
 cli=$build/src/cli/orvane-cli
 transfer=$build/bench/orvane-bench-transfer
 populate=$build/bench/orvane-bench-populate
+flowbench=$build/bench/orvane-bench-flows
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/orvane-bench.XXXXXX")
 trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME=$work/config ORVANE_PASSWORD= ORVANE_USER=ADM
 export GIT_AUTHOR_NAME=bench GIT_AUTHOR_EMAIL=bench@example.org GIT_COMMITTER_NAME=bench GIT_COMMITTER_EMAIL=bench@example.org
 
+have_svn=$(command -v svn || true)
 now() { date +%s%N; }
+# Wall-clock seconds of running the command once.
+timed() {
+    local start
+    start=$(now)
+    "$@" > /dev/null
+    awk -v n=$(($(now) - start)) 'BEGIN { printf "%.4f", n / 1e9 }'
+}
 # Median wall-clock seconds of running the command $runs times.
 median() {
     local times=() start
@@ -43,20 +57,27 @@ median() {
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
-# A database with one project whose private directory holds $2 files under control.
+# A database with one project whose private directory holds $2 files under control ($3 bytes of
+# filler each, default 160), the same tree committed to git, and, with subversion, imported into
+# a file:// repository whose working copy is $work/$1/svn.
 project() {
-    local name=$1 count=$2
+    local name=$1 count=$2 bytes=${3:-160}
     export ORVANE_DATABASE=$work/$name/db
     mkdir -p "$work/$name/db" "$work/$name/master" "$work/$name/private"
     "$cli" setup "$ORVANE_DATABASE" > /dev/null
     "$cli" --yes projects add Bench --master "$work/$name/master" --client bench --filter '*.c' > /dev/null
     "$cli" use Bench --private "$work/$name/private" > /dev/null
-    "$populate" "$ORVANE_DATABASE" ADM "$count"
+    "$populate" "$ORVANE_DATABASE" ADM "$count" "$bytes"
     # The same tree, committed, for git.
     cp -r "$work/$name/private" "$work/$name/git"
     git -C "$work/$name/git" init -q
     git -C "$work/$name/git" add -A
     git -C "$work/$name/git" commit -q -m init
+    if [ -n "$have_svn" ]; then
+        svnadmin create "$work/$name/svnrepo"
+        svn import -q "$work/$name/private" "file://$work/$name/svnrepo/trunk" -m init
+        svn checkout -q "file://$work/$name/svnrepo/trunk" "$work/$name/svn"
+    fi
     sync # the set-up's writes are on disk before anything is timed
 }
 
@@ -110,22 +131,65 @@ echo "orvane-cli status: ${t_orv}s   git status: ${t_git}s"
 echo "ratio: $(ratio "$t_orv" "$t_git") (bar: 1.0)"
 
 echo
-echo "== checking in $ncheckin changed files in one batch against git add -A && git commit"
-project checkin "$ncheckin"
-mapfile -t names < <(cd "$work/checkin/private" && ls)
-"$cli" checkout "${names[@]}" > /dev/null
-for f in "${names[@]}"; do
-    echo "changed" >> "$work/checkin/private/$f"
-    echo "changed" >> "$work/checkin/git/$f"
+echo "== statements and write transactions per file of the core's batch flows ($ncheckin files, in process)"
+project flows "$ncheckin"
+while read -r what files seconds statements transactions; do
+    echo "$what of $files files: ${seconds}s   per file: $statements statements, $transactions write transactions"
+done < <("$flowbench" "$ORVANE_DATABASE" ADM "$ncheckin")
+
+# Orvane's time against a peer's: the line and its ratio with the bar.
+versus() { # label orvane-seconds peer-label peer-seconds bar
+    echo "$1: ${2}s   $3: ${4}s   ratio: $(ratio "$2" "$4") (bar: $5)"
+}
+
+for count in "$ncheckout" "$ncheckin"; do
+    echo
+    echo "== checking out $count files against svn lock of the same files"
+    project "co$count" "$count"
+    mapfile -t names < <(cd "$work/co$count/private" && ls)
+    t_orv=$(timed "$cli" checkout "${names[@]}")
+    if [ -n "$have_svn" ]; then
+        t_svn=$(cd "$work/co$count/svn" && timed svn lock -q "${names[@]}")
+        versus "orvane-cli checkout" "$t_orv" "svn lock" "$t_svn" 1.0
+    else
+        echo "orvane-cli checkout: ${t_orv}s   (svn not installed)"
+    fi
 done
-start=$(now)
-"$cli" checkin "${names[@]}" > /dev/null
-t_orv=$(awk -v n=$(($(now) - start)) 'BEGIN { printf "%.4f", n / 1e9 }')
-start=$(now)
-(cd "$work/checkin/git" && git add -A && git commit -q -m change)
-t_git=$(awk -v n=$(($(now) - start)) 'BEGIN { printf "%.4f", n / 1e9 }')
-echo "orvane-cli checkin: ${t_orv}s ($(awk -v t="$t_orv" -v n="$ncheckin" 'BEGIN { printf "%.2f", t * 1000 / n }') ms per file)   git add + commit: ${t_git}s"
-echo "ratio: $(ratio "$t_orv" "$t_git") (no bar yet)"
+
+echo
+echo "== checking in the $ncheckin changed files against svn commit and git add -A && git commit"
+# The co$ncheckin project's files are checked out (and locked in svn) from the step above.
+names=()
+mapfile -t names < <(cd "$work/co$ncheckin/private" && ls)
+for f in "${names[@]}"; do
+    for tree in private git svn; do
+        [ -d "$work/co$ncheckin/$tree" ] && echo "changed" >> "$work/co$ncheckin/$tree/$f"
+    done
+done
+t_orv=$(timed "$cli" checkin "${names[@]}")
+t_git=$(cd "$work/co$ncheckin/git" && timed sh -c 'git add -A && git commit -q -m change')
+echo "orvane-cli checkin: ${t_orv}s ($(awk -v t="$t_orv" -v n="$ncheckin" 'BEGIN { printf "%.2f", t * 1000 / n }') ms per file)"
+versus "orvane-cli checkin" "$t_orv" "git add + commit" "$t_git" 3.0
+if [ -n "$have_svn" ]; then
+    t_svn=$(cd "$work/co$ncheckin/svn" && timed svn commit -q -m change)
+    versus "orvane-cli checkin" "$t_orv" "svn commit" "$t_svn" 1.0
+fi
+
+echo
+echo "== one 10 KiB file checked out and checked in, each a whole process, against svn lock and svn commit"
+project one 1 10240
+t_orvout=$(timed "$cli" checkout f00000.c)
+echo "changed" >> "$work/one/private/f00000.c"
+t_orvin=$(timed "$cli" checkin f00000.c)
+if [ -n "$have_svn" ]; then
+    t_svnout=$(cd "$work/one/svn" && timed svn lock -q f00000.c)
+    echo "changed" >> "$work/one/svn/f00000.c"
+    t_svnin=$(cd "$work/one/svn" && timed svn commit -q -m change)
+    versus "orvane-cli checkout" "$t_orvout" "svn lock" "$t_svnout" 1.0
+    versus "orvane-cli checkin" "$t_orvin" "svn commit" "$t_svnin" 1.0
+else
+    echo "orvane-cli checkout: ${t_orvout}s   checkin: ${t_orvin}s   (svn not installed)"
+fi
 
 echo
 echo "== the desktop program's master list refresh on $nstatus files, to the list shown, against the core's status computation alone"

@@ -8,6 +8,10 @@
 #include <QSqlError>
 #include <QUrl>
 #include <QUrlQuery>
+#include <QRandomGenerator>
+
+#include <sqlite3.h>
+#include <unistd.h>
 
 namespace orv::db {
 
@@ -196,6 +200,31 @@ Result<std::unique_ptr<Database>> Database::open(const ConnectionSpec &spec, Ope
     return db;
 }
 
+namespace {
+
+// The engine's own busy wait backs off to sleeps of 100 ms, so among many copies writing one file
+// a waiting copy misses the short gaps between the others' commits and can wait for seconds. This
+// one waits in short steps of random length (so that waiters do not wake together), for about
+// the same 10 seconds in all.
+int shortBusyWait(void *, int attempt)
+{
+    constexpr int kMinMicros = 200, kMaxMicros = 1200, kGiveUpAfter = 10'000'000 / ((kMinMicros + kMaxMicros) / 2);
+    if (attempt >= kGiveUpAfter)
+        return 0;
+    ::usleep(static_cast<useconds_t>(QRandomGenerator::global()->bounded(kMinMicros, kMaxMicros)));
+    return 1;
+}
+
+void useShortBusyWait(const QSqlDatabase &h)
+{
+    const QVariant v = h.driver()->handle();
+    if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
+        if (sqlite3 *engine = *static_cast<sqlite3 *const *>(v.constData()))
+            sqlite3_busy_handler(engine, shortBusyWait, nullptr);
+}
+
+} // namespace
+
 // Opens the connection and prepares it for use; also used to reconnect after a lost connection.
 Status Database::connect()
 {
@@ -204,6 +233,7 @@ Status Database::connect()
         return fail(QStringLiteral("Unable to open the database '%1':\n%2")
                         .arg(m_spec.displayName(), h.lastError().text().trimmed()));
     if (m_spec.backend == Backend::Sqlite) {
+        useShortBusyWait(h);
         // Probe the file before anything writes to it: a file that is no database stays untouched.
         if (auto probe = exec(QStringLiteral("SELECT count(*) FROM sqlite_master")); !probe)
             return fail(QStringLiteral("The database file '%1' cannot be used:\n%2")
@@ -216,6 +246,18 @@ Status Database::connect()
     return {};
 }
 
+namespace {
+
+bool isWriteStatement(const QString &sql)
+{
+    for (const char *verb : {"INSERT", "UPDATE", "DELETE"})
+        if (sql.startsWith(QLatin1String(verb), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+} // namespace
+
 bool Database::connectionAlive()
 {
     return handle().isOpen() && exec(QStringLiteral("SELECT 1")).has_value();
@@ -223,6 +265,9 @@ bool Database::connectionAlive()
 
 Result<QSqlQuery> Database::exec(const QString &sql, const QVariantList &binds)
 {
+    ++m_counts.statements;
+    if (m_txDepth == 0 && isWriteStatement(sql))
+        ++m_counts.transactions;
     QSqlQuery q(handle());
     q.setForwardOnly(true);
     if (binds.isEmpty()) { // statements without values run unprepared: the server cannot prepare DDL
@@ -273,6 +318,7 @@ Status Database::begin()
 {
     if (m_txDepth++ > 0)
         return {};
+    ++m_counts.transactions;
     auto r = exec(backend() == Backend::Sqlite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
     if (!r) {
         m_txDepth = 0;

@@ -82,6 +82,16 @@ public:
     // is open. For what must not be undone by a rollback (releasing a row lock).
     void afterTransaction(std::function<void()> step);
 
+    // What this connection has run, for the benchmarks: statements sent (on a shared drive each is
+    // a round trip), and write transactions (each a disk sync): outermost ones begun, and writing
+    // statements run outside any.
+    struct Counts
+    {
+        qint64 statements = 0;
+        qint64 transactions = 0;
+    };
+    const Counts &counts() const { return m_counts; }
+
     // Test seam: the next outermost commit loses its connection, after (Committed) or before
     // (RolledBack) the server decided, and reports kCommitUncertain.
     enum class CommitLoss { None, Committed, RolledBack };
@@ -103,6 +113,7 @@ private:
     int m_txDepth = 0;
     QList<std::function<void()>> m_afterTransaction;
     CommitLoss m_commitLoss = CommitLoss::None;
+    Counts m_counts;
 };
 
 // Rolls back unless committed.

@@ -59,12 +59,8 @@ public:
     // Takes the lock of row's key without reading the row, which need not exist (yet).
     static Result<RowLock> lockKeyOf(SessionRegistry &session, const Row &row, Interaction &ui)
     {
-        const TableAccess access(session.database(), QString::fromLatin1(Row::table));
-        QVariantList key;
-        const auto values = Table<Row>::values(row);
-        for (int f : access.def().primary.fields)
-            key << values.at(f);
-        return RowLock::take(session, access.def().name, key, ui);
+        const Table<Row> table(session.database());
+        return RowLock::take(session, table.access().def().name, table.keyValues(row), ui);
     }
 
 private:

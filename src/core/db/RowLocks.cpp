@@ -27,6 +27,8 @@ namespace {
 
 constexpr int kDefaultStaleSeconds = 30;
 
+Status deleteLockRow(Database &db, const QString &table, const QString &key, const QString &sessionId);
+
 Status registerSession(Database &db, const QString &id, const QString &userInits)
 {
     const QString now = db.nowEpochSql();
@@ -183,11 +185,13 @@ void RowLock::release()
 {
     if (!m_registry)
         return;
+    if (LockBatch *batch = m_registry->m_batch) {
+        batch->m_kept.append({m_table, m_key});
+        m_registry = nullptr;
+        return;
+    }
     Database &db = m_registry->database();
-    db.afterTransaction([&db, table = m_table, key = m_key, id = m_registry->id()] {
-        db.exec(QStringLiteral("DELETE FROM \"ORVANE_ROWLOCKS\" WHERE \"TableName\" = ? AND \"RowKey\" = ? AND \"SessionId\" = ?"),
-                {table, key, id});
-    });
+    db.afterTransaction([&db, table = m_table, key = m_key, id = m_registry->id()] { (void)deleteLockRow(db, table, key, id); });
     m_registry = nullptr;
 }
 
@@ -300,6 +304,26 @@ Status sweepSession(Database &db, const QString &sessionId)
     return tx.commit();
 }
 
+// Inserts a lock row unless the row is held already (false then). A conflict is no error here, so
+// the server does not abort the caller's transaction.
+Result<bool> insertLockRow(Database &db, const QString &table, const QString &key, const QString &sessionId)
+{
+    auto r = db.exec(QStringLiteral("INSERT INTO \"ORVANE_ROWLOCKS\" (\"TableName\", \"RowKey\", \"SessionId\", \"Taken\")"
+                                    " VALUES (?, ?, ?, %1) ON CONFLICT DO NOTHING")
+                         .arg(db.nowEpochSql()),
+                     {table, key, sessionId});
+    if (!r)
+        return fail(r.error());
+    return r->numRowsAffected() == 1;
+}
+
+Status deleteLockRow(Database &db, const QString &table, const QString &key, const QString &sessionId)
+{
+    return db.exec(QStringLiteral("DELETE FROM \"ORVANE_ROWLOCKS\" WHERE \"TableName\" = ? AND \"RowKey\" = ? AND \"SessionId\" = ?"),
+                   {table, key, sessionId})
+        .map([](auto &&) {});
+}
+
 Result<QString> lockHolder(Database &db, const QString &table, const QString &key)
 {
     auto q = db.exec(QStringLiteral("SELECT \"SessionId\" FROM \"ORVANE_ROWLOCKS\" WHERE \"TableName\" = ? AND \"RowKey\" = ?"), {table, key});
@@ -340,6 +364,8 @@ Result<RowLock> RowLock::tryTake(SessionRegistry &session, const QString &table,
     const QString k = keyText(key);
     const QString insert = QStringLiteral("INSERT INTO \"ORVANE_ROWLOCKS\" (\"TableName\", \"RowKey\", \"SessionId\", \"Taken\") VALUES (?, ?, ?, %1)")
                                .arg(db.nowEpochSql());
+    if (session.m_batch && session.m_batch->handOver(table, k))
+        return RowLock(&session, table, k);
     for (int attempt = 0; attempt < 2; ++attempt) {
         auto r = db.exec(insert, {table, k, session.id()});
         if (r)
@@ -348,17 +374,48 @@ Result<RowLock> RowLock::tryTake(SessionRegistry &session, const QString &table,
             return fail(r.error());
         if (attempt > 0)
             break;
-        // A holder that stopped beating loses its locks.
-        auto holder = lockHolder(db, table, k);
-        if (!holder)
-            return fail(holder.error());
-        if (!holder->isEmpty() && *holder != session.id())
-            ORV_TRY(sweepSession(db, *holder));
+        ORV_TRY(sweepHolder(session, table, key)); // a holder that stopped beating loses its locks
     }
     auto holder = holderText(db, table, k);
     if (!holder)
         return fail(holder.error());
     return fail(*holder, kLockHeld);
+}
+
+Result<RowLock> RowLock::takeInTransaction(SessionRegistry &session, const QString &table, const QVariantList &key)
+{
+    Database &db = session.database();
+    const QString k = keyText(key);
+    if (session.m_batch && session.m_batch->handOver(table, k))
+        return RowLock(&session, table, k);
+    auto inserted = insertLockRow(db, table, k, session.id());
+    if (!inserted)
+        return fail(inserted.error());
+    if (*inserted)
+        return RowLock(&session, table, k);
+    auto holder = holderText(db, table, k);
+    if (!holder)
+        return fail(holder.error());
+    return fail(*holder, kLockHeld);
+}
+
+Status RowLock::releaseInTransaction()
+{
+    if (!m_registry)
+        return {};
+    const Status done = deleteLockRow(m_registry->database(), m_table, m_key, m_registry->id());
+    m_registry = nullptr;
+    return done;
+}
+
+Status RowLock::sweepHolder(SessionRegistry &session, const QString &table, const QVariantList &key)
+{
+    auto holder = lockHolder(session.database(), table, keyText(key));
+    if (!holder)
+        return fail(holder.error());
+    if (holder->isEmpty() || *holder == session.id())
+        return {};
+    return sweepSession(session.database(), *holder);
 }
 
 Result<RowLock> RowLock::take(SessionRegistry &session, const QString &table, const QVariantList &key, Interaction &ui)
@@ -372,6 +429,65 @@ Result<RowLock> RowLock::take(SessionRegistry &session, const QString &table, co
         if (!ui.retry(lockRetryText()))
             return fail(lockRetryText() + QStringLiteral("\n\n") + lock.error().text);
     }
+}
+
+LockBatch::LockBatch(SessionRegistry &session)
+    : m_session(session)
+    , m_active(session.m_batch == nullptr)
+{
+    if (m_active)
+        session.m_batch = this;
+}
+
+LockBatch::~LockBatch()
+{
+    if (!m_active)
+        return;
+    if (auto released = releaseAll(); !released)
+        qWarning("Row locks of a batch stay until the session ends: %s", qUtf8Printable(released.error().text));
+    m_session.m_batch = nullptr;
+}
+
+Status LockBatch::takeFree(const QString &table, const QList<QVariantList> &keys)
+{
+    if (!m_active || keys.isEmpty())
+        return {};
+    Database &db = m_session.database();
+    const qsizetype before = m_kept.size();
+    const Status taken = [&]() -> Status {
+        Transaction tx(db);
+        ORV_TRY(tx.started());
+        for (const auto &key : keys) {
+            const QString k = keyText(key);
+            auto inserted = insertLockRow(db, table, k, m_session.id());
+            if (!inserted)
+                return fail(inserted.error());
+            if (*inserted)
+                m_kept.append({table, k});
+        }
+        return tx.commit();
+    }();
+    if (!taken)
+        m_kept.resize(before); // nothing of this call was stored
+    return taken;
+}
+
+bool LockBatch::handOver(const QString &table, const QString &key)
+{
+    return m_kept.removeOne(QPair<QString, QString>(table, key));
+}
+
+Status LockBatch::releaseAll()
+{
+    if (m_kept.isEmpty())
+        return {};
+    Database &db = m_session.database();
+    const auto kept = std::exchange(m_kept, {});
+    Transaction tx(db);
+    ORV_TRY(tx.started());
+    for (const auto &[table, key] : kept)
+        ORV_TRY(deleteLockRow(db, table, key, m_session.id()));
+    return tx.commit();
 }
 
 } // namespace orv::db

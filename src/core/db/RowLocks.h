@@ -9,6 +9,7 @@
 namespace orv::db {
 
 class SessionRegistry;
+class LockBatch;
 
 // One running copy (desktop or command line) known to the shared data location. A thread of its
 // own counts beats on the session row; the locks of a session whose count stopped are taken over.
@@ -33,11 +34,14 @@ public:
     static Result<QStringList> liveSessionUsers(Database &db, const QString &exceptSession = {});
 
 private:
+    friend class LockBatch;
+    friend class RowLock;
     SessionRegistry(Database &db, QString id);
     struct Beat;
     Database &m_db;
     QString m_id;
     std::unique_ptr<Beat> m_beat;
+    LockBatch *m_batch = nullptr;
 };
 
 // A taken row lock; released by release() or on destruction.
@@ -61,12 +65,47 @@ public:
     // The retry rule: while the row is held, show the lock box; ends when the lock is taken
     // or the interaction gives up (then the error names the holder).
     static Result<RowLock> take(SessionRegistry &session, const QString &table, const QVariantList &key, Interaction &ui);
+    // Takes the lock as one more statement of the caller's open transaction: no wait, no sweep of
+    // the holder, and a held row (kLockHeld) leaves the transaction usable. Pair it with
+    // releaseInTransaction() so that taking and releasing commit together with the change.
+    static Result<RowLock> takeInTransaction(SessionRegistry &session, const QString &table, const QVariantList &key);
+    // Deletes the lock row within the open transaction: it goes with the commit, and a rollback
+    // undoes the taking as well.
+    Status releaseInTransaction();
+    // Drops the locks of the holder of a row when its copy stopped beating (a dead copy's lock).
+    static Status sweepHolder(SessionRegistry &session, const QString &table, const QVariantList &key);
 
 private:
     RowLock(SessionRegistry *r, QString table, QString key) : m_registry(r), m_table(std::move(table)), m_key(std::move(key)) {}
     SessionRegistry *m_registry = nullptr;
     QString m_table;
     QString m_key;
+};
+
+// A batch of row locks of one session: taken together where they are free, in one transaction,
+// and dropped together in one transaction when the batch ends. While it lasts, a lock of the
+// session that is released is kept back for the batch instead, and taking one the batch holds
+// hands it over without a statement. Batches do not nest; one made inside another does nothing.
+class LockBatch
+{
+public:
+    explicit LockBatch(SessionRegistry &session);
+    ~LockBatch(); // drops every lock kept back
+    LockBatch(const LockBatch &) = delete;
+    LockBatch &operator=(const LockBatch &) = delete;
+
+    // Takes the locks of the keys that are free; those another session holds are left for the
+    // caller to take one by one (with its lock box).
+    Status takeFree(const QString &table, const QList<QVariantList> &keys);
+    // Drops every lock kept back so far, in one transaction.
+    Status releaseAll();
+
+private:
+    friend class RowLock;
+    bool handOver(const QString &table, const QString &key); // true when it held the lock
+    SessionRegistry &m_session;
+    bool m_active = false;
+    QList<QPair<QString, QString>> m_kept; // table, key
 };
 
 // The text of the lock box.

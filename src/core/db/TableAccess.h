@@ -111,6 +111,15 @@ public:
     Result<int> updateWhere(const Where &w, const QList<QPair<QString, QVariant>> &sets) const { return m_access.updateWhere(w, sets); }
     Result<int> remove(const Where &w) const { return m_access.remove(w); }
     Where keyOf(const Row &r) const { return m_access.keyOf(values(r)); }
+    // The values of a row's primary key fields, in key order: the key of its row lock.
+    QVariantList keyValues(const Row &r) const
+    {
+        const QVariantList all = values(r);
+        QVariantList key;
+        for (int f : m_access.def().primary.fields)
+            key << all.at(f);
+        return key;
+    }
     const TableAccess &access() const { return m_access; }
 
 private:

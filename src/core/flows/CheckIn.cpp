@@ -44,16 +44,15 @@ FileResult checkInUnchanged(const Workspace &ws, db::Edit<db::FileRow> &edit, co
     (void)archive::makeReadOnly(privatePath);
     edit.row.VersionB = 0;
     stampCheckIn(edit.row, QDateTime::currentDateTime(), QFileInfo(privatePath).size());
-    if (auto posted = edit.post(); !posted) {
+    if (auto posted = ws.postWithEvent(edit, QStringLiteral("Checked in file '%1' (not changed).").arg(fileName), false); !posted) {
         ui.error(posted.error().text);
         return FileResult::Skipped;
     }
-    ws.log(QStringLiteral("Checked in file '%1' (not changed).").arg(fileName), false);
     return FileResult::Unchanged;
 }
 
-// Stores the new version's row, and the archived version's row when one is kept, in one
-// transaction that also gives the uploaded copy its staged name. The lock stays held; the caller
+// Stores the new version's row, the archived version's row when one is kept, and the events of
+// the check-in, in one transaction that also gives the uploaded copy its staged name. The lock stays held; the caller
 // releases it. When the outcome of the commit stays unknown, every file is kept.
 Status storeNewVersion(const Workspace &ws, db::Edit<db::FileRow> &edit, archive::StagedMasterCopy &staged, bool archiveOld,
                        std::optional<db::VersionRow> &archived)
@@ -73,6 +72,9 @@ Status storeNewVersion(const Workspace &ws, db::Edit<db::FileRow> &edit, archive
     if (!*updated)
         return fail(QStringLiteral("The record no longer exists; another user may have removed it."));
     ORV_TRY(staged.claim());
+    const QString &fileName = edit.row.Filename;
+    ws.log(QStringLiteral("Checked in file '%1' (changed; new version %2).").arg(fileName, db::formatVerNo(edit.row.VerNo)), true);
+    ws.log(QStringLiteral("Uploaded file '%1' to server.").arg(fileName), false);
     if (auto committed = ws.commitFileRow(tx, edit.row); !committed) {
         if (committed.error().code == db::kCommitUncertain) {
             staged.rowStored();
@@ -121,8 +123,6 @@ FileResult checkInChanged(const Workspace &ws, db::Edit<db::FileRow> &edit, cons
     if (commented)
         (void)commented->commit(ui, ws.events()); // reports its own failure
 
-    ws.log(QStringLiteral("Checked in file '%1' (changed; new version %2).").arg(fileName, db::formatVerNo(newVer)), true);
-    ws.log(QStringLiteral("Uploaded file '%1' to server.").arg(fileName), false);
     if (ws.user.MakeReadOnly)
         (void)archive::makeReadOnly(privatePath);
     if (ws.project.VControl)
@@ -167,7 +167,7 @@ FileResult checkInFile(const Workspace &ws, const QString &fileName, Interaction
 BatchResult checkInFiles(const Workspace &ws, const QStringList &fileNames, Interaction &ui)
 {
     BatchResult result;
-    runBatch(ws, fileNames, QStringLiteral("Updating Archive ..."), ui, result, [&](const QString &name) { return checkInFile(ws, name, ui); });
+    runLockingBatch(ws, fileNames, QStringLiteral("Updating Archive ..."), ui, result, [&](const QString &name) { return checkInFile(ws, name, ui); });
     return result;
 }
 

@@ -57,18 +57,17 @@ FileResult checkOutFile(const Workspace &ws, const QString &fileName, Interactio
     edit->row.LastEdit = ws.currentUser();
     edit->row.VersionA = archive::getVersion(privatePath);
     edit->row.VersionB = before;
-    if (auto posted = edit->post(); !posted) {
+    if (auto posted = ws.postWithEvent(*edit, QStringLiteral("Checked out file '%1'.").arg(fileName), false); !posted) {
         ui.error(posted.error().text);
         return FileResult::Skipped;
     }
-    ws.log(QStringLiteral("Checked out file '%1'.").arg(fileName), false);
     return FileResult::Done;
 }
 
 BatchResult checkOutFiles(const Workspace &ws, const QStringList &fileNames, Interaction &ui)
 {
     BatchResult result;
-    runBatch(ws, fileNames, QStringLiteral("Updating Archive ..."), ui, result, [&](const QString &name) { return checkOutFile(ws, name, ui); });
+    runLockingBatch(ws, fileNames, QStringLiteral("Updating Archive ..."), ui, result, [&](const QString &name) { return checkOutFile(ws, name, ui); });
     return result;
 }
 

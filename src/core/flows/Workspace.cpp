@@ -119,6 +119,15 @@ std::optional<db::Edit<db::FileRow>> Workspace::lockForFlow(const db::FileRow &r
     return std::move(*edit);
 }
 
+Status Workspace::postWithEvent(db::Edit<db::FileRow> &edit, const QString &event, bool important) const
+{
+    db::Transaction tx(db());
+    ORV_TRY(tx.started());
+    ORV_TRY(edit.post());
+    log(event, important);
+    return tx.commit();
+}
+
 std::optional<db::RowLock> Workspace::lockName(const QString &fileName, Interaction &ui) const
 {
     auto lock = [&]() -> Result<db::RowLock> {
@@ -189,8 +198,10 @@ void BatchResult::add(const QString &fileName, FileResult r)
     }
 }
 
-void runBatch(const Workspace &ws, const QStringList &fileNames, const QString &statusText, Interaction &ui,
-              BatchResult &result, const std::function<FileResult(const QString &)> &perFile)
+namespace {
+
+void runFiles(const QStringList &fileNames, const QString &statusText, Interaction &ui, BatchResult &result,
+              const std::function<FileResult(const QString &)> &perFile)
 {
     ui.status(statusText);
     for (qsizetype i = 0; i < fileNames.size(); ++i) {
@@ -199,8 +210,48 @@ void runBatch(const Workspace &ws, const QStringList &fileNames, const QString &
         result.add(fileNames.at(i), perFile(fileNames.at(i)));
     }
     ui.progress(fileNames.size(), fileNames.size());
+}
+
+void tellOthers(const Workspace &ws, Interaction &ui)
+{
     if (auto told = broadcastRefresh(*ws.session); !told)
         ui.error(told.error().text);
+}
+
+} // namespace
+
+void runBatch(const Workspace &ws, const QStringList &fileNames, const QString &statusText, Interaction &ui,
+              BatchResult &result, const std::function<FileResult(const QString &)> &perFile)
+{
+    runFiles(fileNames, statusText, ui, result, perFile);
+    tellOthers(ws, ui);
+}
+
+void runLockingBatch(const Workspace &ws, const QStringList &fileNames, const QString &statusText, Interaction &ui,
+                     BatchResult &result, const std::function<FileResult(const QString &)> &perFile)
+{
+    {
+        std::optional<db::LockBatch> locks;
+        // Without the batch each file takes its own lock as it comes, so a failure here only costs time.
+        if (auto registry = ws.session->registry()) {
+            locks.emplace(**registry);
+            const db::Table<db::FileRow> files(ws.db());
+            db::FileRow row;
+            row.ProjCode = ws.project.Code;
+            QList<QVariantList> keys;
+            keys.reserve(fileNames.size());
+            for (const QString &name : fileNames) {
+                row.Filename = name;
+                keys << files.keyValues(row);
+            }
+            (void)locks->takeFree(files.access().def().name, keys);
+        }
+        runFiles(fileNames, statusText, ui, result, perFile);
+        if (locks)
+            if (auto released = locks->releaseAll(); !released)
+                ui.error(released.error().text);
+    }
+    tellOthers(ws, ui);
 }
 
 } // namespace orv::flows

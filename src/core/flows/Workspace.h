@@ -53,6 +53,9 @@ struct Workspace
     // The row of a file for a flow; a missing row (its text followed by skipNote) or a failed read
     // gets its box and none.
     std::optional<db::FileRow> fileForFlow(const QString &fileName, Interaction &ui, const QString &skipNote = {}) const;
+    // Posts a file row taken under its lock together with the event that records the change, in
+    // one transaction.
+    Status postWithEvent(db::Edit<db::FileRow> &edit, const QString &event, bool important) const;
     // The row taken for editing under its lock; a lock not obtained gets its box and none.
     std::optional<db::Edit<db::FileRow>> lockForFlow(const db::FileRow &row, Interaction &ui) const;
     // The lock of a file name in the project whether or not its row exists (adding a file); a lock
@@ -89,6 +92,12 @@ struct BatchResult
 // between files, then flags every other user to refresh.
 void runBatch(const Workspace &ws, const QStringList &fileNames, const QString &statusText, Interaction &ui,
               BatchResult &result, const std::function<FileResult(const QString &)> &perFile);
+
+// runBatch for flows that edit each file's row under its lock: the locks of all the files are taken
+// together before the first file and dropped together after the last, so a file costs one
+// transaction of its own for its rows and events.
+void runLockingBatch(const Workspace &ws, const QStringList &fileNames, const QString &statusText, Interaction &ui,
+                     BatchResult &result, const std::function<FileResult(const QString &)> &perFile);
 
 // A user's full name, or "[Unknown]" for an account that is gone.
 QString fullNameOf(const Workspace &ws, const QString &inits);

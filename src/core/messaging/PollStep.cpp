@@ -24,11 +24,7 @@ Result<std::optional<Presented>> claimOldest(Session &session)
             if (!registry)
                 return fail(registry.error());
             const db::Table<db::RequestRow> table(session.db());
-            const QVariantList values = db::Table<db::RequestRow>::values(row);
-            QVariantList key;
-            for (int f : table.access().def().primary.fields)
-                key << values.at(f);
-            auto claim = db::RowLock::tryTake(**registry, table.access().def().name, key);
+            auto claim = db::RowLock::tryTake(**registry, table.access().def().name, table.keyValues(row));
             if (!claim) {
                 if (claim.error().code == db::kLockHeld)
                     continue;
@@ -54,6 +50,44 @@ Result<std::optional<Presented>> claimOldest(Session &session)
     return std::optional<Presented>();
 }
 
+// Clears the own Refresh flag under the row's lock, with its event, in one write transaction: the
+// lock is taken and released inside it. While another copy holds the row, the flag stays for a
+// later tick (a dead holder is swept meanwhile) and no lock box is shown. True when this call
+// cleared the flag.
+Result<bool> clearRefresh(Session &session)
+{
+    auto registry = session.registry();
+    if (!registry)
+        return fail(registry.error());
+    db::Database &db = session.db();
+    const db::Table<db::UserRow> users(db);
+    db::UserRow own;
+    own.UserInits = session.currentUser();
+    const QString table = users.access().def().name;
+    const QVariantList key = users.keyValues(own);
+    {
+        db::Transaction tx(db);
+        ORV_TRY(tx.started());
+        auto lock = db::RowLock::takeInTransaction(**registry, table, key);
+        if (lock) {
+            // Only a flag still set counts: another copy of this user may have cleared it meanwhile.
+            auto done = users.updateWhere(db::Where().eq(QStringLiteral("UserInits"), own.UserInits).eq(QStringLiteral("Refresh"), true),
+                                          {{QStringLiteral("Refresh"), false}});
+            if (!done)
+                return fail(done.error());
+            if (*done > 0)
+                ORV_TRY(session.logEvent(QStringLiteral("User received remote refresh message."), false));
+            ORV_TRY(lock->releaseInTransaction());
+            ORV_TRY(tx.commit());
+            return *done > 0;
+        }
+        if (lock.error().code != db::kLockHeld)
+            return fail(lock.error());
+    }
+    ORV_TRY(db::RowLock::sweepHolder(**registry, table, key));
+    return false;
+}
+
 } // namespace
 
 QString pollFailureText()
@@ -62,7 +96,7 @@ QString pollFailureText()
                           "Orvane will attempt to restore normal\noperation.");
 }
 
-Result<PollStep> pollStep(Session &session, Interaction &ui)
+Result<PollStep> pollStep(Session &session, Interaction &)
 {
     PollStep step;
     db::Table<db::UserRow> users(session.db());
@@ -85,17 +119,11 @@ Result<PollStep> pollStep(Session &session, Interaction &ui)
         }
     }
     if (step.user.AutoRefresh && step.user.Refresh) {
-        auto edit = session.lockAndEdit(step.user, ui);
-        if (!edit)
-            return fail(edit.error());
-        const bool wasSet = edit->row.Refresh;
-        edit->row.Refresh = false;
-        ORV_TRY(edit->post());
-        step.user.Refresh = false;
-        if (wasSet) {
-            ORV_TRY(session.logEvent(QStringLiteral("User received remote refresh message."), false));
-            step.refresh = true;
-        }
+        auto cleared = clearRefresh(session);
+        if (!cleared)
+            return fail(cleared.error());
+        step.user.Refresh = !*cleared;
+        step.refresh = *cleared;
     }
     return step;
 }

@@ -313,6 +313,46 @@ TEST_P(FlowCheckOutIn, BatchesSkipWhatTheyCannotHandleAndGoOn)
     EXPECT_EQ(events().count(QStringLiteral("Broadcast remote refresh message.")), 2);
 }
 
+TEST_P(FlowCheckOutIn, ABatchHoldsAllItsFreeLocksFromTheStartAndDropsThemAtTheEnd)
+{
+    for (const char *name : {"a.c", "b.c", "c.c"})
+        addFile(QString::fromLatin1(name), "x");
+    clearEvents();
+    auto held = m_ab->lockAndEdit(fileRow(QStringLiteral("b.c")), ui);
+    ASSERT_TRUE(held);
+    auto lockedRows = [&] {
+        auto keys = m_session->db().firstColumn(QStringLiteral("SELECT \"RowKey\" FROM \"ORVANE_ROWLOCKS\" ORDER BY \"RowKey\""));
+        EXPECT_TRUE(keys);
+        QStringList names;
+        for (const QString &key : keys ? *keys : QStringList())
+            names << key.section(QChar(0x1f), -1);
+        return names;
+    };
+
+    // While ADM waits at b.c's lock box, the batch already holds c.c, which comes later.
+    RetryAfter waiting;
+    QStringList whileWaiting;
+    waiting.meanwhile = [&] { whileWaiting = lockedRows(); };
+    const QStringList batch{QStringLiteral("a.c"), QStringLiteral("b.c"), QStringLiteral("c.c"), QStringLiteral("a.c")};
+    auto out = flows::checkOutFiles(adm(), batch, waiting);
+    EXPECT_EQ(whileWaiting, (QStringList{QStringLiteral("a.c"), QStringLiteral("b.c"), QStringLiteral("c.c")}));
+    EXPECT_EQ(out.done, (QStringList{QStringLiteral("a.c"), QStringLiteral("c.c")}));
+    EXPECT_EQ(out.skipped, (QStringList{QStringLiteral("b.c"), QStringLiteral("a.c")}));
+    EXPECT_EQ(waiting.texts(Kind::Retry).size(), 2); // b.c, asked again after the first retry
+    // A name given twice meets its own check-out, not a lock box about itself.
+    ASSERT_FALSE(waiting.texts(Kind::Error).isEmpty());
+    EXPECT_TRUE(waiting.texts(Kind::Error).last().contains(QLatin1String("Filename: 'a.c'.\nChecked out by: 'ADM'")));
+    EXPECT_EQ(events().count(QStringLiteral("Checked out file 'a.c'.")), 1);
+    EXPECT_EQ(events().count(QStringLiteral("Checked out file 'c.c'.")), 1);
+    // Only AB's lock outlives the batch.
+    EXPECT_EQ(lockedRows(), QStringList{QStringLiteral("b.c")});
+    held->cancel();
+
+    auto in = flows::checkInFiles(adm(), {QStringLiteral("a.c"), QStringLiteral("c.c")}, ui);
+    EXPECT_EQ(in.unchanged, (QStringList{QStringLiteral("a.c"), QStringLiteral("c.c")}));
+    EXPECT_TRUE(lockedRows().isEmpty());
+}
+
 TEST_P(FlowCheckOutIn, AFailedUploadLeavesMasterCopyRowAndHistoryAsTheyWere)
 {
     const QByteArray old(64, 'o');

@@ -61,6 +61,26 @@ protected:
         auto r = sendText(from, to, text, made, quiet);
         ASSERT_TRUE(r) << r.error().text.toStdString();
     }
+    // A second copy of a user holding its own USERS row for editing while everyone is told to refresh.
+    struct HeldUser
+    {
+        std::unique_ptr<Session> copy;
+        std::optional<db::Edit<db::UserRow>> edit;
+        explicit operator bool() const { return edit.has_value(); }
+        db::Edit<db::UserRow> *operator->() { return &*edit; }
+    };
+    HeldUser holdWhileBroadcast(const QString &inits)
+    {
+        HeldUser held;
+        held.copy = openSession(inits);
+        if (!held.copy)
+            return held;
+        ScriptedInteraction quiet;
+        if (auto edit = held.copy->lockAndEdit(user(inits), quiet))
+            held.edit.emplace(std::move(*edit));
+        EXPECT_TRUE(flows::broadcastRefresh(*m_session));
+        return held;
+    }
     PollStep tick(Session &s)
     {
         ScriptedInteraction quiet;
@@ -299,12 +319,8 @@ TEST_P(MessagingTest, RefreshFlagIsClearedOnlyWithAutoRefresh)
 
 TEST_P(MessagingTest, BroadcastFlagsRowsAnotherCopyHoldsForEditing)
 {
-    auto cd = openSession(QStringLiteral("CD"));
-    ASSERT_TRUE(cd);
-    ScriptedInteraction quiet;
-    auto held = cd->lockAndEdit(user(QStringLiteral("CD")), quiet);
+    HeldUser held = holdWhileBroadcast(QStringLiteral("CD"));
     ASSERT_TRUE(held);
-    ASSERT_TRUE(flows::broadcastRefresh(*m_session));
     for (const QString &inits : {QStringLiteral("AB"), QStringLiteral("CD"), QStringLiteral("NM")})
         EXPECT_TRUE(user(inits).Refresh) << inits.toStdString();
     // The holder's post of another field keeps the flag.
@@ -312,6 +328,34 @@ TEST_P(MessagingTest, BroadcastFlagsRowsAnotherCopyHoldsForEditing)
     ASSERT_TRUE(held->post());
     EXPECT_TRUE(user(QStringLiteral("CD")).Refresh);
     EXPECT_EQ(user(QStringLiteral("CD")).TelephoneNo, QStringLiteral("555"));
+}
+
+TEST_P(MessagingTest, ATickLeavesTheFlagOfARowAnotherCopyHoldsUntilItIsReleased)
+{
+    HeldUser held = holdWhileBroadcast(QStringLiteral("AB"));
+    ASSERT_TRUE(held);
+    clearEvents();
+
+    ScriptedInteraction ui;
+    ui.setDefaultRetry(true); // a lock box would keep the tick waiting
+    auto blocked = pollStep(*m_ab, ui);
+    ASSERT_TRUE(blocked) << blocked.error().text.toStdString();
+    EXPECT_FALSE(blocked->refresh);
+    EXPECT_TRUE(ui.boxes().isEmpty()) << ui.boxes().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(user(QStringLiteral("AB")).Refresh);
+    EXPECT_TRUE(events(QStringLiteral("AB")).isEmpty());
+    // The holder still holds: its post goes through and keeps the flag.
+    held->row.TelephoneNo = QStringLiteral("555");
+    ASSERT_TRUE(held->post());
+    EXPECT_TRUE(user(QStringLiteral("AB")).Refresh);
+
+    EXPECT_TRUE(tick(*m_ab).refresh);
+    EXPECT_FALSE(user(QStringLiteral("AB")).Refresh);
+    EXPECT_EQ(events(QStringLiteral("AB")), QStringList{QStringLiteral("User received remote refresh message.")});
+    // The clearing tick took and gave back the lock within its own transaction.
+    auto locks = m_session->db().firstColumn(QStringLiteral("SELECT \"RowKey\" FROM \"ORVANE_ROWLOCKS\""));
+    ASSERT_TRUE(locks);
+    EXPECT_TRUE(locks->isEmpty()) << locks->join(QLatin1Char(',')).toStdString();
 }
 
 TEST_P(MessagingTest, ATickThatLosesTheSharedTablesFailsOnceAndTheNextRecovers)

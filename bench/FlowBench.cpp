@@ -1,0 +1,85 @@
+// Checks the first COUNT files of the user's active project out, changes each private copy, and
+// checks them in again, each as one batch of the core flows. Prints per batch the seconds, and the
+// SQL statements and write transactions per file sent over the copy's connection (on a shared
+// drive each statement is a round trip, and each write transaction a disk sync):
+//
+//   checkout <files> <seconds> <statements per file> <transactions per file>
+//   checkin <files> <seconds> <statements per file> <transactions per file>
+//
+//   orvane-bench-flows DATABASE USER COUNT
+
+#include "Session.h"
+#include "db/TableAccess.h"
+#include "flows/CheckOutIn.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <cstdio>
+
+using namespace orv;
+
+namespace {
+
+int die(const QString &text)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+    return 1;
+}
+
+// Runs one batch and prints its line; false when a file was not done.
+bool measure(const char *what, db::Database &db, const QStringList &names,
+             const std::function<flows::BatchResult(const QStringList &)> &batch)
+{
+    const db::Database::Counts before = db.counts();
+    QElapsedTimer t;
+    t.start();
+    const flows::BatchResult result = batch(names);
+    const double seconds = double(t.nsecsElapsed()) / 1e9;
+    const db::Database::Counts after = db.counts();
+    const double n = double(names.size());
+    std::printf("%s %lld %.4f %.1f %.2f\n", what, static_cast<long long>(names.size()), seconds,
+                double(after.statements - before.statements) / n, double(after.transactions - before.transactions) / n);
+    std::fflush(stdout);
+    return result.skipped.isEmpty() && !result.aborted;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: orvane-bench-flows DATABASE USER COUNT\n");
+        return 2;
+    }
+    auto session = Session::open(QString::fromLocal8Bit(argv[1]));
+    if (!session || !(*session)->begin(QString::fromLocal8Bit(argv[2])))
+        return die(QStringLiteral("cannot open the database"));
+    auto ws = flows::Workspace::load(**session);
+    if (!ws)
+        return die(ws.error().text);
+    // The session is registered before anything is timed, as in a running copy.
+    if (auto registry = (*session)->registry(); !registry)
+        return die(registry.error().text);
+    auto rows = db::Table<db::FileRow>(ws->db()).rows(db::Where().eq(QStringLiteral("ProjCode"), ws->project.Code));
+    if (!rows)
+        return die(rows.error().text);
+    QStringList names;
+    for (const auto &row : *rows)
+        if (names.size() < QByteArray(argv[3]).toInt())
+            names << row.Filename;
+    SilentInteraction quiet;
+    if (!measure("checkout", ws->db(), names, [&](const QStringList &n) { return flows::checkOutFiles(*ws, n, quiet); }))
+        return die(QStringLiteral("a file was not checked out"));
+    for (const QString &name : names) {
+        QFile f(QDir(ws->localDir).filePath(name));
+        if (!f.open(QIODevice::Append) || f.write("changed\n") != 8)
+            return die(QStringLiteral("cannot change ") + name);
+    }
+    if (!measure("checkin", ws->db(), names, [&](const QStringList &n) { return flows::checkInFiles(*ws, n, quiet); }))
+        return die(QStringLiteral("a file was not checked in"));
+    return 0;
+}

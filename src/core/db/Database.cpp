@@ -1,5 +1,7 @@
 #include "Database.h"
 
+#include "FaultSeam.h"
+
 #include <QAtomicInt>
 #include <QDir>
 #include <QFileInfo>
@@ -223,6 +225,8 @@ bool Database::connectionAlive()
 
 Result<QSqlQuery> Database::exec(const QString &sql, const QVariantList &binds)
 {
+    if (faults::shouldFail(faults::Op::Statement))
+        return fail(QStringLiteral("Database error (%1): the statement failed.").arg(m_spec.displayName()));
     QSqlQuery q(handle());
     q.setForwardOnly(true);
     if (binds.isEmpty()) { // statements without values run unprepared: the server cannot prepare DDL

@@ -194,12 +194,22 @@ void RowLock::release()
 {
     if (!m_registry)
         return;
-    Database &db = m_registry->database();
-    db.afterTransaction([&db, table = m_table, key = m_key, id = m_registry->id()] {
-        db.exec(QStringLiteral("DELETE FROM \"ORVANE_ROWLOCKS\" WHERE \"TableName\" = ? AND \"RowKey\" = ? AND \"SessionId\" = ?"),
-                {table, key, id});
-    });
+    SessionRegistry *registry = m_registry;
+    registry->database().afterTransaction([registry, table = m_table, key = m_key] { registry->dropLock(table, key); });
     m_registry = nullptr;
+}
+
+void SessionRegistry::dropLock(const QString &table, const QString &key)
+{
+    if (!m_db.exec(QStringLiteral("DELETE FROM \"ORVANE_ROWLOCKS\" WHERE \"TableName\" = ? AND \"RowKey\" = ? AND \"SessionId\" = ?"),
+                   {table, key, m_id}))
+        m_unreleased.append({table, key});
+}
+
+void SessionRegistry::dropUnreleased()
+{
+    for (const auto &[table, key] : std::exchange(m_unreleased, {}))
+        dropLock(table, key);
 }
 
 Status RowLock::confirmHeld()
@@ -414,6 +424,8 @@ Status SessionRegistry::dropOrphanLock(Database &db, const OrphanLock &lock)
 Result<RowLock> RowLock::tryTake(SessionRegistry &session, const QString &table, const QVariantList &key)
 {
     Database &db = session.database();
+    if (!db.inTransaction())
+        session.dropUnreleased();
     const QString k = keyText(key);
     const QString insert = QStringLiteral("INSERT INTO \"ORVANE_ROWLOCKS\" (\"TableName\", \"RowKey\", \"SessionId\", \"Taken\") VALUES (?, ?, ?, %1)")
                                .arg(db.nowEpochSql());
@@ -429,6 +441,9 @@ Result<RowLock> RowLock::tryTake(SessionRegistry &session, const QString &table,
         auto holder = lockHolder(db, table, k);
         if (!holder)
             return fail(holder.error());
+        // A lock of this copy's whose release failed is still its own: taken again as it stands.
+        if (*holder == session.id() && session.m_unreleased.removeAll({table, k}) > 0)
+            return RowLock(&session, table, k);
         if (!holder->isEmpty() && *holder != session.id())
             if (auto swept = sweepSession(db, *holder); !swept)
                 return fail(swept.error());

@@ -60,10 +60,16 @@ public:
     static Status dropOrphanLock(Database &db, const OrphanLock &lock);
 
 private:
+    friend class RowLock;
     SessionRegistry(Database &db, QString id);
+    // Deletes one of this session's lock rows; one that could not be deleted (a failed statement)
+    // is tried again before the next lock is taken, so it does not stay held until the copy ends.
+    void dropLock(const QString &table, const QString &key);
+    void dropUnreleased();
     struct Beat;
     Database &m_db;
     QString m_id;
+    QList<QPair<QString, QString>> m_unreleased;
     std::unique_ptr<Beat> m_beat;
 };
 

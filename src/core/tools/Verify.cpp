@@ -127,7 +127,7 @@ struct Checker
             QString what;
             if (e.isSymLink())
                 what = QStringLiteral("a link");
-            else if (named.contains(name) || e.isDir() || std::max(e.lastModified(), e.metadataChangeTime()) > youngSince)
+            else if (named.contains(name) || e.isDir() || std::max(e.lastModified(), e.metadataChangeTime()) > youngSince || isEngineFile(e))
                 continue;
             else if (isTransferLeftover(name))
                 what = QStringLiteral("a leftover of an interrupted transfer");
@@ -137,6 +137,16 @@ struct Checker
             fault(line, setAside(project, e.filePath()));
         }
         return {};
+    }
+
+    // The embedded engine's file and its journal, in a master directory that is also the data
+    // directory: never strays.
+    bool isEngineFile(const QFileInfo &e) const
+    {
+        if (session.db().backend() != db::Backend::Sqlite)
+            return false;
+        const QFileInfo engine(session.db().spec().databaseName);
+        return e.absolutePath() == engine.absolutePath() && e.fileName().startsWith(engine.fileName());
     }
 
     // A checked-out file whose holder has no account: released at the version checked out.

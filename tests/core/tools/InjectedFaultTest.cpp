@@ -48,9 +48,7 @@ protected:
     using FlowTest::adm;
 };
 
-// Disabled while it fails: a check-in whose lock release fails leaves the file's row lock held by
-// this copy, and the next add of the file is refused as locked by ADM (see the open note).
-TEST_P(InjectedFault, DISABLED_EveryFlowLeavesTheDataWholeWhereverItFails)
+TEST_P(InjectedFault, EveryFlowLeavesTheDataWholeWhereverItFails)
 {
     struct Flow
     {

@@ -153,16 +153,17 @@ int verify(Context &c)
         return rc;
     if (c.session->currentUser() != db::administratorInits())
         return c.refuse(QStringLiteral("Only the administrator can verify the database."));
-    std::optional<int> code;
+    tools::VerifyOptions options;
     if (a->has(QStringLiteral("--project"))) {
         int rc = ExitOk;
         const auto project = namedProject(c, a->value(QStringLiteral("--project")), rc);
         if (!project)
             return rc;
-        code = project->Code;
+        options.projectCode = project->Code;
     }
     const bool repair = a->has(QStringLiteral("--repair"));
-    auto report = tools::verifyData(*c.session, code, repair);
+    options.repair = repair;
+    auto report = tools::verifyData(*c.session, options, &c.ui);
     if (!report)
         return c.refuse(report.error().text);
     Listing listing(c);

@@ -1,4 +1,5 @@
 #include "FlowCliFixture.h"
+#include "db/RowLocks.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -107,6 +108,40 @@ TEST_P(FlowCliRace, ACheckInKilledAtAnyMomentLeavesMasterCopyAndRowInAgreement)
     std::printf("check-ins: %d left the old version, %d the new one\n", sawOld, sawNew);
     EXPECT_GE(sawOld, 1);
     EXPECT_GE(sawNew, 1);
+}
+
+TEST_P(FlowCliRace, BatchesKilledAtRandomMomentsLeaveNothingVerifyCannotMend)
+{
+    {
+        auto db = db::Database::open(m_data->location());
+        ASSERT_TRUE(db);
+        ASSERT_TRUE(db::SessionRegistry::setStaleSeconds(**db, 1));
+    }
+    QRandomGenerator gen(16);
+    int roundsWithFaults = 0;
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        QStringList names;
+        for (int i = 0; i < 50; ++i) {
+            names << QStringLiteral("k%1_%2.c").arg(round).arg(i);
+            write(priv(kAdm, names.last()), text(2000 + i, quint32(round * 50 + i)));
+        }
+        // Odd rounds check in the files the round before added, killed part way as well.
+        const QStringList args = round % 2 ? QStringList{QStringLiteral("checkout")} + names.replaceInStrings(QStringLiteral("k%1_").arg(round), QStringLiteral("k%1_").arg(round - 1))
+                                           : QStringList{QStringLiteral("add"), QStringLiteral("--category"), QStringLiteral("Source")} + names;
+        std::unique_ptr<QProcess> batch(m_cli->start(args, kAdm));
+        QThread::msleep(50 + gen.bounded(600));
+        batch->kill();
+        ASSERT_TRUE(batch->waitForFinished(60000));
+        QThread::msleep(1300); // its leftovers are older than the stale period
+
+        const CliResult repaired = run(kAdm, {QStringLiteral("verify"), QStringLiteral("--repair")});
+        EXPECT_EQ(repaired.exitCode, 0) << repaired.out.toStdString() << repaired.err.toStdString();
+        roundsWithFaults += repaired.out != QLatin1String("No faults found.\n");
+        const CliResult again = run(kAdm, {QStringLiteral("verify")});
+        EXPECT_EQ(again.exitCode, 0) << again.out.toStdString() << again.err.toStdString();
+    }
+    EXPECT_GT(roundsWithFaults, 0); // the kills left something behind to mend
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, FlowCliRace, ::testing::ValuesIn(backends()), backendName);

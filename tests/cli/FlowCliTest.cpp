@@ -1,6 +1,8 @@
 #include "FlowCliFixture.h"
+#include "db/RowLocks.h"
 
 #include <QDateTime>
+#include <QThread>
 
 using namespace orv;
 using namespace orv::test;
@@ -210,7 +212,16 @@ TEST_P(FlowCli, VerifyListsFaultsAndRepairSetsStrayFilesAside)
     EXPECT_EQ(run(kAdm, {QStringLiteral("verify"), QStringLiteral("--project"), QStringLiteral("Nope")}).exitCode, 1);
     EXPECT_EQ(run(kAdm, {QStringLiteral("verify"), QStringLiteral("extra")}).exitCode, 2);
 
+    // A stray file counts once it is older than the stale period: until then it may be another
+    // copy's transfer under way.
+    {
+        auto db = db::Database::open(m_data->location());
+        ASSERT_TRUE(db);
+        ASSERT_TRUE(db::SessionRegistry::setStaleSeconds(**db, 1));
+    }
     write(QDir(dir(QStringLiteral("master"))).filePath(QStringLiteral("stray.c")), "x");
+    EXPECT_EQ(run(kAdm, {QStringLiteral("verify")}).exitCode, 0);
+    QThread::msleep(1500);
     const QString line = QStringLiteral("Project 'Shop': 'stray.c' in the master directory is a file no row names.");
     r = run(kAdm, {QStringLiteral("verify"), QStringLiteral("--project"), QStringLiteral("Shop")});
     EXPECT_EQ(r.exitCode, 1);

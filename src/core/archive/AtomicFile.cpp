@@ -1,5 +1,6 @@
 #include "AtomicFile.h"
 
+#include "FaultSeam.h"
 #include "db/EngineConfig.h"
 
 #include <QDir>
@@ -79,7 +80,7 @@ Result<AtomicFile> AtomicFile::create(const QString &target)
     for (int attempt = 0;; ++attempt) {
         const QByteArray temp = QFile::encodeName(tempNameFor(target));
         // A new file gets the usual mode (umask applies); a replacement gets the old file's mode.
-        const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666);
+        const int fd = faults::shouldFail(faults::Op::Open) ? -1 : ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666);
         if (fd < 0) {
             if (errno == EEXIST && attempt < 16)
                 continue;
@@ -100,7 +101,7 @@ Status AtomicFile::commit()
     if (sync && ::fsync(m_file.fd()) != 0)
         return fail(systemError(errno, "Cannot write", m_target));
     ORV_TRY(m_file.close()); // close reports what a network file system failed to write
-    if (::rename(m_tempName.constData(), QFile::encodeName(m_target).constData()) != 0)
+    if (faults::shouldFail(faults::Op::Rename) || ::rename(m_tempName.constData(), QFile::encodeName(m_target).constData()) != 0)
         return fail(systemError(errno, "Cannot replace", m_target));
     m_tempName.clear();
     if (sync)

@@ -1,5 +1,7 @@
 #include "FileHandle.h"
 
+#include "FaultSeam.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -43,7 +45,7 @@ Result<FileHandle> FileHandle::open(const QString &path, Access access)
     const QByteArray native = QFile::encodeName(path);
     int fd;
     do {
-        fd = ::open(native.constData(), flags);
+        fd = faults::shouldFail(faults::Op::Open) ? -1 : ::open(native.constData(), flags);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         const int err = errno;
@@ -129,7 +131,7 @@ Status FileHandle::writeAll(const char *data, qint64 size)
 {
     qint64 done = 0;
     while (done < size) {
-        const ssize_t put = ::write(m_fd, data + done, size_t(size - done));
+        const ssize_t put = faults::shouldFail(faults::Op::Write) ? -1 : ::write(m_fd, data + done, size_t(size - done));
         if (put < 0) {
             if (errno == EINTR)
                 continue;
@@ -143,7 +145,7 @@ Status FileHandle::writeAll(const char *data, qint64 size)
 Status FileHandle::close()
 {
     const int fd = std::exchange(m_fd, -1);
-    if (fd >= 0 && ::close(fd) != 0 && errno != EINTR)
+    if (fd >= 0 && (::close(fd) != 0 || faults::shouldFail(faults::Op::Close)) && errno != EINTR)
         return fail(systemError(errno, "Cannot write", m_path));
     return {};
 }

@@ -5,6 +5,8 @@
 #include "FileHandle.h"
 #include "Transfer.h"
 
+#include "FaultSeam.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -26,6 +28,8 @@ QByteArray native(const QString &path)
 
 bool removeIfPresent(const QString &path)
 {
+    if (faults::shouldFail(faults::Op::Remove))
+        return false;
     return ::unlink(native(path).constData()) == 0 || errno == ENOENT;
 }
 
@@ -85,7 +89,7 @@ Status StagedMasterCopy::claim()
 {
     if (m_current == m_staged)
         return {};
-    if (::rename(native(m_current).constData(), native(m_staged).constData()) != 0)
+    if (faults::shouldFail(faults::Op::Rename) || ::rename(native(m_current).constData(), native(m_staged).constData()) != 0)
         return fail(systemError(errno, "Cannot replace", m_staged));
     m_current = m_staged;
     return {};
@@ -94,7 +98,7 @@ Status StagedMasterCopy::claim()
 Status StagedMasterCopy::install()
 {
     ORV_TRY(claim());
-    if (::rename(native(m_staged).constData(), native(m_master).constData()) != 0 && errno != ENOENT)
+    if ((faults::shouldFail(faults::Op::Rename) || ::rename(native(m_staged).constData(), native(m_master).constData()) != 0) && errno != ENOENT)
         return fail(systemError(errno, "Cannot replace", m_master));
     m_current.clear();
     return {};
@@ -123,7 +127,7 @@ Status linkStoredFile(const QString &sourcePath, const QString &destinationPath)
         return fail(symLinkError(sourcePath));
     if (!removeIfPresent(destinationPath))
         return fail(systemError(errno, "Cannot replace", destinationPath));
-    if (::link(native(sourcePath).constData(), native(destinationPath).constData()) == 0)
+    if (!faults::shouldFail(faults::Op::Link) && ::link(native(sourcePath).constData(), native(destinationPath).constData()) == 0)
         return {};
     if (errno == ENOENT)
         return fail(systemError(errno, "Cannot open", sourcePath));

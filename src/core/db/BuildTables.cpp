@@ -58,6 +58,17 @@ QString indexName(const TableDef &t, const QString &idx)
     return Database::quote(t.name + QLatin1Char('_') + idx);
 }
 
+// The names of the indexes createStatements makes besides the primary key.
+QStringList indexNames(const Database &db, const TableDef &t)
+{
+    QStringList out;
+    if (db.backend() == Backend::Sqlite && t.hasAutoInc())
+        out << t.name + QStringLiteral("_pk");
+    for (const auto &idx : t.secondary)
+        out << t.name + QLatin1Char('_') + idx.name;
+    return out;
+}
+
 QStringList indexStatements(const Database &db, const TableDef &t)
 {
     QStringList out;
@@ -84,6 +95,63 @@ QStringList createStatements(const Database &db, const QString &table)
     out << QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)").arg(Database::quote(t.name), cols.join(QLatin1String(", ")));
     out << indexStatements(db, t);
     return out;
+}
+
+Result<QStringList> checkTables(Database &db)
+{
+    const bool sqlite = db.backend() == Backend::Sqlite;
+    const QString indexSql = sqlite ? QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ?")
+                                    : QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema() AND tablename = ?");
+    QStringList faults;
+    for (const auto &t : sharedTables()) {
+        auto exists = db.tableExists(t.name);
+        if (!exists)
+            return fail(exists.error());
+        if (!*exists) {
+            faults << QStringLiteral("Database: the table %1 is missing.").arg(t.name);
+            continue;
+        }
+        auto columns = db.columnsOf(t.name);
+        if (!columns)
+            return fail(columns.error());
+        bool whole = true;
+        for (const auto &f : t.fields)
+            if (!columns->contains(f.name)) {
+                faults << QStringLiteral("Database: the table %1 has no field %2.").arg(t.name, f.name);
+                whole = false;
+            }
+        auto indexes = db.firstColumn(indexSql, {t.name});
+        if (!indexes)
+            return fail(indexes.error());
+        for (const QString &name : indexNames(db, t))
+            if (!indexes->contains(name))
+                faults << QStringLiteral("Database: the table %1 has no index %2.").arg(t.name, name);
+        if (!sqlite) { // the embedded engine's primary key is part of the table itself
+            auto pk = db.firstColumn(QStringLiteral("SELECT constraint_name FROM information_schema.table_constraints WHERE"
+                                                    " table_schema = current_schema() AND table_name = ? AND constraint_type = 'PRIMARY KEY'"),
+                                     {t.name});
+            if (!pk)
+                return fail(pk.error());
+            if (pk->isEmpty())
+                faults << QStringLiteral("Database: the table %1 has no primary key.").arg(t.name);
+        }
+        if (!whole)
+            continue;
+        QStringList key;
+        QStringList keyNames;
+        for (int f : t.primary.fields) {
+            key << Database::quote(t.fields.at(f).name);
+            keyNames << t.fields.at(f).name;
+        }
+        auto shared = db.firstColumn(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM %1 GROUP BY %2 HAVING count(*) > 1) d")
+                                         .arg(Database::quote(t.name), key.join(QLatin1Char(','))));
+        if (!shared)
+            return fail(shared.error());
+        if (!shared->isEmpty() && shared->first().toInt() > 0)
+            faults << QStringLiteral("Database: in the table %1, %2 key(s) (%3) are shared by more than one row.")
+                          .arg(t.name, shared->first(), keyNames.join(QStringLiteral(", ")));
+    }
+    return faults;
 }
 
 Status ensureEngineTables(Database &db)

@@ -13,6 +13,10 @@ Status buildTables(Database &db, Interaction *progress = nullptr);
 // missing. The stale period of a new database comes from EngineConfig::lockTimeoutSeconds().
 Status ensureEngineTables(Database &db);
 
+// What is wrong with the shared tables, one line each: a missing table, field, primary key or
+// index, or a primary key that rows share. Empty when they are whole.
+Result<QStringList> checkTables(Database &db);
+
 // CREATE TABLE statement of a shared table, for this database's dialect.
 QStringList createStatements(const Database &db, const QString &table);
 

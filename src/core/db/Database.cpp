@@ -1,5 +1,7 @@
 #include "Database.h"
 
+#include "FaultSeam.h"
+
 #include <QAtomicInt>
 #include <QDir>
 #include <QFileInfo>
@@ -265,6 +267,8 @@ bool Database::connectionAlive()
 
 Result<QSqlQuery> Database::exec(const QString &sql, const QVariantList &binds)
 {
+    if (faults::shouldFail(faults::Op::Statement))
+        return fail(QStringLiteral("Database error (%1): the statement failed.").arg(m_spec.displayName()));
     ++m_counts.statements;
     if (m_txDepth == 0 && isWriteStatement(sql))
         ++m_counts.transactions;

@@ -73,6 +73,22 @@ Result<QStringList> otherSessionUsers(Database &db, const QString &ownSession)
     return SessionRegistry::liveSessionUsers(db, ownSession);
 }
 
+Result<QList<QPair<QString, bool>>> interruptedPackStates(Database &db)
+{
+    QList<QPair<QString, bool>> states;
+    auto exists = db.tableExists(kPackTable);
+    if (!exists)
+        return fail(exists.error());
+    if (!*exists)
+        return states;
+    auto remembered = db.exec(QStringLiteral("SELECT \"UserInits\", \"Enabled\" FROM %1 ORDER BY \"UserInits\"").arg(Database::quote(kPackTable)));
+    if (!remembered)
+        return fail(remembered.error());
+    while (remembered->next())
+        states.append({remembered->value(0).toString(), remembered->value(1).toInt() != 0});
+    return states;
+}
+
 Result<bool> finishInterruptedPack(Database &db)
 {
     auto exists = db.tableExists(kPackTable);
@@ -80,16 +96,13 @@ Result<bool> finishInterruptedPack(Database &db)
         return exists;
     Transaction tx(db);
     ORV_TRY(tx.started());
-    auto remembered = db.exec(QStringLiteral("SELECT \"UserInits\", \"Enabled\" FROM %1").arg(Database::quote(kPackTable)));
-    if (!remembered)
-        return fail(remembered.error());
-    QList<QPair<QString, bool>> states;
-    while (remembered->next())
-        states.append({remembered->value(0).toString(), remembered->value(1).toInt() != 0});
-    if (states.isEmpty())
+    auto states = interruptedPackStates(db);
+    if (!states)
+        return fail(states.error());
+    if (states->isEmpty())
         return false;
     Table<UserRow> users(db);
-    for (const auto &[inits, enabled] : states)
+    for (const auto &[inits, enabled] : *states)
         ORV_TRY(users.updateWhere(Where().eq(QStringLiteral("UserInits"), inits), {{QStringLiteral("Enabled"), enabled}}));
     ORV_TRY(db.exec(QStringLiteral("DELETE FROM %1").arg(Database::quote(kPackTable))));
     ORV_TRY(tx.commit());

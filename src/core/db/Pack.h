@@ -11,6 +11,10 @@ namespace orv::db {
 // the rebuild fails. ownSession is the packer's own session id (empty when it has none).
 Status packDatabase(Database &db, const QString &currentUser, const QString &ownSession, Interaction &ui);
 
+// The Enabled state of each account as remembered by a pack that ended before it could give them
+// back (empty when there is none).
+Result<QList<QPair<QString, bool>>> interruptedPackStates(Database &db);
+
 // Gives every account the Enabled state remembered by a pack that ended before it could (a
 // killed copy) and forgets it; true when there was such a pack.
 Result<bool> finishInterruptedPack(Database &db);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <signal.h>
 #include <thread>
 
 namespace orv::db {
@@ -37,6 +38,17 @@ Status registerSession(Database &db, const QString &id, const QString &userInits
                        .arg(now),
                    {id, userInits, QSysInfo::machineHostName(), QCoreApplication::applicationPid()})
         .map([](auto &&) {});
+}
+
+// Deletes a session's locks and watch notes, and with session its row as well.
+Status dropSessionRows(Database &db, const QString &sessionId, bool session)
+{
+    QList<const char *> tables = {"ORVANE_ROWLOCKS", "ORVANE_WATCH"};
+    if (session)
+        tables << "ORVANE_SESSIONS";
+    for (const char *table : tables)
+        ORV_TRY(db.exec(QStringLiteral("DELETE FROM \"%1\" WHERE \"SessionId\" = ?").arg(QLatin1String(table)), {sessionId}));
+    return {};
 }
 
 int beatPeriodMs(int staleSeconds)
@@ -154,8 +166,7 @@ SessionRegistry::~SessionRegistry()
     m_beat->wake.notify_all();
     if (m_beat->thread.joinable())
         m_beat->thread.join();
-    for (const char *table : {"ORVANE_ROWLOCKS", "ORVANE_WATCH", "ORVANE_SESSIONS"})
-        m_db.exec(QStringLiteral("DELETE FROM \"%1\" WHERE \"SessionId\" = ?").arg(QLatin1String(table)), {m_id});
+    dropSessionRows(m_db, m_id, true);
 }
 
 RowLock::RowLock(RowLock &&other) noexcept
@@ -190,9 +201,21 @@ void RowLock::release()
         m_registry = nullptr;
         return;
     }
-    Database &db = m_registry->database();
-    db.afterTransaction([&db, table = m_table, key = m_key, id = m_registry->id()] { (void)deleteLockRow(db, table, key, id); });
+    SessionRegistry *registry = m_registry;
+    registry->database().afterTransaction([registry, table = m_table, key = m_key] { registry->dropLock(table, key); });
     m_registry = nullptr;
+}
+
+void SessionRegistry::dropLock(const QString &table, const QString &key)
+{
+    if (!deleteLockRow(m_db, table, key, m_id))
+        m_unreleased.append({table, key});
+}
+
+void SessionRegistry::dropUnreleased()
+{
+    for (const auto &[table, key] : std::exchange(m_unreleased, {}))
+        dropLock(table, key);
 }
 
 Status RowLock::confirmHeld()
@@ -254,9 +277,10 @@ Result<WatchClock> watchClock(Database &db)
     return WatchClock{bootClockId(), std::chrono::duration_cast<std::chrono::milliseconds>(sinceBoot).count()};
 }
 
-// Looks at one session: notes its beat count, and drops it with its locks when the same count
-// has stood for the stale period. A lock whose session row is gone is dropped at once.
-Status sweepSession(Database &db, const QString &sessionId)
+// Looks at one session: notes its beat count, and finds it stopped once the same count has stood
+// for the stale period (or its row is gone). With drop, a stopped session is dropped with its
+// locks, and a lock whose session row is gone at once; a beat meanwhile keeps it alive.
+Result<bool> sweepSession(Database &db, const QString &sessionId, bool drop = true)
 {
     auto stale = SessionRegistry::staleSeconds(db);
     if (!stale)
@@ -270,9 +294,11 @@ Status sweepSession(Database &db, const QString &sessionId)
     if (!session)
         return fail(session.error());
     if (!session->next()) {
-        for (const char *table : {"ORVANE_ROWLOCKS", "ORVANE_WATCH"})
-            ORV_TRY(db.exec(QStringLiteral("DELETE FROM \"%1\" WHERE \"SessionId\" = ?").arg(QLatin1String(table)), {sessionId}));
-        return tx.commit();
+        if (!drop)
+            return true;
+        ORV_TRY(dropSessionRows(db, sessionId, false));
+        ORV_TRY(tx.commit());
+        return true;
     }
     const qint64 beat = session->value(0).toLongLong();
     auto seen = db.exec(QStringLiteral("SELECT \"Beat\", \"Since\" FROM \"ORVANE_WATCH\" WHERE \"SessionId\" = ? AND \"Clock\" = ?"),
@@ -283,25 +309,31 @@ Status sweepSession(Database &db, const QString &sessionId)
     const qint64 seenBeat = known ? seen->value(0).toLongLong() : -1;
     const qint64 since = known ? seen->value(1).toLongLong() : 0;
     if (known && seenBeat == beat && clock->nowMs >= since) {
-        if (clock->nowMs - since < qint64(*stale) * 1000)
-            return tx.commit(); // standing still, not yet for long enough
-        // Dropped only while the count is still the one seen: a beat meanwhile keeps it alive.
+        if (clock->nowMs - since < qint64(*stale) * 1000) {
+            ORV_TRY(tx.commit()); // standing still, not yet for long enough
+            return false;
+        }
+        if (!drop)
+            return true;
+        // Dropped only while the count is still the one seen.
         auto dropped = db.exec(QStringLiteral("DELETE FROM \"ORVANE_SESSIONS\" WHERE \"SessionId\" = ? AND \"Beat\" = ?"), {sessionId, beat});
         if (!dropped)
             return fail(dropped.error());
-        if (dropped->numRowsAffected() > 0)
-            for (const char *table : {"ORVANE_ROWLOCKS", "ORVANE_WATCH"})
-                ORV_TRY(db.exec(QStringLiteral("DELETE FROM \"%1\" WHERE \"SessionId\" = ?").arg(QLatin1String(table)), {sessionId}));
-        return tx.commit();
+        const bool gone = dropped->numRowsAffected() > 0;
+        if (gone)
+            ORV_TRY(dropSessionRows(db, sessionId, false));
+        ORV_TRY(tx.commit());
+        return gone;
     }
     ORV_TRY(db.exec(QStringLiteral("DELETE FROM \"ORVANE_WATCH\" WHERE \"SessionId\" = ? AND \"Clock\" = ?"), {sessionId, clock->id}));
     auto noted = db.exec(QStringLiteral("INSERT INTO \"ORVANE_WATCH\" (\"SessionId\", \"Clock\", \"Beat\", \"Since\") VALUES (?, ?, ?, ?)"),
                          {sessionId, clock->id, beat, clock->nowMs});
     if (!noted && noted.error().code == kUniqueViolation)
-        return {}; // another copy noted it just now
+        return false; // another copy noted it just now
     if (!noted)
         return fail(noted.error());
-    return tx.commit();
+    ORV_TRY(tx.commit());
+    return false;
 }
 
 // Inserts a lock row unless the row is held already (false then). A conflict is no error here, so
@@ -353,14 +385,73 @@ Result<QStringList> SessionRegistry::liveSessionUsers(Database &db, const QStrin
     if (!sessions)
         return fail(sessions.error());
     for (const auto &id : *sessions)
-        ORV_TRY(sweepSession(db, id));
+        if (auto swept = sweepSession(db, id); !swept)
+            return fail(swept.error());
     return db.firstColumn(QStringLiteral("SELECT DISTINCT \"UserInits\" FROM \"ORVANE_SESSIONS\" WHERE \"SessionId\" <> ? ORDER BY \"UserInits\""),
                           {exceptSession.isNull() ? QStringLiteral("") : exceptSession}); // a null text would bind as NULL
+}
+
+Result<QList<SessionInfo>> SessionRegistry::sessions(Database &db, const QString &exceptSession)
+{
+    auto q = db.exec(QStringLiteral("SELECT s.\"SessionId\", s.\"UserInits\", s.\"Host\", s.\"Pid\","
+                                    " (SELECT count(*) FROM \"ORVANE_ROWLOCKS\" l WHERE l.\"SessionId\" = s.\"SessionId\")"
+                                    " FROM \"ORVANE_SESSIONS\" s WHERE s.\"SessionId\" <> ? ORDER BY s.\"UserInits\", s.\"SessionId\""),
+                     {exceptSession.isNull() ? QStringLiteral("") : exceptSession});
+    if (!q)
+        return fail(q.error());
+    QList<SessionInfo> out;
+    while (q->next())
+        out.append({q->value(0).toString(), q->value(1).toString(), q->value(2).toString(), q->value(3).toLongLong(), q->value(4).toInt(), false});
+    q->finish();
+    const QString here = QSysInfo::machineHostName();
+    for (SessionInfo &s : out) {
+        if (s.host == here && s.pid > 0 && ::kill(static_cast<pid_t>(s.pid), 0) != 0 && errno == ESRCH) {
+            s.stopped = true;
+            continue;
+        }
+        auto stopped = sweepSession(db, s.id, false);
+        if (!stopped)
+            return fail(stopped.error());
+        s.stopped = *stopped;
+    }
+    return out;
+}
+
+Result<QList<OrphanLock>> SessionRegistry::orphanLocks(Database &db)
+{
+    auto q = db.exec(QStringLiteral("SELECT \"TableName\", \"RowKey\" FROM \"ORVANE_ROWLOCKS\" l WHERE NOT EXISTS"
+                                    " (SELECT 1 FROM \"ORVANE_SESSIONS\" s WHERE s.\"SessionId\" = l.\"SessionId\")"
+                                    " ORDER BY \"TableName\", \"RowKey\""));
+    if (!q)
+        return fail(q.error());
+    QList<OrphanLock> out;
+    while (q->next())
+        out.append({q->value(0).toString(), q->value(1).toString()});
+    return out;
+}
+
+Status SessionRegistry::dropSession(Database &db, const QString &id)
+{
+    Transaction tx(db);
+    ORV_TRY(tx.started());
+    ORV_TRY(dropSessionRows(db, id, true));
+    return tx.commit();
+}
+
+Status SessionRegistry::dropOrphanLock(Database &db, const OrphanLock &lock)
+{
+    return db
+        .exec(QStringLiteral("DELETE FROM \"ORVANE_ROWLOCKS\" WHERE \"TableName\" = ? AND \"RowKey\" = ? AND NOT EXISTS"
+                             " (SELECT 1 FROM \"ORVANE_SESSIONS\" s WHERE s.\"SessionId\" = \"ORVANE_ROWLOCKS\".\"SessionId\")"),
+              {lock.table, lock.key})
+        .map([](auto &&) {});
 }
 
 Result<RowLock> RowLock::tryTake(SessionRegistry &session, const QString &table, const QVariantList &key)
 {
     Database &db = session.database();
+    if (!db.inTransaction())
+        session.dropUnreleased();
     const QString k = keyText(key);
     const QString insert = QStringLiteral("INSERT INTO \"ORVANE_ROWLOCKS\" (\"TableName\", \"RowKey\", \"SessionId\", \"Taken\") VALUES (?, ?, ?, %1)")
                                .arg(db.nowEpochSql());
@@ -374,6 +465,9 @@ Result<RowLock> RowLock::tryTake(SessionRegistry &session, const QString &table,
             return fail(r.error());
         if (attempt > 0)
             break;
+        // A lock of this copy's whose release failed is still its own: taken again as it stands.
+        if (session.m_unreleased.removeAll({table, k}) > 0 && lockHolder(db, table, k).value_or(QString()) == session.id())
+            return RowLock(&session, table, k);
         ORV_TRY(sweepHolder(session, table, key)); // a holder that stopped beating loses its locks
     }
     auto holder = holderText(db, table, k);

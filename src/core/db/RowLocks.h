@@ -11,6 +11,24 @@ namespace orv::db {
 class SessionRegistry;
 class LockBatch;
 
+// A running copy's session as the shared data records it.
+struct SessionInfo
+{
+    QString id;
+    QString userInits;
+    QString host;
+    qint64 pid = 0;
+    int locks = 0;        // row locks it holds
+    bool stopped = false; // known to have stopped
+};
+
+// A row lock whose session row is gone.
+struct OrphanLock
+{
+    QString table;
+    QString key;
+};
+
 // One running copy (desktop or command line) known to the shared data location. A thread of its
 // own counts beats on the session row; the locks of a session whose count stopped are taken over.
 // Staleness compares no two machines' clocks: a sweeping copy notes the count it saw and when, by
@@ -33,13 +51,27 @@ public:
     // leaving out the session exceptSession.
     static Result<QStringList> liveSessionUsers(Database &db, const QString &exceptSession = {});
 
+    // Every session but exceptSession, each marked stopped when it is known to be: a copy on this
+    // machine whose process is gone, or one whose beat count has stood still for the stale period.
+    // Notes the beat counts as a sweep does; drops nothing.
+    static Result<QList<SessionInfo>> sessions(Database &db, const QString &exceptSession);
+    static Result<QList<OrphanLock>> orphanLocks(Database &db);
+    // Drops a stopped session with its locks.
+    static Status dropSession(Database &db, const QString &id);
+    static Status dropOrphanLock(Database &db, const OrphanLock &lock);
+
 private:
     friend class LockBatch;
     friend class RowLock;
     SessionRegistry(Database &db, QString id);
+    // Deletes one of this session's lock rows; one that could not be deleted (a failed statement)
+    // is tried again before the next lock is taken, so it does not stay held until the copy ends.
+    void dropLock(const QString &table, const QString &key);
+    void dropUnreleased();
     struct Beat;
     Database &m_db;
     QString m_id;
+    QList<QPair<QString, QString>> m_unreleased;
     std::unique_ptr<Beat> m_beat;
     LockBatch *m_batch = nullptr;
 };

@@ -33,6 +33,13 @@ QString releasedNoticeText(const QString &fileName, const QString &projectDescri
         .arg(fileName, projectDescription, by);
 }
 
+void makeAvailable(db::FileRow &row)
+{
+    row.Status = StateAvailable;
+    row.VersionA = row.VersionB;
+    row.VersionB = 0;
+}
+
 FileResult releaseCheckOut(const Workspace &ws, const QString &fileName, Interaction &ui)
 {
     if (ws.currentUser() != db::administratorInits()) {
@@ -59,11 +66,7 @@ FileResult releaseCheckOut(const Workspace &ws, const QString &fileName, Interac
         ui.error(QStringLiteral("'%1' changed since it was selected.\n\nThis file will be skipped.").arg(fileName));
         return FileResult::Skipped;
     }
-    // Back to the stamp of the version checked out, as an unchanged check-in leaves it, so the
-    // other users' copies stay current.
-    edit->row.Status = StateAvailable;
-    edit->row.VersionA = edit->row.VersionB;
-    edit->row.VersionB = 0;
+    makeAvailable(edit->row);
     if (auto posted = edit->post(); !posted) {
         ui.error(posted.error().text);
         return FileResult::Skipped;

@@ -11,6 +11,10 @@ namespace orv::flows {
 FileResult releaseCheckOut(const Workspace &ws, const QString &fileName, Interaction &ui);
 BatchResult releaseCheckOuts(const Workspace &ws, const QStringList &fileNames, Interaction &ui);
 
+// Frees a checked-out row: available at the version checked out, its stamp back to the one saved
+// at check-out, as an unchanged check-in leaves it, so the other users' copies stay current.
+void makeAvailable(db::FileRow &row);
+
 QString releaseAdministratorOnlyText();
 QString releaseQuestionText(const QString &fileName, const QString &holder, const QString &fullName);
 QString notCheckedOutText(const QString &fileName);

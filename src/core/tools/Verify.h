@@ -2,6 +2,7 @@
 
 #include "Session.h"
 
+#include <QDateTime>
 #include <QStringList>
 
 namespace orv::tools {
@@ -17,13 +18,25 @@ struct VerifyReport
     bool allMended() const { return mended.size() == faults.size(); }
 };
 
-// Checks the shared data of every project (or of the one with code projectCode): each file row
+struct VerifyOptions
+{
+    std::optional<int> projectCode; // only this project's files (else every project's)
+    bool repair = false;
+    // The time against which a stray file's age is judged (empty: now). A file changed within the
+    // stale period may be another copy's transfer under way: it is neither listed nor moved.
+    QDateTime now;
+};
+
+// Checks the shared data: the engine's own check and the tables' keys and indexes; each file row
 // against its master copy, each version row against its archived file, the master directory for
-// files no row names, links and leftovers of stopped transfers, LoggedOn flags without a live
-// session, and the engine's own check. With repair, a staged copy is settled as the next reader
-// would, stray files move to "lost+found" beside the master directory (an important event names
-// each) and stale flags are cleared; nothing a user made is deleted.
-Result<VerifyReport> verifyData(Session &session, std::optional<int> projectCode, bool repair);
+// files no row names, links and leftovers of stopped transfers; files checked out by an account
+// that is gone; sessions and row locks of copies that stopped, LoggedOn flags without a live
+// session, accounts an interrupted pack left disabled, active projects that are gone. With
+// repair, a staged copy is settled as the next reader would, stray files move to "lost+found"
+// beside the master directory (an important event names each), stale sessions, locks and flags
+// are cleared, orphaned check-outs released and remembered account states restored; nothing a
+// user made is deleted. Progress goes over the file rows when ui is given.
+Result<VerifyReport> verifyData(Session &session, const VerifyOptions &options, Interaction *ui = nullptr);
 
 // The folder beside a master directory where repair puts the files it sets aside.
 QString lostAndFoundDir(const QString &masterDir);

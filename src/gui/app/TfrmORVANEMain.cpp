@@ -13,6 +13,7 @@
 #include "db/TableAccess.h"
 #include "db/TfrmORVANEPackDatabase.h"
 #include "editor/FileWindows.h"
+#include "tools/TfrmORVANEVerify.h"
 #include "flows/WorkViews.h"
 #include "messaging/MessagePoll.h"
 #include "messaging/TfrmORVANEEventViewer.h"
@@ -196,6 +197,10 @@ void TfrmORVANEMain::buildMenus()
     connect(addItem(maintain, QStringLiteral("PackDatabase1"), QStringLiteral("Pack &Database"), QStringLiteral("Compact and re-index the database."),
                     {}, false),
             &QAction::triggered, this, [this] { runModal([this] { runPackDatabaseDialog(m_session, this); }); });
+    QAction *verify = addItem(maintain, QStringLiteral("VerifyDatabase1"), QStringLiteral("&Verify Database ..."),
+                              QStringLiteral("Check the shared data and mend what a crash left behind."));
+    connect(verify, &QAction::triggered, this, [this] { runModal([this] { runVerifyDialog(m_session, this); }); });
+    connect(maintain, &QMenu::aboutToShow, verify, [this, verify] { verify->setVisible(m_session.currentUser() == db::administratorInits()); });
     QMenu *reports = addMenu(system, QStringLiteral("topREPORTS"), QStringLiteral("&Reports"));
     connect(addItem(reports, QStringLiteral("topUSERLIST"), QStringLiteral("&System User List ..."), QStringLiteral("Print the list of users.")),
             &QAction::triggered, this, [this] { runModal([this] { runReportPreview(m_session, report::ReportKind::Users, this); }); });

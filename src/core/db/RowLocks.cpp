@@ -509,7 +509,7 @@ Status RowLock::sweepHolder(SessionRegistry &session, const QString &table, cons
         return fail(holder.error());
     if (holder->isEmpty() || *holder == session.id())
         return {};
-    return sweepSession(session.database(), *holder);
+    return sweepSession(session.database(), *holder).map([](bool) {});
 }
 
 Result<RowLock> RowLock::take(SessionRegistry &session, const QString &table, const QVariantList &key, Interaction &ui)

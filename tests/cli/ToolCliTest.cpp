@@ -125,7 +125,7 @@ TEST_P(ToolCli, CleanupListsThenDeletesAfterConfirmation)
 
     {
         QSettings s(QDir(m_cli->configHome()).filePath(QStringLiteral("orvane/settings.ini")), QSettings::IniFormat);
-        s.setValue(QStringLiteral("General/CleanUp/BackupEnabled"), true);
+        s.setValue(QStringLiteral("General/CleanUp/BackupEnabled"), QStringLiteral("1"));
         s.setValue(QStringLiteral("General/CleanUp/BackupFilter"), QStringLiteral("*.bak"));
     }
     r = run(kAdm, args({"--yes", "cleanup"}));

@@ -46,6 +46,33 @@ TEST_P(DatabaseTest, EveryTableHasItsFieldsInOrder)
     }
 }
 
+// An inner level that gives up makes the whole transaction give up: the outer level's commit fails
+// and stores nothing, rather than reporting success for work that was rolled back.
+TEST_P(DatabaseTest, AnInnerRollbackFailsTheOuterCommit)
+{
+    Table<FileRow> files(db());
+    {
+        Transaction outer(db());
+        ASSERT_TRUE(outer.started());
+        ASSERT_TRUE(files.insert(fileRow(QStringLiteral("before.pas"))));
+        {
+            Transaction inner(db());
+            ASSERT_TRUE(inner.started());
+            ASSERT_TRUE(files.insert(fileRow(QStringLiteral("inner.pas"))));
+        } // left without a commit
+        EXPECT_TRUE(db().inTransaction());
+        ASSERT_TRUE(files.insert(fileRow(QStringLiteral("after.pas"))));
+        EXPECT_FALSE(outer.commit());
+    }
+    EXPECT_FALSE(db().inTransaction());
+    EXPECT_EQ(*files.count(Where().eq(QStringLiteral("ProjCode"), 7)), 0);
+    Transaction next(db()); // the next transaction starts clean
+    ASSERT_TRUE(next.started());
+    ASSERT_TRUE(files.insert(fileRow(QStringLiteral("next.pas"))));
+    EXPECT_TRUE(next.commit());
+    EXPECT_EQ(*files.count(Where().eq(QStringLiteral("ProjCode"), 7)), 1);
+}
+
 TEST_P(DatabaseTest, RowsRoundTripWithAwkwardText)
 {
     Table<FileRow> files(db());

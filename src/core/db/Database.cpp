@@ -335,6 +335,11 @@ Status Database::commit()
 {
     if (m_txDepth == 0 || --m_txDepth > 0)
         return {};
+    if (std::exchange(m_txDoomed, false)) {
+        exec(QStringLiteral("ROLLBACK"));
+        transactionEnded();
+        return fail(QStringLiteral("Database error (%1): part of the transaction failed, so none of it was stored.").arg(m_spec.displayName()));
+    }
     const CommitLoss loss = std::exchange(m_commitLoss, CommitLoss::None);
     auto r = exec(loss == CommitLoss::RolledBack ? QStringLiteral("ROLLBACK") : QStringLiteral("COMMIT"));
     if (r && loss != CommitLoss::None) {
@@ -363,7 +368,12 @@ void Database::rollback()
 {
     if (m_txDepth == 0)
         return;
-    m_txDepth = 0;
+    if (--m_txDepth > 0) {
+        // The outer levels go on inside the open transaction and cannot commit it.
+        m_txDoomed = true;
+        return;
+    }
+    m_txDoomed = false;
     exec(QStringLiteral("ROLLBACK"));
     transactionEnded();
 }

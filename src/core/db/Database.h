@@ -111,6 +111,7 @@ private:
     ConnectionSpec m_spec;
     QString m_connectionName;
     int m_txDepth = 0;
+    bool m_txDoomed = false; // an inner level rolled back: the whole transaction rolls back at its end
     QList<std::function<void()>> m_afterTransaction;
     CommitLoss m_commitLoss = CommitLoss::None;
     Counts m_counts;

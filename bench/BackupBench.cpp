@@ -28,7 +28,7 @@ int main(int argc, char **argv)
         return 1;
     }
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
-    rusage usage{};
+    rusage usage {};
     ::getrusage(RUSAGE_SELF, &usage);
     std::printf("%.4f %ld\n", seconds, usage.ru_maxrss);
     return 0;

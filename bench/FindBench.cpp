@@ -62,7 +62,7 @@ int count(const QString &dir, const QByteArray &text, bool ignoreCase)
     qint64 total = 0;
     for (const auto &o : out)
         total += o.count;
-    rusage ru{};
+    rusage ru {};
     ::getrusage(RUSAGE_SELF, &ru);
     std::printf("files %lld occurrences %lld seconds %.3f peak_rss_mib %.1f\n", static_cast<long long>(paths.size()),
                 static_cast<long long>(total), secs, ru.ru_maxrss / 1024.0);

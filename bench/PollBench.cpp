@@ -23,8 +23,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QSet>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
@@ -81,7 +81,7 @@ int setUp(const QString &location, int pollers)
     if (auto accounts = db::createDefaultAccounts(**db); !accounts)
         return die(accounts.error().text);
     db::Table<db::UserRow> users(**db);
-    QStringList names{QStringLiteral("W1"), QStringLiteral("W2")};
+    QStringList names {QStringLiteral("W1"), QStringLiteral("W2")};
     for (int i = 0; i <= pollers; ++i)
         names << pollerName(i);
     for (const QString &n : names) {
@@ -271,7 +271,8 @@ int coordinate(const QString &location, int pollers, int seconds, int intervalMs
         return rc;
     const QString interval = QString::number(intervalMs);
     // One copy alone first: the yardstick of the tick time.
-    QList<QProcess *> alone{child({QStringLiteral("poller"), location, pollerName(0), QString::number(std::max(5, seconds / 6)), interval})};
+    QList<QProcess *> alone {
+        child({QStringLiteral("poller"), location, pollerName(0), QString::number(std::max(5, seconds / 6)), interval})};
     const Tally solo = finish(alone, 600000);
     const double soloP50 = percentile(solo.ticks, 0.5);
 
@@ -357,7 +358,8 @@ int main(int argc, char **argv)
     if (mode == QLatin1String("sender") && args.size() == 5)
         return sender(args.at(1), args.at(2).toInt(), args.at(3).toInt(), args.at(4).toInt());
     if (args.isEmpty() || mode.startsWith(QLatin1String("--")))
-        return die(QStringLiteral("usage: orvane-bench-poll LOCATION [--pollers N] [--seconds S] [--interval MS] [--messages M] [--change-every MS]"));
+        return die(QStringLiteral(
+            "usage: orvane-bench-poll LOCATION [--pollers N] [--seconds S] [--interval MS] [--messages M] [--change-every MS]"));
     int pollers = 50, seconds = 60, interval = 200, messages = 1000, changePause = 500;
     for (int i = 1; i + 1 < args.size(); i += 2) {
         const int v = args.at(i + 1).toInt();

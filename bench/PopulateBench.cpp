@@ -58,7 +58,8 @@ int main(int argc, char **argv)
     orv::db::Table<orv::db::FileRow> files(ws->db());
     for (int i = 0; i < count; ++i) {
         const QString name = QStringLiteral("f%1.c").arg(i, 5, 10, QLatin1Char('0'));
-        const QByteArray plain = "/* file " + QByteArray::number(i) + " */\n" + QByteArray(body, 'x') + "\nint f" + QByteArray::number(i) + ";\n";
+        const QByteArray plain
+            = "/* file " + QByteArray::number(i) + " */\n" + QByteArray(body, 'x') + "\nint f" + QByteArray::number(i) + ";\n";
         const QString privatePath = QDir(ws->localDir).filePath(name);
         if (!writeBytes(privatePath, plain) || !writeBytes(QDir(ws->project.MasterDir).filePath(name), storedForm(plain))) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(name));

@@ -19,7 +19,7 @@ class PhaseClock : public orv::Interaction
 {
 public:
     PhaseClock() { m_clock.start(); }
-    void inform(const QString &) override {}
+    void inform(const QString &) override { }
     void warn(const QString &text) override { report(text); }
     void error(const QString &text) override { report(text); }
     bool confirm(const QString &) override { return true; }

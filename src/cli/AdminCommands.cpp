@@ -95,14 +95,14 @@ QString noNewPasswordText()
 
 QJsonObject userJson(const db::UserRow &u)
 {
-    return QJsonObject{{QStringLiteral("initials"), u.UserInits},
-                       {QStringLiteral("name"), u.Fullname},
-                       {QStringLiteral("email"), u.EMailAddress},
-                       {QStringLiteral("telephone"), u.TelephoneNo},
-                       {QStringLiteral("contact"), contactName(u.ContactSystem)},
-                       {QStringLiteral("loggedOn"), u.LoggedOn},
-                       {QStringLiteral("enabled"), u.Enabled},
-                       {QStringLiteral("password"), u.Password1 != 0}};
+    return QJsonObject {{QStringLiteral("initials"), u.UserInits},
+                        {QStringLiteral("name"), u.Fullname},
+                        {QStringLiteral("email"), u.EMailAddress},
+                        {QStringLiteral("telephone"), u.TelephoneNo},
+                        {QStringLiteral("contact"), contactName(u.ContactSystem)},
+                        {QStringLiteral("loggedOn"), u.LoggedOn},
+                        {QStringLiteral("enabled"), u.Enabled},
+                        {QStringLiteral("password"), u.Password1 != 0}};
 }
 
 // Applies --name, --email, --phone, --contact, --logged-on, --enabled; a usage text on bad values.
@@ -120,7 +120,8 @@ QString applyUserOptions(const Args &a, admin::AccountDetails &d)
             return QStringLiteral("--contact takes message, email or phone.");
         d.contact = i + 1;
     }
-    for (const auto &[option, flag] : {qMakePair(QStringLiteral("--logged-on"), &d.loggedOn), qMakePair(QStringLiteral("--enabled"), &d.enabled)}) {
+    for (const auto &[option, flag] :
+         {qMakePair(QStringLiteral("--logged-on"), &d.loggedOn), qMakePair(QStringLiteral("--enabled"), &d.enabled)}) {
         if (!a.has(option))
             continue;
         const auto v = parseYesNo(a.value(option));
@@ -144,7 +145,8 @@ int usersCommand(Context &c)
 {
     const QString usageText = usersUsage();
     const QString sub = c.args.value(0);
-    const QStringList details = {QStringLiteral("--name"), QStringLiteral("--email"), QStringLiteral("--phone"), QStringLiteral("--contact")};
+    const QStringList details
+        = {QStringLiteral("--name"), QStringLiteral("--email"), QStringLiteral("--phone"), QStringLiteral("--contact")};
     QStringList values, flags;
     int positional = 1;
     if (sub == QLatin1String("list")) {
@@ -153,7 +155,7 @@ int usersCommand(Context &c)
         values = details;
         flags = {QStringLiteral("--password")};
     } else if (sub == QLatin1String("edit")) {
-        values = details + QStringList{QStringLiteral("--logged-on"), QStringLiteral("--enabled")};
+        values = details + QStringList {QStringLiteral("--logged-on"), QStringLiteral("--enabled")};
     } else if (sub != QLatin1String("show") && sub != QLatin1String("delete")) {
         return c.usage(usageText);
     }
@@ -169,8 +171,9 @@ int usersCommand(Context &c)
             return c.refuse(users.error().text);
         Listing out(c);
         for (const auto &u : *users)
-            out.add(userJson(u), {u.UserInits, u.Fullname, contactName(u.ContactSystem), u.LoggedOn ? QStringLiteral("logged on") : QString(),
-                                  u.Enabled ? QString() : QStringLiteral("disabled")});
+            out.add(userJson(u),
+                    {u.UserInits, u.Fullname, contactName(u.ContactSystem), u.LoggedOn ? QStringLiteral("logged on") : QString(),
+                     u.Enabled ? QString() : QStringLiteral("disabled")});
         return out.finish();
     }
     const QString inits = a->positional.first();
@@ -181,12 +184,11 @@ int usersCommand(Context &c)
         if (!*u)
             return c.refuse(admin::unknownAccountText(inits.trimmed().toUpper()));
         if (c.json) {
-            c.printJson(QJsonArray{userJson(**u)});
+            c.printJson(QJsonArray {userJson(**u)});
         } else {
             const QJsonObject o = userJson(**u);
             for (auto it = o.begin(); it != o.end(); ++it)
-                c.print(it.key() + QStringLiteral(": ")
-                        + (it.value().isBool() ? yesNo(it.value().toBool()) : it.value().toString()));
+                c.print(it.key() + QStringLiteral(": ") + (it.value().isBool() ? yesNo(it.value().toBool()) : it.value().toString()));
         }
         return ExitOk;
     }
@@ -258,21 +260,21 @@ QJsonObject projectJson(const db::ProjectRow &p)
     for (int i = 0; i < admin::kProjectFilters; ++i)
         if (!admin::projectFilter(p, i).isEmpty())
             filters.append(admin::projectFilter(p, i));
-    return QJsonObject{{QStringLiteral("code"), p.Code},
-                       {QStringLiteral("id"), admin::projectCodeText(p.Code)},
-                       {QStringLiteral("name"), p.Description},
-                       {QStringLiteral("master"), p.MasterDir},
-                       {QStringLiteral("client"), p.Client},
-                       {QStringLiteral("head"), p.Originator},
-                       {QStringLiteral("filters"), filters},
-                       {QStringLiteral("comments"), p.Comments},
-                       {QStringLiteral("startComment"), p.StartCom},
-                       {QStringLiteral("endComment"), p.EndCom},
-                       {QStringLiteral("logging"), kLoggingNames.value(p.EventLogging)},
-                       {QStringLiteral("vcontrol"), p.VControl},
-                       {QStringLiteral("purge"), p.Purge == admin::PurgeAfter ? QStringLiteral("after") : QStringLiteral("never")},
-                       {QStringLiteral("purgeAfter"), p.PurgeAfter},
-                       {QStringLiteral("purgePeriod"), kPeriodNames.value(p.PurgePeriod)}};
+    return QJsonObject {{QStringLiteral("code"), p.Code},
+                        {QStringLiteral("id"), admin::projectCodeText(p.Code)},
+                        {QStringLiteral("name"), p.Description},
+                        {QStringLiteral("master"), p.MasterDir},
+                        {QStringLiteral("client"), p.Client},
+                        {QStringLiteral("head"), p.Originator},
+                        {QStringLiteral("filters"), filters},
+                        {QStringLiteral("comments"), p.Comments},
+                        {QStringLiteral("startComment"), p.StartCom},
+                        {QStringLiteral("endComment"), p.EndCom},
+                        {QStringLiteral("logging"), kLoggingNames.value(p.EventLogging)},
+                        {QStringLiteral("vcontrol"), p.VControl},
+                        {QStringLiteral("purge"), p.Purge == admin::PurgeAfter ? QStringLiteral("after") : QStringLiteral("never")},
+                        {QStringLiteral("purgeAfter"), p.PurgeAfter},
+                        {QStringLiteral("purgePeriod"), kPeriodNames.value(p.PurgePeriod)}};
 }
 
 // Applies the project options to row; a usage text on bad values.
@@ -327,11 +329,10 @@ QString applyProjectOptions(const Args &a, const QStringList &comments, const QS
 
 QString projectsUsage()
 {
-    return QStringLiteral(
-        "usage: orvane-cli projects list | show NAME | delete NAME\n"
-        "       projects add NAME --master DIR [--client C] [--head INITS] [--filter '*.ext']... [--comments START END]\n"
-        "                [--vcontrol] [--purge-after N revisions|days] [--logging none|minimal|comprehensive]\n"
-        "       projects edit NAME [--name NEW] [the options of add] [--no-comments] [--no-vcontrol] [--no-purge]");
+    return QStringLiteral("usage: orvane-cli projects list | show NAME | delete NAME\n"
+                          "       projects add NAME --master DIR [--client C] [--head INITS] [--filter '*.ext']... [--comments START END]\n"
+                          "                [--vcontrol] [--purge-after N revisions|days] [--logging none|minimal|comprehensive]\n"
+                          "       projects edit NAME [--name NEW] [the options of add] [--no-comments] [--no-vcontrol] [--no-purge]");
 }
 
 int projectsCommand(Context &c)
@@ -393,7 +394,7 @@ int projectsCommand(Context &c)
         return rc;
     if (sub == QLatin1String("show")) {
         if (c.json) {
-            c.printJson(QJsonArray{projectJson(*project)});
+            c.printJson(QJsonArray {projectJson(*project)});
         } else {
             const QJsonObject o = projectJson(*project);
             for (auto it = o.begin(); it != o.end(); ++it) {
@@ -458,14 +459,15 @@ int useCommand(Context &c)
 QString categoriesUsage()
 {
     return QStringLiteral("usage: orvane-cli categories list | add NAME | rename OLD NEW | delete NAME [--move-to CAT]\n"
-                                             "       [--project NAME] (else the active project)");
+                          "       [--project NAME] (else the active project)");
 }
 
 int categoriesCommand(Context &c)
 {
     const QString usageText = categoriesUsage();
     const QString sub = c.args.value(0);
-    const QMap<QString, int> arity = {{QStringLiteral("list"), 0}, {QStringLiteral("add"), 1}, {QStringLiteral("rename"), 2}, {QStringLiteral("delete"), 1}};
+    const QMap<QString, int> arity
+        = {{QStringLiteral("list"), 0}, {QStringLiteral("add"), 1}, {QStringLiteral("rename"), 2}, {QStringLiteral("delete"), 1}};
     if (!arity.contains(sub))
         return c.usage(usageText);
     QStringList values = {QStringLiteral("--project")};
@@ -504,10 +506,10 @@ int categoriesCommand(Context &c)
                 db::Where().eq(QStringLiteral("ProjCode"), code).eq(QStringLiteral("CatCode"), cat.CatCode));
             if (!files)
                 return c.refuse(files.error().text);
-            out.add(QJsonObject{{QStringLiteral("project"), project->Description},
-                                {QStringLiteral("code"), cat.CatCode},
-                                {QStringLiteral("name"), cat.Description},
-                                {QStringLiteral("files"), *files}},
+            out.add(QJsonObject {{QStringLiteral("project"), project->Description},
+                                 {QStringLiteral("code"), cat.CatCode},
+                                 {QStringLiteral("name"), cat.Description},
+                                 {QStringLiteral("files"), *files}},
                     {QString::number(cat.CatCode), cat.Description, QString::number(*files)});
         }
         return out.finish();
@@ -517,7 +519,10 @@ int categoriesCommand(Context &c)
         auto done = admin::addCategory(s, code, name, c.ui);
         if (!done)
             return stopped(c, done.error());
-        c.print(QStringLiteral("Added category '%1' (%2) to project '%3'.").arg(done->Description).arg(done->CatCode).arg(project->Description));
+        c.print(QStringLiteral("Added category '%1' (%2) to project '%3'.")
+                    .arg(done->Description)
+                    .arg(done->CatCode)
+                    .arg(project->Description));
         return ExitOk;
     }
     if (sub == QLatin1String("rename")) {
@@ -577,13 +582,17 @@ std::optional<db::ProjectRow> namedProject(Context &c, const QString &name, int 
 
 void addAdminCommands(QList<Command> &commands)
 {
-    commands << Command{QStringLiteral("users"), QStringLiteral("users list|show|add|edit|delete ...  maintain user accounts"), usersCommand, formsOf(usersUsage())}
-             << Command{QStringLiteral("passwd"), QStringLiteral("passwd [--off]         change or remove your own password"), passwdCommand, QStringLiteral("--off  remove the password")}
-             << Command{QStringLiteral("projects"), QStringLiteral("projects list|show|add|edit|delete ...  maintain projects"), projectsCommand, formsOf(projectsUsage())}
-             << Command{QStringLiteral("use"), QStringLiteral("use PROJECT [--private DIR]  set the active project and private directory"), useCommand,
-                        QStringLiteral("--private DIR  the private directory (else the one set before)")}
-             << Command{QStringLiteral("categories"), QStringLiteral("categories list|add|rename|delete ... [--project NAME]  maintain categories"),
-                        categoriesCommand, formsOf(categoriesUsage())};
+    commands << Command {QStringLiteral("users"), QStringLiteral("users list|show|add|edit|delete ...  maintain user accounts"),
+                         usersCommand, formsOf(usersUsage())}
+             << Command {QStringLiteral("passwd"), QStringLiteral("passwd [--off]         change or remove your own password"),
+                         passwdCommand, QStringLiteral("--off  remove the password")}
+             << Command {QStringLiteral("projects"), QStringLiteral("projects list|show|add|edit|delete ...  maintain projects"),
+                         projectsCommand, formsOf(projectsUsage())}
+             << Command {QStringLiteral("use"), QStringLiteral("use PROJECT [--private DIR]  set the active project and private directory"),
+                         useCommand, QStringLiteral("--private DIR  the private directory (else the one set before)")}
+             << Command {QStringLiteral("categories"),
+                         QStringLiteral("categories list|add|rename|delete ... [--project NAME]  maintain categories"), categoriesCommand,
+                         formsOf(categoriesUsage())};
 }
 
 } // namespace orv::cli

@@ -41,9 +41,9 @@ int backup(Context &c)
     if (!written)
         return ExitRefused;
     if (c.json)
-        c.print(QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("files"), written->files},
-                                                            {QStringLiteral("archive"), written->archivePath},
-                                                            {QStringLiteral("size"), written->size}})
+        c.print(QString::fromUtf8(QJsonDocument(QJsonObject {{QStringLiteral("files"), written->files},
+                                                             {QStringLiteral("archive"), written->archivePath},
+                                                             {QStringLiteral("size"), written->size}})
                                       .toJson(QJsonDocument::Compact)));
     return ExitOk;
 }
@@ -52,10 +52,10 @@ int backup(Context &c)
 
 void addBackupCommands(QList<Command> &commands)
 {
-    commands << Command{QStringLiteral("backup"),
-                        QStringLiteral("backup [--to DIR] [--level 0|1|3|6|9]  zip the private directory"), backup,
-                        QStringLiteral("--to DIR  the folder the archive is written to (default: the user's backup destination)\n"
-                                       "--level 0|1|3|6|9  the compression level (default: the user's setting)")};
+    commands << Command {QStringLiteral("backup"), QStringLiteral("backup [--to DIR] [--level 0|1|3|6|9]  zip the private directory"),
+                         backup,
+                         QStringLiteral("--to DIR  the folder the archive is written to (default: the user's backup destination)\n"
+                                        "--level 0|1|3|6|9  the compression level (default: the user's setting)")};
 }
 
 } // namespace orv::cli

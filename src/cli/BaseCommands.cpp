@@ -4,8 +4,8 @@
 #include "db/Pack.h"
 #include "db/Setup.h"
 #include "db/TableAccess.h"
-#include "messaging/EventViewerData.h"
 #include "messaging/EventListing.h"
+#include "messaging/EventViewerData.h"
 #include "tools/Verify.h"
 
 #include <QJsonDocument>
@@ -53,7 +53,7 @@ int whoami(Context &c)
     if (!user || !*user)
         return c.refuse(user ? QStringLiteral("User not recognised\nat this time.\n\nAborting.") : user.error().text);
     if (c.json)
-        c.printJson({QJsonObject{{QStringLiteral("initials"), (*user)->UserInits}, {QStringLiteral("name"), (*user)->Fullname}}});
+        c.printJson({QJsonObject {{QStringLiteral("initials"), (*user)->UserInits}, {QStringLiteral("name"), (*user)->Fullname}}});
     else
         c.print((*user)->UserInits + QLatin1Char('\t') + (*user)->Fullname);
     return ExitOk;
@@ -68,7 +68,8 @@ QString eventsUsage()
 int events(Context &c)
 {
     int rc = ExitOk;
-    auto a = c.parseAndLogOn(c.args, {QStringLiteral("--project"), QStringLiteral("--since"), QStringLiteral("--user")}, {}, 0, eventsUsage(), rc);
+    auto a = c.parseAndLogOn(c.args, {QStringLiteral("--project"), QStringLiteral("--since"), QStringLiteral("--user")}, {}, 0,
+                             eventsUsage(), rc);
     if (!a)
         return rc;
     messaging::EventFilter filter;
@@ -96,11 +97,11 @@ int events(Context &c)
         const QString date = e.Date.toString(Qt::ISODate);
         const QString time = e.Time.toString(Qt::ISODate);
         if (c.json)
-            out += QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("project"), e.ProjCode},
-                                                               {QStringLiteral("date"), date},
-                                                               {QStringLiteral("time"), time},
-                                                               {QStringLiteral("user"), e.User},
-                                                               {QStringLiteral("text"), e.Desc}})
+            out += QString::fromUtf8(QJsonDocument(QJsonObject {{QStringLiteral("project"), e.ProjCode},
+                                                                {QStringLiteral("date"), date},
+                                                                {QStringLiteral("time"), time},
+                                                                {QStringLiteral("user"), e.User},
+                                                                {QStringLiteral("text"), e.Desc}})
                                          .toJson(QJsonDocument::Compact));
         else
             out += date + QLatin1Char('\t') + time + QLatin1Char('\t') + e.User + QLatin1Char('\t') + e.Desc;
@@ -182,15 +183,22 @@ int verify(Context &c)
 
 void addBaseCommands(QList<Command> &commands)
 {
-    commands << Command{QStringLiteral("setup"), QStringLiteral("setup DIR|URI          set up the database alias (and a new database)"), setup}
-             << Command{QStringLiteral("pack"), QStringLiteral("pack                   compact and re-index the database"), pack}
-             << Command{QStringLiteral("whoami"), QStringLiteral("whoami                 log on and show initials and name"), whoami}
-             << Command{QStringLiteral("events"), QStringLiteral("events [--project NAME] [--since DATE] [--user INITS]  list the event log"), events,
-                        QStringLiteral("--project NAME  only this project's events\n--since DATE  only events on or after this day (YYYY-MM-DD)\n"
-                                       "--user INITS  only this user's events (with --json, one object a line)")}
-             << Command{QStringLiteral("hold-lock"), QStringLiteral("hold-lock TABLE KEY... [--seconds N]  take a row lock and hold it"), holdLock, QStringLiteral("--seconds N  how long to hold the lock")}
-             << Command{QStringLiteral("verify"), QStringLiteral("verify [--project NAME] [--repair]  check the shared data (administrator)"), verify,
-                        QStringLiteral("--project NAME  only this project (else every project)\n--repair  mend what can be mended, set aside what cannot")};
+    commands
+        << Command {QStringLiteral("setup"), QStringLiteral("setup DIR|URI          set up the database alias (and a new database)"), setup}
+        << Command {QStringLiteral("pack"), QStringLiteral("pack                   compact and re-index the database"), pack}
+        << Command {QStringLiteral("whoami"), QStringLiteral("whoami                 log on and show initials and name"), whoami}
+        << Command {QStringLiteral("events"), QStringLiteral("events [--project NAME] [--since DATE] [--user INITS]  list the event log"),
+                    events,
+                    QStringLiteral(
+                        "--project NAME  only this project's events\n--since DATE  only events on or after this day (YYYY-MM-DD)\n"
+                        "--user INITS  only this user's events (with --json, one object a line)")}
+        << Command {QStringLiteral("hold-lock"), QStringLiteral("hold-lock TABLE KEY... [--seconds N]  take a row lock and hold it"),
+                    holdLock, QStringLiteral("--seconds N  how long to hold the lock")}
+        << Command {
+               QStringLiteral("verify"), QStringLiteral("verify [--project NAME] [--repair]  check the shared data (administrator)"),
+               verify,
+               QStringLiteral(
+                   "--project NAME  only this project (else every project)\n--repair  mend what can be mended, set aside what cannot")};
 }
 
 } // namespace orv::cli

@@ -28,7 +28,7 @@ bool interactive()
 
 QString readLine(bool echo)
 {
-    termios old{};
+    termios old {};
     const bool tty = ::tcgetattr(STDIN_FILENO, &old) == 0;
     if (tty && !echo) {
         termios quiet = old;
@@ -251,7 +251,8 @@ QString Command::description() const
 
 QString Command::helpText() const
 {
-    QString text = QStringLiteral("usage: orvane-cli [GLOBAL OPTIONS] ") + usageLine() + QStringLiteral("\n\n") + description() + QLatin1Char('\n');
+    QString text
+        = QStringLiteral("usage: orvane-cli [GLOBAL OPTIONS] ") + usageLine() + QStringLiteral("\n\n") + description() + QLatin1Char('\n');
     if (!options.isEmpty()) {
         text += QStringLiteral("\noptions:\n");
         for (const QString &line : options.split(QLatin1Char('\n'), Qt::SkipEmptyParts))

@@ -47,7 +47,7 @@ private:
 struct Context
 {
     QString database; // --database, else the alias
-    QString user;     // --user, else $ORVANE_USER
+    QString user; // --user, else $ORVANE_USER
     bool json = false;
     CliInteraction ui;
     QStringList args; // the command's own arguments
@@ -61,7 +61,7 @@ struct Context
     std::optional<Args> parseAndLogOn(const QStringList &raw, const QStringList &valueOptions, const QStringList &flags,
                                       qsizetype positional, const QString &usageText, int &rc);
     int refuse(const QString &text); // prints on stderr, returns ExitRefused
-    int usage(const QString &text);  // prints on stderr, returns ExitUsage
+    int usage(const QString &text); // prints on stderr, returns ExitUsage
     void printJson(const QJsonArray &rows) const;
     void print(const QString &line) const;
     // Writes text as it stands: no line break added, not flushed (long listings in parts).
@@ -72,7 +72,11 @@ struct Context
 class JsonAwareInteraction : public CliInteraction
 {
 public:
-    explicit JsonAwareInteraction(const Context &c) : m_json(c.json) { assumeYes = c.ui.assumeYes; }
+    explicit JsonAwareInteraction(const Context &c)
+        : m_json(c.json)
+    {
+        assumeYes = c.ui.assumeYes;
+    }
     void inform(const QString &text) override
     {
         if (!m_json)
@@ -87,7 +91,9 @@ private:
 class Listing
 {
 public:
-    explicit Listing(const Context &c) : m_context(c) {}
+    explicit Listing(const Context &c)
+        : m_context(c)
+    { }
     void add(const QJsonObject &json, const QStringList &fields);
     int finish(); // prints the JSON array when that is the form; returns ExitOk
 
@@ -106,9 +112,9 @@ struct Command
     std::function<int(Context &)> run;
     QString options = {};
 
-    QString usageLine() const;   // the synopsis up to the description
+    QString usageLine() const; // the synopsis up to the description
     QString description() const; // the synopsis after the usage line
-    QString helpText() const;    // what `orvane-cli NAME --help` prints
+    QString helpText() const; // what `orvane-cli NAME --help` prints
 };
 
 // The usage line of the program itself, before any command.
@@ -117,14 +123,14 @@ QString programUsageLine();
 QString programHelpText(const QList<Command> &commands);
 
 // Each group of commands adds itself here (one file per group).
-void addBaseCommands(QList<Command> &commands);  // setup, pack, whoami, events
+void addBaseCommands(QList<Command> &commands); // setup, pack, whoami, events
 void addAdminCommands(QList<Command> &commands); // users, passwd, projects, use, categories
-void addFlowCommands(QList<Command> &commands);  // status, add, checkout, checkin, ...
+void addFlowCommands(QList<Command> &commands); // status, add, checkout, checkin, ...
 void addMessageCommands(QList<Command> &commands); // messages, send, request, reply, wait
-void addToolCommands(QList<Command> &commands);    // find, replace, cleanup
-void addBackupCommands(QList<Command> &commands);  // backup
-void addReportCommands(QList<Command> &commands);  // report
-void addEditorCommands(QList<Command> &commands);  // form-text, form-binary
+void addToolCommands(QList<Command> &commands); // find, replace, cleanup
+void addBackupCommands(QList<Command> &commands); // backup
+void addReportCommands(QList<Command> &commands); // report
+void addEditorCommands(QList<Command> &commands); // form-text, form-binary
 
 // The project a command names, or the refusal already printed.
 std::optional<db::ProjectRow> namedProject(Context &c, const QString &name, int &rc);

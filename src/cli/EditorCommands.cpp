@@ -64,10 +64,11 @@ int formBinary(Context &c)
 
 void addEditorCommands(QList<Command> &commands)
 {
-    commands << Command{QStringLiteral("form-text"), QStringLiteral("form-text FILE         print the text form of a binary form file"), formText,
-                        QStringLiteral("--json  the file name and its text as one object")}
-             << Command{QStringLiteral("form-binary"), QStringLiteral("form-binary TEXTFILE OUT  write the binary form of a text form file"), formBinary,
-                        QStringLiteral("--json  the file written and its size as one object")};
+    commands << Command {QStringLiteral("form-text"), QStringLiteral("form-text FILE         print the text form of a binary form file"),
+                         formText, QStringLiteral("--json  the file name and its text as one object")}
+             << Command {QStringLiteral("form-binary"),
+                         QStringLiteral("form-binary TEXTFILE OUT  write the binary form of a text form file"), formBinary,
+                         QStringLiteral("--json  the file written and its size as one object")};
 }
 
 } // namespace orv::cli

@@ -11,8 +11,8 @@
 
 #include <QJsonObject>
 #include <algorithm>
-#include <vector>
 #include <cstdio>
+#include <vector>
 
 namespace orv::cli {
 
@@ -44,11 +44,11 @@ int statusCommand(Context &c)
     if (c.json) {
         QJsonArray out;
         for (const auto *r : rows)
-            out.append(QJsonObject{{QStringLiteral("name"), r->filename},
-                                   {QStringLiteral("size"), r->filesize},
-                                   {QStringLiteral("version"), r->version},
-                                   {QStringLiteral("lastEdit"), r->lastEdit},
-                                   {QStringLiteral("status"), r->statusText}});
+            out.append(QJsonObject {{QStringLiteral("name"), r->filename},
+                                    {QStringLiteral("size"), r->filesize},
+                                    {QStringLiteral("version"), r->version},
+                                    {QStringLiteral("lastEdit"), r->lastEdit},
+                                    {QStringLiteral("status"), r->statusText}});
         c.printJson(out);
         return ExitOk;
     }
@@ -58,7 +58,7 @@ int statusCommand(Context &c)
     for (size_t i = 0; i < rows.size(); ++i) {
         const auto *r = rows[i];
         out += r->filename % QLatin1Char('\t') % r->filesize % QLatin1Char('\t') % r->version % QLatin1Char('\t') % r->lastEdit
-               % QLatin1Char('\t') % r->statusText % QLatin1Char('\n');
+            % QLatin1Char('\t') % r->statusText % QLatin1Char('\n');
         if ((i + 1) % partRows == 0) {
             c.printPart(out);
             out.clear();
@@ -72,7 +72,8 @@ int privateCommand(Context &c)
 {
     auto a = Args::parse(c.args, {}, {QStringLiteral("--all")});
     if (!a || !a->positional.isEmpty())
-        return c.usage(QStringLiteral("usage: orvane-cli private [--all] [--json]\n--all lists every file, not only those matching the project's filters."));
+        return c.usage(QStringLiteral(
+            "usage: orvane-cli private [--all] [--json]\n--all lists every file, not only those matching the project's filters."));
     int rc = ExitOk;
     const auto ws = openWorkspace(c, rc);
     if (!ws)
@@ -83,7 +84,7 @@ int privateCommand(Context &c)
     if (c.json) {
         QJsonArray rows;
         for (const auto &r : list->rows)
-            rows.append(QJsonObject{{QStringLiteral("name"), r.name}, {QStringLiteral("size"), r.size}});
+            rows.append(QJsonObject {{QStringLiteral("name"), r.name}, {QStringLiteral("size"), r.size}});
         c.printJson(rows);
         return ExitOk;
     }
@@ -112,9 +113,9 @@ int treeCommand(Context &c)
                 QJsonArray versions;
                 for (int v : f.versions)
                     versions.append(db::formatVerNo(v));
-                files.append(QJsonObject{{QStringLiteral("name"), f.name}, {QStringLiteral("versions"), versions}});
+                files.append(QJsonObject {{QStringLiteral("name"), f.name}, {QStringLiteral("versions"), versions}});
             }
-            cats.append(QJsonObject{{QStringLiteral("category"), cat.description}, {QStringLiteral("files"), files}});
+            cats.append(QJsonObject {{QStringLiteral("category"), cat.description}, {QStringLiteral("files"), files}});
         }
         c.printJson(cats);
         return ExitOk;
@@ -157,7 +158,7 @@ std::optional<NamedFile> fileUnderControl(Context &c, const QString &arg, int &r
         rc = c.refuse(row ? flows::notUnderControlText(names.first(), ws->project.Description) : row.error().text);
         return std::nullopt;
     }
-    return NamedFile{std::move(*ws), names.first(), **row};
+    return NamedFile {std::move(*ws), names.first(), **row};
 }
 
 int versionsCommand(Context &c)
@@ -177,10 +178,10 @@ int versionsCommand(Context &c)
     auto show = [&](int verNo, const QDate &date, const QTime &time, bool current) {
         const QString d = date.toString(Qt::ISODate), t = time.toString(QStringLiteral("HH:mm:ss"));
         if (c.json)
-            rows.append(QJsonObject{{QStringLiteral("version"), db::formatVerNo(verNo)},
-                                    {QStringLiteral("date"), d},
-                                    {QStringLiteral("time"), t},
-                                    {QStringLiteral("current"), current}});
+            rows.append(QJsonObject {{QStringLiteral("version"), db::formatVerNo(verNo)},
+                                     {QStringLiteral("date"), d},
+                                     {QStringLiteral("time"), t},
+                                     {QStringLiteral("current"), current}});
         else
             c.print(joined({db::formatVerNo(verNo), d, t, current ? QStringLiteral("current") : QStringLiteral("archived")}));
     };
@@ -238,11 +239,17 @@ int catCommand(Context &c)
 
 void addFlowCommands(QList<Command> &commands)
 {
-    commands << Command{QStringLiteral("status"), QStringLiteral("status [--category CAT]  the master list: files, versions and status"), statusCommand, QStringLiteral("--category CAT  only the files of this category")}
-             << Command{QStringLiteral("private"), QStringLiteral("private [--all]        files of the private directory not under control"), privateCommand, QStringLiteral("--all  also the files the project's filters leave out")}
-             << Command{QStringLiteral("tree"), QStringLiteral("tree                   categories, files and archived versions"), treeCommand}
-             << Command{QStringLiteral("versions"), QStringLiteral("versions FILE          a file's archived and current versions"), versionsCommand}
-             << Command{QStringLiteral("cat"), QStringLiteral("cat FILE [--version V]  print the master copy or an archived version"), catCommand, QStringLiteral("--version V  the archived version V (such as 1.02)")};
+    commands << Command {QStringLiteral("status"), QStringLiteral("status [--category CAT]  the master list: files, versions and status"),
+                         statusCommand, QStringLiteral("--category CAT  only the files of this category")}
+             << Command {QStringLiteral("private"),
+                         QStringLiteral("private [--all]        files of the private directory not under control"), privateCommand,
+                         QStringLiteral("--all  also the files the project's filters leave out")}
+             << Command {QStringLiteral("tree"), QStringLiteral("tree                   categories, files and archived versions"),
+                         treeCommand}
+             << Command {QStringLiteral("versions"), QStringLiteral("versions FILE          a file's archived and current versions"),
+                         versionsCommand}
+             << Command {QStringLiteral("cat"), QStringLiteral("cat FILE [--version V]  print the master copy or an archived version"),
+                         catCommand, QStringLiteral("--version V  the archived version V (such as 1.02)")};
     addFlowFileCommands(commands);
 }
 

@@ -41,7 +41,7 @@ struct FileFlow
     QString usage;
     FlowCommand command;
     std::function<BatchResult(const Workspace &, const QStringList &, Interaction &)> run;
-    QString doneText;      // "%1" is the file
+    QString doneText; // "%1" is the file
     QString unchangedText; // for check-in
 };
 
@@ -70,33 +70,54 @@ int runFileFlow(Context &c, const FileFlow &flow)
 
 int checkoutCommand(Context &c)
 {
-    return runFileFlow(c, {QStringLiteral("checkout"), QStringLiteral("usage: orvane-cli checkout FILE..."), FlowCommand::CheckOut,
-                           flows::checkOutFiles, QStringLiteral("Checked out '%1'."), {}});
+    return runFileFlow(c,
+                       {QStringLiteral("checkout"),
+                        QStringLiteral("usage: orvane-cli checkout FILE..."),
+                        FlowCommand::CheckOut,
+                        flows::checkOutFiles,
+                        QStringLiteral("Checked out '%1'."),
+                        {}});
 }
 
 int checkinCommand(Context &c)
 {
-    return runFileFlow(c, {QStringLiteral("checkin"), QStringLiteral("usage: orvane-cli checkin FILE..."), FlowCommand::CheckIn,
-                           flows::checkInFiles, QStringLiteral("Checked in '%1' (new version)."),
-                           QStringLiteral("Checked in '%1' (not changed).")});
+    return runFileFlow(c,
+                       {QStringLiteral("checkin"), QStringLiteral("usage: orvane-cli checkin FILE..."), FlowCommand::CheckIn,
+                        flows::checkInFiles, QStringLiteral("Checked in '%1' (new version)."),
+                        QStringLiteral("Checked in '%1' (not changed).")});
 }
 
 int getCommand(Context &c)
 {
-    return runFileFlow(c, {QStringLiteral("get"), QStringLiteral("usage: orvane-cli get FILE..."), FlowCommand::Get, flows::getFiles,
-                           QStringLiteral("Got '%1'."), {}});
+    return runFileFlow(c,
+                       {QStringLiteral("get"),
+                        QStringLiteral("usage: orvane-cli get FILE..."),
+                        FlowCommand::Get,
+                        flows::getFiles,
+                        QStringLiteral("Got '%1'."),
+                        {}});
 }
 
 int revertCommand(Context &c)
 {
-    return runFileFlow(c, {QStringLiteral("revert"), QStringLiteral("usage: orvane-cli [--yes] revert FILE..."), FlowCommand::Revert,
-                           flows::revertFiles, QStringLiteral("Reverted '%1' to the last check-in."), {}});
+    return runFileFlow(c,
+                       {QStringLiteral("revert"),
+                        QStringLiteral("usage: orvane-cli [--yes] revert FILE..."),
+                        FlowCommand::Revert,
+                        flows::revertFiles,
+                        QStringLiteral("Reverted '%1' to the last check-in."),
+                        {}});
 }
 
 int removeCommand(Context &c)
 {
-    return runFileFlow(c, {QStringLiteral("remove"), QStringLiteral("usage: orvane-cli [--yes] remove FILE..."), FlowCommand::Remove,
-                           flows::removeFiles, QStringLiteral("Removed '%1' from the project."), {}});
+    return runFileFlow(c,
+                       {QStringLiteral("remove"),
+                        QStringLiteral("usage: orvane-cli [--yes] remove FILE..."),
+                        FlowCommand::Remove,
+                        flows::removeFiles,
+                        QStringLiteral("Removed '%1' from the project."),
+                        {}});
 }
 
 int syncCommand(Context &c)
@@ -200,7 +221,8 @@ int moveCommand(Context &c)
     }
     for (auto it = groups.cbegin(); it != groups.cend(); ++it) {
         if (it.key().isEmpty()) { // a file whose category is gone can only be moved by an administrator
-            refused += printRefusals(c, {QStringLiteral("The category of %1 no longer exists.").arg(it.value().join(QStringLiteral(", ")))});
+            refused
+                += printRefusals(c, {QStringLiteral("The category of %1 no longer exists.").arg(it.value().join(QStringLiteral(", ")))});
             continue;
         }
         if (flows::moveFilesToCategory(*ws, target, it.key(), it.value(), c.ui))
@@ -248,7 +270,7 @@ int releaseCommand(Context &c)
         const auto project = namedProject(c, a->value(QStringLiteral("--project")), rc);
         if (!project)
             return rc;
-        ws = Workspace{};
+        ws = Workspace {};
         ws->session = c.session.get();
         ws->project = *project;
         ws->user.UserInits = c.session->currentUser();
@@ -268,18 +290,25 @@ int releaseCommand(Context &c)
 
 void addFlowFileCommands(QList<Command> &commands)
 {
-    commands << Command{QStringLiteral("add"), QStringLiteral("add FILE... [--category C] [--description D]  put private files under control"), addCommand,
-                        QStringLiteral("--category C  the category (else the first)\n--description D  the description of every file added")}
-             << Command{QStringLiteral("checkout"), QStringLiteral("checkout FILE...       check files out"), checkoutCommand}
-             << Command{QStringLiteral("checkin"), QStringLiteral("checkin FILE...        check files in"), checkinCommand}
-             << Command{QStringLiteral("get"), QStringLiteral("get FILE...            fetch new or changed files"), getCommand}
-             << Command{QStringLiteral("sync"), QStringLiteral("sync [--category C]    fetch every new or changed file"), syncCommand, QStringLiteral("--category C  only the files of this category")}
-             << Command{QStringLiteral("revert"), QStringLiteral("revert FILE...         put the last checked-in version back over private copies"), revertCommand}
-             << Command{QStringLiteral("remove"), QStringLiteral("remove FILE...         take files out of the project"), removeCommand}
-             << Command{QStringLiteral("move"), QStringLiteral("move FILE... --to CAT  move files to another category"), moveCommand, QStringLiteral("--to CAT  the category to move to")}
-             << Command{QStringLiteral("revert-to"), QStringLiteral("revert-to FILE VERSION  make an archived version current again"), revertToCommand}
-             << Command{QStringLiteral("release"), QStringLiteral("release FILE... [--project NAME]  free files checked out by others (administrator)"), releaseCommand,
-                        QStringLiteral("--project NAME  the project of the files (else the active project)")};
+    commands << Command {QStringLiteral("add"),
+                         QStringLiteral("add FILE... [--category C] [--description D]  put private files under control"), addCommand,
+                         QStringLiteral(
+                             "--category C  the category (else the first)\n--description D  the description of every file added")}
+             << Command {QStringLiteral("checkout"), QStringLiteral("checkout FILE...       check files out"), checkoutCommand}
+             << Command {QStringLiteral("checkin"), QStringLiteral("checkin FILE...        check files in"), checkinCommand}
+             << Command {QStringLiteral("get"), QStringLiteral("get FILE...            fetch new or changed files"), getCommand}
+             << Command {QStringLiteral("sync"), QStringLiteral("sync [--category C]    fetch every new or changed file"), syncCommand,
+                         QStringLiteral("--category C  only the files of this category")}
+             << Command {QStringLiteral("revert"),
+                         QStringLiteral("revert FILE...         put the last checked-in version back over private copies"), revertCommand}
+             << Command {QStringLiteral("remove"), QStringLiteral("remove FILE...         take files out of the project"), removeCommand}
+             << Command {QStringLiteral("move"), QStringLiteral("move FILE... --to CAT  move files to another category"), moveCommand,
+                         QStringLiteral("--to CAT  the category to move to")}
+             << Command {QStringLiteral("revert-to"), QStringLiteral("revert-to FILE VERSION  make an archived version current again"),
+                         revertToCommand}
+             << Command {QStringLiteral("release"),
+                         QStringLiteral("release FILE... [--project NAME]  free files checked out by others (administrator)"),
+                         releaseCommand, QStringLiteral("--project NAME  the project of the files (else the active project)")};
 }
 
 } // namespace orv::cli

@@ -27,7 +27,7 @@ int outcomeExit(Context &c, const admin::Refusal &r)
 int postedExit(Context &c, const QString &to, const QString &collection)
 {
     if (c.json)
-        c.printJson({QJsonObject{{QStringLiteral("to"), to}, {QStringLiteral("collected"), collection}}});
+        c.printJson({QJsonObject {{QStringLiteral("to"), to}, {QStringLiteral("collected"), collection}}});
     return ExitOk;
 }
 
@@ -88,7 +88,7 @@ int messagesCommand(Context &c)
             auto sender = db::Table<db::UserRow>(s.db()).first(db::Where().eq(QStringLiteral("UserInits"), row.FromUserInits));
             if (!sender)
                 return c.refuse(sender.error().text);
-            db::UserRow from = sender->value_or(db::UserRow{});
+            db::UserRow from = sender->value_or(db::UserRow {});
             text = noticeText(row, from);
         }
         s.logEvent(QStringLiteral("Received text message from '%1'.").arg(row.FromUserInits), false);
@@ -111,7 +111,8 @@ int messagesCommand(Context &c)
 int sendCommand(Context &c)
 {
     int rc = ExitOk;
-    const QString usageText = QStringLiteral("usage: orvane-cli send USER [--text TEXT]   (without --text the text is read from standard input)");
+    const QString usageText
+        = QStringLiteral("usage: orvane-cli send USER [--text TEXT]   (without --text the text is read from standard input)");
     auto a = c.parseAndLogOn(c.args, {QStringLiteral("--text")}, {}, 1, usageText, rc);
     if (!a)
         return rc;
@@ -171,9 +172,8 @@ int replyCommand(Context &c)
         return rc;
     bool isNumber = false;
     const qint32 id = a->positional.at(0).toInt(&isNumber);
-    const QMap<QString, int> codes = {{QStringLiteral("positive"), MsgReplyPositive},
-                                      {QStringLiteral("negative"), MsgReplyNegative},
-                                      {QStringLiteral("none"), 0}};
+    const QMap<QString, int> codes
+        = {{QStringLiteral("positive"), MsgReplyPositive}, {QStringLiteral("negative"), MsgReplyNegative}, {QStringLiteral("none"), 0}};
     const QString word = a->positional.at(1).toLower();
     if (!isNumber || !codes.contains(word))
         return c.usage(usageText);
@@ -188,7 +188,7 @@ int replyCommand(Context &c)
     if (!done)
         return outcomeExit(c, done.error());
     if (c.json)
-        c.printJson({QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("response"), word}}});
+        c.printJson({QJsonObject {{QStringLiteral("id"), id}, {QStringLiteral("response"), word}}});
     else
         c.print(QStringLiteral("Answered message %1 (%2).").arg(id).arg(word));
     return ExitOk;
@@ -239,11 +239,19 @@ int waitCommand(Context &c)
 
 void addMessageCommands(QList<Command> &commands)
 {
-    commands << Command{QStringLiteral("messages"), QStringLiteral("messages               the own message queue, oldest first (notices are shown once)"), messagesCommand}
-             << Command{QStringLiteral("send"), QStringLiteral("send USER [--text TEXT]  a text message (text from standard input without --text)"), sendCommand, QStringLiteral("--text TEXT  the message (else read from standard input)")}
-             << Command{QStringLiteral("request"), QStringLiteral("request FILE... [--notify]  ask the holder of the files to check them in"), requestCommand, QStringLiteral("--notify  be told once when all the files have come free")}
-             << Command{QStringLiteral("reply"), QStringLiteral("reply ID positive|negative|none  answer a message of the own queue"), replyCommand}
-             << Command{QStringLiteral("wait"), QStringLiteral("wait FILE... [--timeout SECONDS]  until no other user holds the files"), waitCommand, QStringLiteral("--timeout SECONDS  give up after this long")};
+    commands << Command {QStringLiteral("messages"),
+                         QStringLiteral("messages               the own message queue, oldest first (notices are shown once)"),
+                         messagesCommand}
+             << Command {QStringLiteral("send"),
+                         QStringLiteral("send USER [--text TEXT]  a text message (text from standard input without --text)"), sendCommand,
+                         QStringLiteral("--text TEXT  the message (else read from standard input)")}
+             << Command {QStringLiteral("request"),
+                         QStringLiteral("request FILE... [--notify]  ask the holder of the files to check them in"), requestCommand,
+                         QStringLiteral("--notify  be told once when all the files have come free")}
+             << Command {QStringLiteral("reply"), QStringLiteral("reply ID positive|negative|none  answer a message of the own queue"),
+                         replyCommand}
+             << Command {QStringLiteral("wait"), QStringLiteral("wait FILE... [--timeout SECONDS]  until no other user holds the files"),
+                         waitCommand, QStringLiteral("--timeout SECONDS  give up after this long")};
 }
 
 } // namespace orv::cli

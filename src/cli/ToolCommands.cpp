@@ -76,11 +76,13 @@ int findCommand(Context &c)
     if (c.json) {
         QJsonArray rows;
         for (const auto &row : r.rows)
-            rows.append(QJsonObject{{QStringLiteral("name"), row.filename}, {QStringLiteral("status"), row.statusText}, {QStringLiteral("count"), row.count}});
-        printObject(c, {{QStringLiteral("rows"), rows},
-                        {QStringLiteral("searched"), r.searched},
-                        {QStringLiteral("instances"), r.instances},
-                        {QStringLiteral("files"), r.rows.size()}});
+            rows.append(QJsonObject {
+                {QStringLiteral("name"), row.filename}, {QStringLiteral("status"), row.statusText}, {QStringLiteral("count"), row.count}});
+        printObject(c,
+                    {{QStringLiteral("rows"), rows},
+                     {QStringLiteral("searched"), r.searched},
+                     {QStringLiteral("instances"), r.instances},
+                     {QStringLiteral("files"), r.rows.size()}});
     } else {
         for (const auto &row : r.rows)
             c.print(QStringLiteral("%1\t%2\t%3").arg(row.filename, row.statusText).arg(row.count));
@@ -91,9 +93,10 @@ int findCommand(Context &c)
 
 int replaceCommand(Context &c)
 {
-    const QString usageText = QStringLiteral("usage: orvane-cli replace TEXT --with NEW [--case] (FILE... | --all-available) [--yes] [--json]\n"
-                                             "Checks out the files, replaces every occurrence in the private copies and checks them in.\n"
-                                             "--yes answers the confirmations, a blank NEW included.");
+    const QString usageText
+        = QStringLiteral("usage: orvane-cli replace TEXT --with NEW [--case] (FILE... | --all-available) [--yes] [--json]\n"
+                         "Checks out the files, replaces every occurrence in the private copies and checks them in.\n"
+                         "--yes answers the confirmations, a blank NEW included.");
     auto a = Args::parse(c.args, {QStringLiteral("--with")}, {QStringLiteral("--case"), QStringLiteral("--all-available")});
     if (!a || a->positional.isEmpty() || a->positional.first().isEmpty() || !a->has(QStringLiteral("--with"))
         || (a->has(QStringLiteral("--all-available")) == (a->positional.size() > 1)))
@@ -129,7 +132,8 @@ int replaceCommand(Context &c)
     if (files.isEmpty() && refused > 0)
         return ExitRefused;
     JsonAwareInteraction ui(c);
-    const tools::ReplaceResult r = tools::replaceInFiles(*ws, files, find, a->value(QStringLiteral("--with")).toLocal8Bit(), caseSensitive, ui);
+    const tools::ReplaceResult r
+        = tools::replaceInFiles(*ws, files, find, a->value(QStringLiteral("--with")).toLocal8Bit(), caseSensitive, ui);
     const QStringList notReplaced = r.refused + r.leftCheckedOut + r.failed;
     if (!r.leftCheckedOut.isEmpty())
         c.ui.error(QStringLiteral("Still checked out by you: %1").arg(r.leftCheckedOut.join(QStringLiteral(", "))));
@@ -138,12 +142,15 @@ int replaceCommand(Context &c)
     if (c.json) {
         QJsonArray done;
         for (const auto &d : r.replaced)
-            done.append(QJsonObject{{QStringLiteral("name"), d.filename}, {QStringLiteral("count"), d.count}, {QStringLiteral("version"), db::formatVerNo(d.verNo)}});
-        printObject(c, {{QStringLiteral("replaced"), done},
-                        {QStringLiteral("refused"), jsonNames(r.refused)},
-                        {QStringLiteral("checkedOut"), jsonNames(r.leftCheckedOut)},
-                        {QStringLiteral("failed"), jsonNames(r.failed)},
-                        {QStringLiteral("aborted"), r.aborted}});
+            done.append(QJsonObject {{QStringLiteral("name"), d.filename},
+                                     {QStringLiteral("count"), d.count},
+                                     {QStringLiteral("version"), db::formatVerNo(d.verNo)}});
+        printObject(c,
+                    {{QStringLiteral("replaced"), done},
+                     {QStringLiteral("refused"), jsonNames(r.refused)},
+                     {QStringLiteral("checkedOut"), jsonNames(r.leftCheckedOut)},
+                     {QStringLiteral("failed"), jsonNames(r.failed)},
+                     {QStringLiteral("aborted"), r.aborted}});
     } else {
         for (const auto &d : r.replaced)
             c.print(QStringLiteral("%1\t%2\t%3").arg(d.filename).arg(d.count).arg(db::formatVerNo(d.verNo)));
@@ -183,7 +190,10 @@ int cleanupCommand(Context &c)
         deleted = tools::deleteCleanUpFiles(*ws->session, ws->localDir, *matches, ui);
     }
     if (c.json)
-        printObject(c, {{QStringLiteral("path"), ws->localDir}, {QStringLiteral("matches"), jsonNames(*matches)}, {QStringLiteral("deleted"), deleted}});
+        printObject(c,
+                    {{QStringLiteral("path"), ws->localDir},
+                     {QStringLiteral("matches"), jsonNames(*matches)},
+                     {QStringLiteral("deleted"), deleted}});
     return ExitOk;
 }
 
@@ -191,14 +201,17 @@ int cleanupCommand(Context &c)
 
 void addToolCommands(QList<Command> &commands)
 {
-    commands << Command{QStringLiteral("find"), QStringLiteral("find TEXT [--case] [--category C | FILE...]  count TEXT in the private copies"), findCommand,
-                        QStringLiteral("--case  match upper and lower case exactly\n--category C  only the files of this category")}
-             << Command{QStringLiteral("replace"), QStringLiteral("replace TEXT --with NEW (FILE... | --all-available)  replace under check-out and check-in"),
-                        replaceCommand,
-                        QStringLiteral("--with NEW  the replacement text\n--case  match upper and lower case exactly\n"
-                                       "--all-available  every file of the project that is available")}
-             << Command{QStringLiteral("cleanup"), QStringLiteral("cleanup [PATTERN...] [--dry-run]  delete matching files of the private directory"),
-                        cleanupCommand, QStringLiteral("--dry-run  list the matches, delete nothing")};
+    commands << Command {QStringLiteral("find"),
+                         QStringLiteral("find TEXT [--case] [--category C | FILE...]  count TEXT in the private copies"), findCommand,
+                         QStringLiteral("--case  match upper and lower case exactly\n--category C  only the files of this category")}
+             << Command {QStringLiteral("replace"),
+                         QStringLiteral("replace TEXT --with NEW (FILE... | --all-available)  replace under check-out and check-in"),
+                         replaceCommand,
+                         QStringLiteral("--with NEW  the replacement text\n--case  match upper and lower case exactly\n"
+                                        "--all-available  every file of the project that is available")}
+             << Command {QStringLiteral("cleanup"),
+                         QStringLiteral("cleanup [PATTERN...] [--dry-run]  delete matching files of the private directory"), cleanupCommand,
+                         QStringLiteral("--dry-run  list the matches, delete nothing")};
 }
 
 } // namespace orv::cli

@@ -86,7 +86,8 @@ int main(int argc, char **argv)
             if (!isArgumentLocation(*v))
                 return ctx.usage(passwordInArgumentText());
             ctx.database = *v;
-        } else if ((a == QLatin1String("--user") || a.startsWith(QLatin1String("--user="))) && !commandTakesOption(QStringLiteral("--user"))) {
+        } else if ((a == QLatin1String("--user") || a.startsWith(QLatin1String("--user=")))
+                   && !commandTakesOption(QStringLiteral("--user"))) {
             auto v = takeValue(QStringLiteral("--user"));
             if (!v)
                 return ctx.usage(QStringLiteral("Option --user needs a value."));

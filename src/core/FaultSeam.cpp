@@ -8,7 +8,7 @@ namespace orv::faults {
 
 namespace {
 
-std::atomic<bool> g_armed{false};
+std::atomic<bool> g_armed {false};
 std::atomic<std::thread::id> g_thread;
 int g_remaining = 0;
 bool g_fired = false;

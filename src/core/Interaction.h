@@ -18,18 +18,18 @@ public:
     virtual bool confirm(const QString &text) = 0;
     // The lock box; true asks to try again, false gives up (only non-interactive callers do).
     virtual bool retry(const QString &text) = 0;
-    virtual void status(const QString &) {}
-    virtual void progress(qint64 /*position*/, qint64 /*maximum*/) {}
-    virtual void pumpEvents() {}
+    virtual void status(const QString &) { }
+    virtual void progress(qint64 /*position*/, qint64 /*maximum*/) { }
+    virtual void pumpEvents() { }
 };
 
 // Answers nothing and shows nothing: for work that must not ask (background steps).
 class SilentInteraction : public Interaction
 {
 public:
-    void inform(const QString &) override {}
-    void warn(const QString &) override {}
-    void error(const QString &) override {}
+    void inform(const QString &) override { }
+    void warn(const QString &) override { }
+    void error(const QString &) override { }
     bool confirm(const QString &) override { return false; }
     bool retry(const QString &) override { return false; }
 };

@@ -18,7 +18,7 @@ using Status = tl::expected<void, Error>;
 
 inline tl::unexpected<Error> fail(QString text, int code = 0)
 {
-    return tl::unexpected<Error>(Error{std::move(text), code});
+    return tl::unexpected<Error>(Error {std::move(text), code});
 }
 
 inline tl::unexpected<Error> fail(Error e)
@@ -29,9 +29,9 @@ inline tl::unexpected<Error> fail(Error e)
 } // namespace orv
 
 // Returns the error of a failed result from the enclosing function.
-#define ORV_TRY(expr)                                 \
-    do {                                              \
-        auto orvTryResult_ = (expr);                  \
-        if (!orvTryResult_)                           \
-            return ::orv::fail(orvTryResult_.error()); \
+#define ORV_TRY(expr)                                                                                                                      \
+    do {                                                                                                                                   \
+        auto orvTryResult_ = (expr);                                                                                                       \
+        if (!orvTryResult_)                                                                                                                \
+            return ::orv::fail(orvTryResult_.error());                                                                                     \
     } while (false)

@@ -53,7 +53,9 @@ public:
     }
 
 private:
-    explicit Session(std::unique_ptr<db::Database> db) : m_db(std::move(db)) {}
+    explicit Session(std::unique_ptr<db::Database> db)
+        : m_db(std::move(db))
+    { }
     std::unique_ptr<db::Database> m_db;
     std::unique_ptr<db::SessionRegistry> m_registry;
     QString m_user;

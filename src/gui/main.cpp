@@ -13,7 +13,8 @@ int main(int argc, char **argv)
         return 0;
     }
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::puts("usage: orvane [FILE]\n       orvane --version\n\nStarts the desktop program, or hands FILE to the copy already running.");
+        std::puts(
+            "usage: orvane [FILE]\n       orvane --version\n\nStarts the desktop program, or hands FILE to the copy already running.");
         return 0;
     }
     orv::gui::OrvaneApplication app(argc, argv);

@@ -37,9 +37,15 @@ protected:
         m_master = dir(QStringLiteral("Master"));
         m_private = dir(QStringLiteral("Private"));
         expectAll({
-            {"a user", {QStringLiteral("users"), QStringLiteral("add"), QStringLiteral("ab"), QStringLiteral("--name"), QStringLiteral("Anna Berg")}, 0, {}},
-            {"a project", {QStringLiteral("--yes"), QStringLiteral("projects"), QStringLiteral("add"), QStringLiteral("Shop"), QStringLiteral("--master"),
-                           m_master, QStringLiteral("--filter"), QStringLiteral("*.cpp")}, 0, {}},
+            {"a user",
+             {QStringLiteral("users"), QStringLiteral("add"), QStringLiteral("ab"), QStringLiteral("--name"), QStringLiteral("Anna Berg")},
+             0,
+             {}},
+            {"a project",
+             {QStringLiteral("--yes"), QStringLiteral("projects"), QStringLiteral("add"), QStringLiteral("Shop"),
+              QStringLiteral("--master"), m_master, QStringLiteral("--filter"), QStringLiteral("*.cpp")},
+             0,
+             {}},
         });
     }
 
@@ -58,7 +64,6 @@ protected:
             EXPECT_TRUE(shown.contains(c.text)) << shown.toStdString();
         }
     }
-
 
     // Rows the commands do not write themselves (files, messages), straight into the tables.
     std::unique_ptr<db::Database> database()
@@ -81,7 +86,7 @@ protected:
 
     QJsonArray json(const QStringList &args)
     {
-        const CliResult r = run(QStringList{QStringLiteral("--json")} + args);
+        const CliResult r = run(QStringList {QStringLiteral("--json")} + args);
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
         return QJsonDocument::fromJson(r.out.toUtf8()).array();
     }
@@ -92,15 +97,15 @@ protected:
 
 QStringList users(const QStringList &rest)
 {
-    return QStringList{QStringLiteral("users")} + rest;
+    return QStringList {QStringLiteral("users")} + rest;
 }
 
 TEST_P(AdminCommandsTest, UserDetailsAreCheckedWithTheSameRefusals)
 {
     const QString invalidPhone = QStringLiteral("You have specified an invalid\ntelephone number.");
     auto phone = [&](const char *number) {
-        return users({QStringLiteral("add"), QStringLiteral("TEL"), QStringLiteral("--name"), QStringLiteral("T"), QStringLiteral("--contact"),
-                      QStringLiteral("phone"), QStringLiteral("--phone"), QString::fromLatin1(number)});
+        return users({QStringLiteral("add"), QStringLiteral("TEL"), QStringLiteral("--name"), QStringLiteral("T"),
+                      QStringLiteral("--contact"), QStringLiteral("phone"), QStringLiteral("--phone"), QString::fromLatin1(number)});
     };
     expectAll({
         {"empty initials", users({QStringLiteral("add"), QString()}), 1, QStringLiteral("You must specify the initials")},
@@ -112,14 +117,19 @@ TEST_P(AdminCommandsTest, UserDetailsAreCheckedWithTheSameRefusals)
         {"telephone -5", phone("-5"), 1, invalidPhone},
         {"telephone 12a", phone("12a"), 1, invalidPhone},
         {"a blank name is a question", users({QStringLiteral("add"), QStringLiteral("BL")}), 1, kNotByScript},
-        {"e-mail without @ is a question", users({QStringLiteral("add"), QStringLiteral("EM"), QStringLiteral("--name"), QStringLiteral("E"),
-                                                  QStringLiteral("--contact"), QStringLiteral("email"), QStringLiteral("--email"), QStringLiteral("e.example")}),
+        {"e-mail without @ is a question",
+         users({QStringLiteral("add"), QStringLiteral("EM"), QStringLiteral("--name"), QStringLiteral("E"), QStringLiteral("--contact"),
+                QStringLiteral("email"), QStringLiteral("--email"), QStringLiteral("e.example")}),
          1, QStringLiteral("does not appear\nto be valid.")},
-        {"--yes answers it", {QStringLiteral("--yes"), QStringLiteral("users"), QStringLiteral("add"), QStringLiteral("em"), QStringLiteral("--name"),
-                              QStringLiteral("E"), QStringLiteral("--contact"), QStringLiteral("email"), QStringLiteral("--email"), QStringLiteral("e.example")},
-         0, QStringLiteral("Added user 'EM'.")},
+        {"--yes answers it",
+         {QStringLiteral("--yes"), QStringLiteral("users"), QStringLiteral("add"), QStringLiteral("em"), QStringLiteral("--name"),
+          QStringLiteral("E"), QStringLiteral("--contact"), QStringLiteral("email"), QStringLiteral("--email"),
+          QStringLiteral("e.example")},
+         0,
+         QStringLiteral("Added user 'EM'.")},
         {"a good telephone number", phone("0123"), 0, QStringLiteral("Added user 'TEL'.")},
-        {"bad contact name", users({QStringLiteral("add"), QStringLiteral("XX"), QStringLiteral("--contact"), QStringLiteral("fax")}), 2, QStringLiteral("--contact")},
+        {"bad contact name", users({QStringLiteral("add"), QStringLiteral("XX"), QStringLiteral("--contact"), QStringLiteral("fax")}), 2,
+         QStringLiteral("--contact")},
     });
     const QJsonArray list = json({QStringLiteral("users"), QStringLiteral("list")});
     QStringList inits;
@@ -135,21 +145,29 @@ TEST_P(AdminCommandsTest, OnlyTheAdministratorMayDoWhatIsHis)
     expectAll({
         {"add an account", users({QStringLiteral("add"), QStringLiteral("EF"), QStringLiteral("--name"), QStringLiteral("E")}), 1,
          QStringLiteral("Only the administrator can add user accounts."), ab},
-        {"delete an account", {QStringLiteral("--yes"), QStringLiteral("users"), QStringLiteral("delete"), QStringLiteral("CD")}, 1,
-         QStringLiteral("Only the administrator can delete user accounts."), ab},
+        {"delete an account",
+         {QStringLiteral("--yes"), QStringLiteral("users"), QStringLiteral("delete"), QStringLiteral("CD")},
+         1,
+         QStringLiteral("Only the administrator can delete user accounts."),
+         ab},
         {"edit another account", users({QStringLiteral("edit"), QStringLiteral("CD"), QStringLiteral("--name"), QStringLiteral("Mine")}), 1,
          QStringLiteral("You can only edit your own user account."), ab},
-        {"log another user off", users({QStringLiteral("edit"), QStringLiteral("CD"), QStringLiteral("--logged-on"), QStringLiteral("no")}), 1,
-         QStringLiteral("You can only edit your own user account."), ab},
-        {"disable his own account", users({QStringLiteral("edit"), QStringLiteral("AB"), QStringLiteral("--enabled"), QStringLiteral("no")}), 1,
+        {"log another user off", users({QStringLiteral("edit"), QStringLiteral("CD"), QStringLiteral("--logged-on"), QStringLiteral("no")}),
+         1, QStringLiteral("You can only edit your own user account."), ab},
+        {"disable his own account",
+         users({QStringLiteral("edit"), QStringLiteral("AB"), QStringLiteral("--enabled"), QStringLiteral("no")}), 1,
          QStringLiteral("Only the administrator can change"), ab},
-        {"edit his own details", users({QStringLiteral("edit"), QStringLiteral("ab"), QStringLiteral("--email"), QStringLiteral("a@b.c")}), 0,
-         QStringLiteral("Amended user 'AB'."), ab},
-        {"the administrator disables another", users({QStringLiteral("edit"), QStringLiteral("CD"), QStringLiteral("--enabled"), QStringLiteral("no")}), 0,
+        {"edit his own details", users({QStringLiteral("edit"), QStringLiteral("ab"), QStringLiteral("--email"), QStringLiteral("a@b.c")}),
+         0, QStringLiteral("Amended user 'AB'."), ab},
+        {"the administrator disables another",
+         users({QStringLiteral("edit"), QStringLiteral("CD"), QStringLiteral("--enabled"), QStringLiteral("no")}), 0,
          QStringLiteral("Amended user 'CD'.")},
-        {"the administrator cannot delete himself", {QStringLiteral("--yes"), QStringLiteral("users"), QStringLiteral("delete"), QStringLiteral("ADM")}, 1,
+        {"the administrator cannot delete himself",
+         {QStringLiteral("--yes"), QStringLiteral("users"), QStringLiteral("delete"), QStringLiteral("ADM")},
+         1,
          QStringLiteral("cannot be deleted")},
-        {"the support account is not there", users({QStringLiteral("show"), QStringLiteral("KOPA")}), 1, QStringLiteral("There is no user with the initials 'KOPA'.")},
+        {"the support account is not there", users({QStringLiteral("show"), QStringLiteral("KOPA")}), 1,
+         QStringLiteral("There is no user with the initials 'KOPA'.")},
     });
     const QJsonArray cd = json(users({QStringLiteral("show"), QStringLiteral("CD")}));
     ASSERT_EQ(cd.size(), 1);
@@ -159,10 +177,18 @@ TEST_P(AdminCommandsTest, OnlyTheAdministratorMayDoWhatIsHis)
 
 TEST_P(AdminCommandsTest, PasswordsComeFromTheEnvironmentNeverFromArguments)
 {
-    const QMap<QString, QString> newPw{{QStringLiteral("ORVANE_NEW_PASSWORD"), QStringLiteral("s3cret")}};
+    const QMap<QString, QString> newPw {{QStringLiteral("ORVANE_NEW_PASSWORD"), QStringLiteral("s3cret")}};
     expectAll({
-        {"no new password without a terminal", {QStringLiteral("passwd")}, 1, QStringLiteral("No new password given"), QStringLiteral("AB")},
-        {"a password as an argument", {QStringLiteral("passwd"), QStringLiteral("s3cret")}, 2, QStringLiteral("usage: orvane-cli passwd"), QStringLiteral("AB")},
+        {"no new password without a terminal",
+         {QStringLiteral("passwd")},
+         1,
+         QStringLiteral("No new password given"),
+         QStringLiteral("AB")},
+        {"a password as an argument",
+         {QStringLiteral("passwd"), QStringLiteral("s3cret")},
+         2,
+         QStringLiteral("usage: orvane-cli passwd"),
+         QStringLiteral("AB")},
         {"set", {QStringLiteral("passwd")}, 0, QStringLiteral("Password changed."), QStringLiteral("AB"), newPw},
     });
     EXPECT_EQ(m_cli->run({QStringLiteral("whoami")}, QStringLiteral("AB"), QStringLiteral("")).exitCode, 1);
@@ -171,23 +197,29 @@ TEST_P(AdminCommandsTest, PasswordsComeFromTheEnvironmentNeverFromArguments)
     EXPECT_EQ(off.exitCode, 0) << off.err.toStdString();
     EXPECT_EQ(m_cli->run({QStringLiteral("whoami")}, QStringLiteral("AB"), QStringLiteral("")).exitCode, 0);
 
-    const CliResult added = run(users({QStringLiteral("add"), QStringLiteral("PW"), QStringLiteral("--name"), QStringLiteral("P"), QStringLiteral("--password")}),
-                                QStringLiteral("ADM"), newPw);
+    const CliResult added = run(
+        users({QStringLiteral("add"), QStringLiteral("PW"), QStringLiteral("--name"), QStringLiteral("P"), QStringLiteral("--password")}),
+        QStringLiteral("ADM"), newPw);
     EXPECT_EQ(added.exitCode, 0) << added.err.toStdString();
     EXPECT_EQ(m_cli->run({QStringLiteral("whoami")}, QStringLiteral("PW"), QStringLiteral("s3cret")).exitCode, 0);
 }
 
 TEST_P(AdminCommandsTest, ALongPasswordNeedsAllItsCharactersAndOnlyLatin1CanBeSet)
 {
-    auto withNew = [](const QString &pw) { return QMap<QString, QString>{{QStringLiteral("ORVANE_NEW_PASSWORD"), pw}}; };
+    auto withNew = [](const QString &pw) { return QMap<QString, QString> {{QStringLiteral("ORVANE_NEW_PASSWORD"), pw}}; };
     ASSERT_EQ(run({QStringLiteral("passwd")}, QStringLiteral("AB"), withNew(QStringLiteral("secret7890"))).exitCode, 0);
-    struct Logon { QString password; int exit; };
-    for (const Logon &l : {Logon{QStringLiteral("secret"), 1}, Logon{QStringLiteral("secret789"), 1}, Logon{QString(), 1},
-                           Logon{QStringLiteral("secret7890"), 0}})
+    struct Logon
+    {
+        QString password;
+        int exit;
+    };
+    for (const Logon &l : {Logon {QStringLiteral("secret"), 1}, Logon {QStringLiteral("secret789"), 1}, Logon {QString(), 1},
+                           Logon {QStringLiteral("secret7890"), 0}})
         EXPECT_EQ(m_cli->run({QStringLiteral("whoami")}, QStringLiteral("AB"), l.password).exitCode, l.exit) << l.password.toStdString();
 
-    const QMap<QString, QString> old{{QStringLiteral("ORVANE_PASSWORD"), QStringLiteral("secret7890")}};
-    for (const QString &pw : {QStringLiteral("\u043f\u0430\u0440\u043e\u043b\u044c"), QStringLiteral("\u65e5\u672c\u8a9e\u65e5\u672c\u8a9e")}) {
+    const QMap<QString, QString> old {{QStringLiteral("ORVANE_PASSWORD"), QStringLiteral("secret7890")}};
+    for (const QString &pw :
+         {QStringLiteral("\u043f\u0430\u0440\u043e\u043b\u044c"), QStringLiteral("\u65e5\u672c\u8a9e\u65e5\u672c\u8a9e")}) {
         QMap<QString, QString> env = withNew(pw);
         env.insert(old);
         const CliResult r = run({QStringLiteral("passwd")}, QStringLiteral("AB"), env);
@@ -226,7 +258,8 @@ TEST_P(AdminCommandsTest, ProjectChecksAndTheActiveProject)
     const QString readOnly = ::geteuid() == 0 ? QStringLiteral("/sys") : dir(QStringLiteral("ro"));
     QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     auto add = [&](const QString &master, const QStringList &filters) {
-        QStringList args = {QStringLiteral("--yes"), QStringLiteral("projects"), QStringLiteral("add"), QStringLiteral("New"), QStringLiteral("--master"), master};
+        QStringList args = {QStringLiteral("--yes"), QStringLiteral("projects"), QStringLiteral("add"),
+                            QStringLiteral("New"),   QStringLiteral("--master"), master};
         for (const auto &f : filters)
             args << QStringLiteral("--filter") << f;
         return args;
@@ -235,7 +268,8 @@ TEST_P(AdminCommandsTest, ProjectChecksAndTheActiveProject)
     const QString fresh = dir(QStringLiteral("new-master"));
     expectAll({
         {"missing master directory", add(QDir(m_files.path()).filePath(QStringLiteral("none")), {cpp}), 1,
-         QStringLiteral("The master directory specified is invalid.\n\nThe system returned this error while\ntrying to read/write to it:\n\n>> No such file or directory.")},
+         QStringLiteral("The master directory specified is invalid.\n\nThe system returned this error while\ntrying to read/write to "
+                        "it:\n\n>> No such file or directory.")},
         {"read-only master directory", add(readOnly, {cpp}), 1, QStringLiteral("The master directory specified is invalid.")},
         {"another project's master directory", add(m_master + QStringLiteral("/"), {cpp}), 1,
          QStringLiteral("The master directory specified is already\nthe master directory of project 'Shop'.")},
@@ -243,22 +277,34 @@ TEST_P(AdminCommandsTest, ProjectChecksAndTheActiveProject)
          QStringLiteral("You have specified at least one\nfile filter more than once.")},
         {"a filter without *.", add(fresh, {QStringLiteral("cpp")}), 1, QStringLiteral("The file filters must be\nin the format '*.'.")},
         {"all filters empty, not confirmed",
-         {QStringLiteral("projects"), QStringLiteral("add"), QStringLiteral("New"), QStringLiteral("--master"), fresh, QStringLiteral("--client"),
-          QStringLiteral("C"), QStringLiteral("--head"), QStringLiteral("ADM")},
-         1, QStringLiteral("You have not specified any file filters")},
-        {"after 0 with version control", add(fresh, {cpp}) << QStringLiteral("--vcontrol") << QStringLiteral("--purge-after") << QStringLiteral("0")
-                                                                   << QStringLiteral("days"),
+         {QStringLiteral("projects"), QStringLiteral("add"), QStringLiteral("New"), QStringLiteral("--master"), fresh,
+          QStringLiteral("--client"), QStringLiteral("C"), QStringLiteral("--head"), QStringLiteral("ADM")},
+         1,
+         QStringLiteral("You have not specified any file filters")},
+        {"after 0 with version control",
+         add(fresh, {cpp}) << QStringLiteral("--vcontrol") << QStringLiteral("--purge-after") << QStringLiteral("0")
+                           << QStringLiteral("days"),
          1, QStringLiteral("You must specify an after value which\nis greater than zero.")},
-        {"a name in use", add(fresh, {cpp}).replaceInStrings(QStringLiteral("New"), QStringLiteral("shop")), 1, QStringLiteral("There is already a project")},
-        {"private directory equal to the master", {QStringLiteral("use"), QStringLiteral("Shop"), QStringLiteral("--private"), m_master + QStringLiteral("/")}, 1,
+        {"a name in use", add(fresh, {cpp}).replaceInStrings(QStringLiteral("New"), QStringLiteral("shop")), 1,
+         QStringLiteral("There is already a project")},
+        {"private directory equal to the master",
+         {QStringLiteral("use"), QStringLiteral("Shop"), QStringLiteral("--private"), m_master + QStringLiteral("/")},
+         1,
          QStringLiteral("You have specified a private directory\nwhich is the same as the master directory\nfor this project.")},
-        {"a project that does not exist", {QStringLiteral("use"), QStringLiteral("Nope"), QStringLiteral("--private"), m_private}, 1,
+        {"a project that does not exist",
+         {QStringLiteral("use"), QStringLiteral("Nope"), QStringLiteral("--private"), m_private},
+         1,
          QStringLiteral("The project specified no\nlonger exists.")},
-        {"the active project", {QStringLiteral("use"), QStringLiteral("shop"), QStringLiteral("--private"), m_private}, 0,
+        {"the active project",
+         {QStringLiteral("use"), QStringLiteral("shop"), QStringLiteral("--private"), m_private},
+         0,
          QStringLiteral("Active project 'Shop', private directory '%1'.").arg(m_private)},
-        {"an edit by a user", {QStringLiteral("--yes"), QStringLiteral("projects"), QStringLiteral("edit"), QStringLiteral("Shop"), QStringLiteral("--client"),
-                               QStringLiteral("Acme"), QStringLiteral("--logging"), QStringLiteral("comprehensive")},
-         0, QStringLiteral("Amended project 'Shop'."), QStringLiteral("AB")},
+        {"an edit by a user",
+         {QStringLiteral("--yes"), QStringLiteral("projects"), QStringLiteral("edit"), QStringLiteral("Shop"), QStringLiteral("--client"),
+          QStringLiteral("Acme"), QStringLiteral("--logging"), QStringLiteral("comprehensive")},
+         0,
+         QStringLiteral("Amended project 'Shop'."),
+         QStringLiteral("AB")},
     });
     const QJsonArray projects = json({QStringLiteral("projects"), QStringLiteral("list")});
     ASSERT_EQ(projects.size(), 1);
@@ -277,7 +323,10 @@ TEST_P(AdminCommandsTest, DeletingAProjectWithCheckedOutFiles)
     expectAll({{"a file checked out", del, 1, QStringLiteral("There are 1 file(s) currently\nchecked out in this project.")}});
     ASSERT_TRUE(db::Table<db::FileRow>(*database()).updateWhere({}, {{QStringLiteral("Status"), 1}}));
     expectAll({
-        {"not confirmed", {QStringLiteral("projects"), QStringLiteral("delete"), QStringLiteral("Shop")}, 1, QStringLiteral("Are you sure you want to delete\nthis project?")},
+        {"not confirmed",
+         {QStringLiteral("projects"), QStringLiteral("delete"), QStringLiteral("Shop")},
+         1,
+         QStringLiteral("Are you sure you want to delete\nthis project?")},
         {"confirmed", del, 0, QStringLiteral("Successfully deleted project.")},
     });
     EXPECT_TRUE(json({QStringLiteral("projects"), QStringLiteral("list")}).isEmpty());
@@ -286,17 +335,20 @@ TEST_P(AdminCommandsTest, DeletingAProjectWithCheckedOutFiles)
 
 TEST_P(AdminCommandsTest, CategoriesOfTheActiveProjectOrANamedOne)
 {
-    auto cat = [](const QStringList &rest) { return QStringList{QStringLiteral("--yes"), QStringLiteral("categories")} + rest; };
+    auto cat = [](const QStringList &rest) { return QStringList {QStringLiteral("--yes"), QStringLiteral("categories")} + rest; };
     const QStringList onShop = {QStringLiteral("--project"), QStringLiteral("Shop")};
     expectAll({
         {"no active project", cat({QStringLiteral("list")}), 1, QStringLiteral("User 'ADM' has no active project set.")},
-        {"a name with a quote", cat(QStringList{QStringLiteral("add"), QStringLiteral("Don't")} + onShop), 0,
+        {"a name with a quote", cat(QStringList {QStringLiteral("add"), QStringLiteral("Don't")} + onShop), 0,
          QStringLiteral("Added category 'Don't' (1) to project 'Shop'.")},
         {"the active project", {QStringLiteral("use"), QStringLiteral("Shop"), QStringLiteral("--private"), m_private}, 0, {}},
-        {"a name in use", cat({QStringLiteral("add"), QStringLiteral("Don't")}), 1, QStringLiteral("You have specified a description\nwhich already exists")},
-        {"Miscellaneous", cat({QStringLiteral("delete"), QStringLiteral("Miscellaneous")}), 1, QStringLiteral("You cannot delete the\n'Miscellaneous' category.")},
+        {"a name in use", cat({QStringLiteral("add"), QStringLiteral("Don't")}), 1,
+         QStringLiteral("You have specified a description\nwhich already exists")},
+        {"Miscellaneous", cat({QStringLiteral("delete"), QStringLiteral("Miscellaneous")}), 1,
+         QStringLiteral("You cannot delete the\n'Miscellaneous' category.")},
         {"rename Miscellaneous", cat({QStringLiteral("rename"), QStringLiteral("Miscellaneous"), QStringLiteral("General")}), 0, {}},
-        {"the renamed Miscellaneous", cat({QStringLiteral("delete"), QStringLiteral("General")}), 1, QStringLiteral("You cannot delete the\n'Miscellaneous' category.")},
+        {"the renamed Miscellaneous", cat({QStringLiteral("delete"), QStringLiteral("General")}), 1,
+         QStringLiteral("You cannot delete the\n'Miscellaneous' category.")},
         {"rename onto another name", cat({QStringLiteral("rename"), QStringLiteral("Don't"), QStringLiteral("General")}), 1,
          QStringLiteral("which already exists in this project.")},
     });
@@ -305,7 +357,8 @@ TEST_P(AdminCommandsTest, CategoriesOfTheActiveProjectOrANamedOne)
     expectAll({
         {"files and no target", cat({QStringLiteral("delete"), QStringLiteral("Don't")}), 1,
          QStringLiteral("currently allocated to\n2 file(s) in the specified project.")},
-        {"a target that is not there", cat({QStringLiteral("delete"), QStringLiteral("Don't"), QStringLiteral("--move-to"), QStringLiteral("Nope")}), 1,
+        {"a target that is not there",
+         cat({QStringLiteral("delete"), QStringLiteral("Don't"), QStringLiteral("--move-to"), QStringLiteral("Nope")}), 1,
          QStringLiteral("The category 'Nope' no longer exists")},
         {"moved first", cat({QStringLiteral("delete"), QStringLiteral("Don't"), QStringLiteral("--move-to"), QStringLiteral("General")}), 0,
          QStringLiteral("Successfully moved 2 file(s)\nto category 'General'.")},

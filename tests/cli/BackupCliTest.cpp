@@ -22,9 +22,9 @@ TEST_P(BackupCli, BackupWritesTheArchiveAndReportsIt)
 
     CliResult r = run(adm, {QStringLiteral("backup"), QStringLiteral("--to"), dest, QStringLiteral("--level"), QStringLiteral("0")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out, QStringLiteral("Successfully zipped up 2 file(s) ...\n\nFilename: '%1' (%2 bytes).\n")
-                         .arg(archive)
-                         .arg(QFileInfo(archive).size()));
+    EXPECT_EQ(
+        r.out,
+        QStringLiteral("Successfully zipped up 2 file(s) ...\n\nFilename: '%1' (%2 bytes).\n").arg(archive).arg(QFileInfo(archive).size()));
     QProcess unzip;
     unzip.start(QStringLiteral("unzip"), {QStringLiteral("-tq"), archive});
     ASSERT_TRUE(unzip.waitForFinished());
@@ -44,16 +44,32 @@ TEST_P(BackupCli, BackupRefusalsAndUsageErrors)
         return;
     const QString adm = QStringLiteral("ADM");
     const QString missing = QDir(dir(QStringLiteral("x"))).filePath(QStringLiteral("missing"));
-    ASSERT_EQ(run(adm, {QStringLiteral("users"), QStringLiteral("add"), QStringLiteral("CD"), QStringLiteral("--name"), QStringLiteral("Carl Dee")}).exitCode, 0);
+    ASSERT_EQ(
+        run(adm,
+            {QStringLiteral("users"), QStringLiteral("add"), QStringLiteral("CD"), QStringLiteral("--name"), QStringLiteral("Carl Dee")})
+            .exitCode,
+        0);
     const QList<RefusedRun> cases = {
-        {"level not offered", adm, {QStringLiteral("backup"), QStringLiteral("--level"), QStringLiteral("5")}, 2,
+        {"level not offered",
+         adm,
+         {QStringLiteral("backup"), QStringLiteral("--level"), QStringLiteral("5")},
+         2,
          QStringLiteral("The level must be one of 0, 1, 3, 6 and 9.")},
-        {"level not a number", adm, {QStringLiteral("backup"), QStringLiteral("--level"), QStringLiteral("max")}, 2,
+        {"level not a number",
+         adm,
+         {QStringLiteral("backup"), QStringLiteral("--level"), QStringLiteral("max")},
+         2,
          QStringLiteral("The level must be one of 0, 1, 3, 6 and 9.")},
         {"stray argument", adm, {QStringLiteral("backup"), QStringLiteral("now")}, 2, QStringLiteral("usage: orvane-cli backup")},
-        {"missing destination", adm, {QStringLiteral("backup"), QStringLiteral("--to"), missing}, 1,
+        {"missing destination",
+         adm,
+         {QStringLiteral("backup"), QStringLiteral("--to"), missing},
+         1,
          QStringLiteral("Serious error with ZIP process.\n\n")},
-        {"no active project", QStringLiteral("CD"), {QStringLiteral("backup"), QStringLiteral("--to"), dir(QStringLiteral("b"))}, 1,
+        {"no active project",
+         QStringLiteral("CD"),
+         {QStringLiteral("backup"), QStringLiteral("--to"), dir(QStringLiteral("b"))},
+         1,
          QStringLiteral("You have not specified an\nactive project.")},
     };
     expectRefused(cases);

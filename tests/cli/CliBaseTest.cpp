@@ -6,10 +6,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QThread>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThread>
 
 using namespace orv;
 using namespace orv::test;
@@ -24,7 +24,8 @@ protected:
         CliFixture::SetUp();
         if (stopped())
             return;
-        ASSERT_EQ(m_setup.out.trimmed(), QStringLiteral("Successfully setup Orvane alias and\nbuilt default datafiles.\n\nConnected to database engine."));
+        ASSERT_EQ(m_setup.out.trimmed(),
+                  QStringLiteral("Successfully setup Orvane alias and\nbuilt default datafiles.\n\nConnected to database engine."));
     }
     void setStalePeriod(int seconds)
     {
@@ -61,17 +62,47 @@ TEST_P(CliBaseTest, SetupOfAnExistingDatabaseOnlyRegisters)
 
 TEST_P(CliBaseTest, LogonRefusalsAndUsage)
 {
-    struct Case { QStringList args; QString user; QString password; int exit; QString text; };
+    struct Case
+    {
+        QStringList args;
+        QString user;
+        QString password;
+        int exit;
+        QString text;
+    };
     const QList<Case> cases = {
         {{QStringLiteral("whoami")}, QStringLiteral("adm"), QStringLiteral(""), 0, QStringLiteral("ADM\tAdministrator")},
-        {{QStringLiteral("whoami")}, QStringLiteral("ADM"), QStringLiteral("wrong"), 1, QStringLiteral("Invalid password - access denied.")},
+        {{QStringLiteral("whoami")},
+         QStringLiteral("ADM"),
+         QStringLiteral("wrong"),
+         1,
+         QStringLiteral("Invalid password - access denied.")},
         {{QStringLiteral("whoami")}, QStringLiteral("NOBO"), QStringLiteral(""), 1, QStringLiteral("Unknown user - access denied.")},
-        {{QStringLiteral("whoami")}, QStringLiteral("KOPA"), QStringLiteral("kopa2support"), 1, QStringLiteral("Unknown user - access denied.")},
-        {{QStringLiteral("whoami")}, QString(), QStringLiteral(""), 2, QStringLiteral("No user given: use --user INITS or set ORVANE_USER.")},
-        {{QStringLiteral("--user"), QStringLiteral("adm"), QStringLiteral("whoami")}, QString(), QStringLiteral(""), 0, QStringLiteral("ADM\tAdministrator")},
+        {{QStringLiteral("whoami")},
+         QStringLiteral("KOPA"),
+         QStringLiteral("kopa2support"),
+         1,
+         QStringLiteral("Unknown user - access denied.")},
+        {{QStringLiteral("whoami")},
+         QString(),
+         QStringLiteral(""),
+         2,
+         QStringLiteral("No user given: use --user INITS or set ORVANE_USER.")},
+        {{QStringLiteral("--user"), QStringLiteral("adm"), QStringLiteral("whoami")},
+         QString(),
+         QStringLiteral(""),
+         0,
+         QStringLiteral("ADM\tAdministrator")},
         {{QStringLiteral("frobnicate")}, QStringLiteral("ADM"), QStringLiteral(""), 2, QStringLiteral("Unknown command 'frobnicate'.")},
-        {{QStringLiteral("events"), QStringLiteral("--bogus")}, QStringLiteral("ADM"), QStringLiteral(""), 2, QStringLiteral("usage: orvane-cli events [--project NAME]")},
-        {{QStringLiteral("events"), QStringLiteral("--project"), QStringLiteral("Nope")}, QStringLiteral("ADM"), QStringLiteral(""), 1,
+        {{QStringLiteral("events"), QStringLiteral("--bogus")},
+         QStringLiteral("ADM"),
+         QStringLiteral(""),
+         2,
+         QStringLiteral("usage: orvane-cli events [--project NAME]")},
+        {{QStringLiteral("events"), QStringLiteral("--project"), QStringLiteral("Nope")},
+         QStringLiteral("ADM"),
+         QStringLiteral(""),
+         1,
          QStringLiteral("The project specified no\nlonger exists.")},
     };
     for (const auto &c : cases) {
@@ -86,11 +117,18 @@ TEST_P(CliBaseTest, ADatabasePasswordIsNeverTakenFromAnArgumentNorShown)
 {
     const QString secret = QStringLiteral("s3cret-pw");
     const QString withPassword = QStringLiteral("postgresql://orv:%1@127.0.0.1:1/team").arg(secret);
-    struct Case { QStringList args; int exit; QString text; };
+    struct Case
+    {
+        QStringList args;
+        int exit;
+        QString text;
+    };
     const QList<Case> cases = {
         {{QStringLiteral("setup"), withPassword}, 2, QStringLiteral("never given in an argument")},
         {{QStringLiteral("--database"), withPassword, QStringLiteral("whoami")}, 2, QStringLiteral("never given in an argument")},
-        {{QStringLiteral("--database=postgresql://orv:%1@/team").arg(secret), QStringLiteral("whoami")}, 2, QStringLiteral("never given in an argument")},
+        {{QStringLiteral("--database=postgresql://orv:%1@/team").arg(secret), QStringLiteral("whoami")},
+         2,
+         QStringLiteral("never given in an argument")},
     };
     for (const auto &c : cases) {
         auto r = m_cli->run(c.args);
@@ -139,8 +177,8 @@ TEST_P(CliBaseTest, PackRunsForTheLoggedOnUser)
 TEST_P(CliBaseTest, TwoProcessesShowTheLockRulesAndAKilledHolderLosesItsLock)
 {
     setStalePeriod(2);
-    std::unique_ptr<QProcess> holder(m_cli->start({QStringLiteral("hold-lock"), QStringLiteral("USERS"), QStringLiteral("ADM"),
-                                                   QStringLiteral("--seconds"), QStringLiteral("60")}));
+    std::unique_ptr<QProcess> holder(m_cli->start(
+        {QStringLiteral("hold-lock"), QStringLiteral("USERS"), QStringLiteral("ADM"), QStringLiteral("--seconds"), QStringLiteral("60")}));
     ASSERT_TRUE(holder->waitForReadyRead(30000));
     ASSERT_TRUE(QString::fromUtf8(holder->readAllStandardOutput()).startsWith(QStringLiteral("Locked USERS ADM.")));
 
@@ -165,13 +203,13 @@ TEST_P(CliBaseTest, TwoProcessesShowTheLockRulesAndAKilledHolderLosesItsLock)
 TEST_P(CliBaseTest, ALiveHolderKeepsItsLockAgainstACopyWithAnotherClockAndTimeout)
 {
     setStalePeriod(2);
-    std::unique_ptr<QProcess> holder(m_cli->start({QStringLiteral("hold-lock"), QStringLiteral("USERS"), QStringLiteral("ADM"),
-                                                   QStringLiteral("--seconds"), QStringLiteral("8")}));
+    std::unique_ptr<QProcess> holder(m_cli->start(
+        {QStringLiteral("hold-lock"), QStringLiteral("USERS"), QStringLiteral("ADM"), QStringLiteral("--seconds"), QStringLiteral("8")}));
     ASSERT_TRUE(holder->waitForReadyRead(30000));
-    const QMap<QString, QString> skewed{{QStringLiteral("LD_PRELOAD"), QStringLiteral(ORVANE_CLOCK_AHEAD_PATH)},
-                                        {QStringLiteral("ORVANE_CLOCK_AHEAD"), QStringLiteral("45")},
-                                        {QStringLiteral("ASAN_OPTIONS"), QStringLiteral("verify_asan_link_order=0")},
-                                        {QStringLiteral("ORVANE_LOCK_TIMEOUT"), QStringLiteral("1")}};
+    const QMap<QString, QString> skewed {{QStringLiteral("LD_PRELOAD"), QStringLiteral(ORVANE_CLOCK_AHEAD_PATH)},
+                                         {QStringLiteral("ORVANE_CLOCK_AHEAD"), QStringLiteral("45")},
+                                         {QStringLiteral("ASAN_OPTIONS"), QStringLiteral("verify_asan_link_order=0")},
+                                         {QStringLiteral("ORVANE_LOCK_TIMEOUT"), QStringLiteral("1")}};
     const auto date = m_cli->run({QStringLiteral("whoami")}, QStringLiteral("ADM"), QStringLiteral(""), skewed);
     ASSERT_EQ(date.exitCode, 0) << date.err.toStdString();
     ASSERT_FALSE(date.err.contains(QLatin1String("LD_PRELOAD"))) << date.err.toStdString(); // the shim loads
@@ -201,8 +239,8 @@ TEST_P(CliBaseTest, AReaderBlockedOnAFullPipeLetsOthersEdit)
         db::Transaction tx((*s)->db());
         db::Table<db::EventRow> events((*s)->db());
         for (int i = 0; i < 6000; ++i)
-            ASSERT_TRUE(events.insert(db::EventRow{0, QDate(2024, 1, 1), QTime(0, 0).addSecs(i), QStringLiteral("ADM"), 0,
-                                                   QStringLiteral("event number %1 with some text to fill the pipe").arg(i)}));
+            ASSERT_TRUE(events.insert(db::EventRow {0, QDate(2024, 1, 1), QTime(0, 0).addSecs(i), QStringLiteral("ADM"), 0,
+                                                    QStringLiteral("event number %1 with some text to fill the pipe").arg(i)}));
         ASSERT_TRUE(tx.commit());
     }
     // The reader's output goes into a pipe that nobody reads.
@@ -217,8 +255,8 @@ TEST_P(CliBaseTest, AReaderBlockedOnAFullPipeLetsOthersEdit)
 
     QElapsedTimer t;
     t.start();
-    const auto edited = m_cli->run({QStringLiteral("users"), QStringLiteral("edit"), QStringLiteral("ADM"), QStringLiteral("--name"),
-                                    QStringLiteral("Boss")});
+    const auto edited = m_cli->run(
+        {QStringLiteral("users"), QStringLiteral("edit"), QStringLiteral("ADM"), QStringLiteral("--name"), QStringLiteral("Boss")});
     EXPECT_EQ(edited.exitCode, 0) << edited.err.toStdString();
     EXPECT_LT(t.elapsed(), 8000); // no wait on the reader
     EXPECT_EQ(m_cli->run({QStringLiteral("whoami")}).out.trimmed(), QStringLiteral("ADM\tBoss"));
@@ -239,8 +277,8 @@ TEST_P(CliBaseTest, ALongListingComesOutWholeAndInOrder)
         db::Transaction tx((*s)->db());
         db::Table<db::EventRow> events((*s)->db());
         for (int i = n - 1; i >= 0; --i) // written in reverse: the order comes from the key
-            ASSERT_TRUE(events.insert(db::EventRow{0, QDate(2024, 1, 1).addDays(i / 1000), QTime(0, 0).addSecs(i % 1000), QStringLiteral("ADM"),
-                                                   0, QString::number(i)}));
+            ASSERT_TRUE(events.insert(db::EventRow {0, QDate(2024, 1, 1).addDays(i / 1000), QTime(0, 0).addSecs(i % 1000),
+                                                    QStringLiteral("ADM"), 0, QString::number(i)}));
         ASSERT_TRUE(tx.commit());
     }
     const auto r = m_cli->run({QStringLiteral("--json"), QStringLiteral("events")});
@@ -253,13 +291,27 @@ TEST_P(CliBaseTest, ALongListingComesOutWholeAndInOrder)
 
 TEST_P(CliBaseTest, PackAndHoldLockAreForTheAdministratorOnly)
 {
-    ASSERT_EQ(m_cli->run({QStringLiteral("users"), QStringLiteral("add"), QStringLiteral("JB"), QStringLiteral("--name"), QStringLiteral("Jo")}).exitCode, 0);
-    struct Case { QStringList args; QString user; int exit; QString text; };
+    ASSERT_EQ(
+        m_cli->run({QStringLiteral("users"), QStringLiteral("add"), QStringLiteral("JB"), QStringLiteral("--name"), QStringLiteral("Jo")})
+            .exitCode,
+        0);
+    struct Case
+    {
+        QStringList args;
+        QString user;
+        int exit;
+        QString text;
+    };
     const QList<Case> cases = {
         {{QStringLiteral("pack")}, QStringLiteral("JB"), 1, QStringLiteral("Only the administrator can\npack the database.")},
-        {{QStringLiteral("hold-lock"), QStringLiteral("USERS"), QStringLiteral("ADM"), QStringLiteral("--seconds"), QStringLiteral("30")}, QStringLiteral("JB"), 1,
+        {{QStringLiteral("hold-lock"), QStringLiteral("USERS"), QStringLiteral("ADM"), QStringLiteral("--seconds"), QStringLiteral("30")},
+         QStringLiteral("JB"),
+         1,
          QStringLiteral("Only the administrator can hold a row lock.")},
-        {{QStringLiteral("hold-lock"), QStringLiteral("USERS"), QStringLiteral("JB")}, QStringLiteral("ADM"), 0, QStringLiteral("Locked USERS JB.")},
+        {{QStringLiteral("hold-lock"), QStringLiteral("USERS"), QStringLiteral("JB")},
+         QStringLiteral("ADM"),
+         0,
+         QStringLiteral("Locked USERS JB.")},
     };
     for (const auto &c : cases) {
         QElapsedTimer t;
@@ -276,8 +328,8 @@ TEST_P(CliBaseTest, PackAndHoldLockAreForTheAdministratorOnly)
 TEST_P(CliBaseTest, PackWaitsForEveryOtherRunningCopy)
 {
     // A command-line copy sets no LoggedOn flag; its session shows that it runs.
-    std::unique_ptr<QProcess> other(m_cli->start({QStringLiteral("hold-lock"), QStringLiteral("EVENTS"), QStringLiteral("1"),
-                                                  QStringLiteral("--seconds"), QStringLiteral("60")}));
+    std::unique_ptr<QProcess> other(m_cli->start(
+        {QStringLiteral("hold-lock"), QStringLiteral("EVENTS"), QStringLiteral("1"), QStringLiteral("--seconds"), QStringLiteral("60")}));
     ASSERT_TRUE(other->waitForReadyRead(30000));
     auto refused = m_cli->run({QStringLiteral("pack")});
     EXPECT_EQ(refused.exitCode, 1);
@@ -289,8 +341,16 @@ TEST_P(CliBaseTest, PackWaitsForEveryOtherRunningCopy)
 TEST_P(CliBaseTest, APackKilledPartWayIsFinishedAtTheAdministratorsNextLogon)
 {
     for (const char *inits : {"JB", "OFF"})
-        ASSERT_EQ(m_cli->run({QStringLiteral("users"), QStringLiteral("add"), QString::fromLatin1(inits), QStringLiteral("--name"), QStringLiteral("Someone")}).exitCode, 0);
-    ASSERT_EQ(m_cli->run({QStringLiteral("users"), QStringLiteral("edit"), QStringLiteral("OFF"), QStringLiteral("--enabled"), QStringLiteral("no")}).exitCode, 0);
+        ASSERT_EQ(m_cli
+                      ->run({QStringLiteral("users"), QStringLiteral("add"), QString::fromLatin1(inits), QStringLiteral("--name"),
+                             QStringLiteral("Someone")})
+                      .exitCode,
+                  0);
+    ASSERT_EQ(m_cli
+                  ->run({QStringLiteral("users"), QStringLiteral("edit"), QStringLiteral("OFF"), QStringLiteral("--enabled"),
+                         QStringLiteral("no")})
+                  .exitCode,
+              0);
     auto db = db::Database::open(m_data->location());
     ASSERT_TRUE(db);
     db::Table<db::UserRow> users(**db);
@@ -304,7 +364,8 @@ TEST_P(CliBaseTest, APackKilledPartWayIsFinishedAtTheAdministratorsNextLogon)
     const auto before = states();
     ASSERT_EQ(before.value(QStringLiteral("OFF")), false);
 
-    std::unique_ptr<QProcess> pack(m_cli->start({QStringLiteral("pack")}, QStringLiteral("ADM"), {{QStringLiteral("ORVANE_TEST_PACK_PAUSE"), QStringLiteral("60")}}));
+    std::unique_ptr<QProcess> pack(
+        m_cli->start({QStringLiteral("pack")}, QStringLiteral("ADM"), {{QStringLiteral("ORVANE_TEST_PACK_PAUSE"), QStringLiteral("60")}}));
     QElapsedTimer t;
     t.start();
     while (*users.count(db::Where().eq(QStringLiteral("Enabled"), true)) > 0 && t.elapsed() < 30000)

@@ -14,7 +14,7 @@ class CliHelpTest : public ::testing::Test
 {
 protected:
     QTemporaryDir m_dir;
-    CliRunner m_cli{QDir(m_dir.path()).filePath(QStringLiteral("no such data"))};
+    CliRunner m_cli {QDir(m_dir.path()).filePath(QStringLiteral("no such data"))};
 
     QStringList commandNames() const
     {
@@ -64,9 +64,11 @@ TEST_F(CliHelpTest, HelpAndVersionWhereverTheyStand)
         {{QStringLiteral("--version")}, 0, version},
         {{QStringLiteral("--json"), QStringLiteral("--version")}, 0, version},
         {{QStringLiteral("-h")}, 0, QStringLiteral("usage: orvane-cli [--database")},
-        {{QStringLiteral("users"), QStringLiteral("add"), QStringLiteral("XY"), QStringLiteral("--help")}, 0,
+        {{QStringLiteral("users"), QStringLiteral("add"), QStringLiteral("XY"), QStringLiteral("--help")},
+         0,
          QStringLiteral("usage: orvane-cli [GLOBAL OPTIONS] users")},
-        {{QStringLiteral("--user"), QStringLiteral("ADM"), QStringLiteral("send"), QStringLiteral("-h")}, 0,
+        {{QStringLiteral("--user"), QStringLiteral("ADM"), QStringLiteral("send"), QStringLiteral("-h")},
+         0,
          QStringLiteral("usage: orvane-cli [GLOBAL OPTIONS] send USER")},
         // After a command, --version is that command's option: cat goes on to log on, and fails.
         {{QStringLiteral("cat"), QStringLiteral("f.txt"), QStringLiteral("--version"), QStringLiteral("1.02")}, 1, {}},

@@ -29,7 +29,7 @@ class EditorCliTest : public ::testing::Test
 {
 protected:
     QTemporaryDir m_dir;
-    CliRunner m_cli{QDir(m_dir.path()).filePath(QStringLiteral("no such data"))};
+    CliRunner m_cli {QDir(m_dir.path()).filePath(QStringLiteral("no such data"))};
     QString file(const char *name) const { return QDir(m_dir.path()).filePath(QString::fromLatin1(name)); }
     static QString sample(const char *name) { return QStringLiteral(ORVANE_TEST_DATA "/dfm/") + QString::fromLatin1(name); }
 };
@@ -51,7 +51,11 @@ TEST_F(EditorCliTest, FormTextThenFormBinaryGivesTheFileBack)
 
     const CliResult json = m_cli.run({QStringLiteral("form-text"), sample("cnpack_ToParse.bin.dfm"), QStringLiteral("--json")});
     ASSERT_EQ(json.exitCode, 0);
-    EXPECT_TRUE(QJsonDocument::fromJson(json.out.toUtf8()).object().value(QStringLiteral("text")).toString().startsWith(QStringLiteral("object Form1: TForm1\n")));
+    EXPECT_TRUE(QJsonDocument::fromJson(json.out.toUtf8())
+                    .object()
+                    .value(QStringLiteral("text"))
+                    .toString()
+                    .startsWith(QStringLiteral("object Form1: TForm1\n")));
 }
 
 TEST_F(EditorCliTest, RefusalsAndMistakes)
@@ -68,7 +72,10 @@ TEST_F(EditorCliTest, RefusalsAndMistakes)
         {"damaged binary", {QStringLiteral("form-text"), sample("jvcl_JvFormParser_damaged.bin.dfm")}, 1, "Unable to decode object."},
         {"text file given to form-text", {QStringLiteral("form-text"), sample("cnpack_ToParse.txt.dfm")}, 1, "Unable to decode object."},
         {"missing file", {QStringLiteral("form-text"), file("missing.dfm")}, 1, "Cannot read"},
-        {"syntax error", {QStringLiteral("form-binary"), file("bad.txt"), file("out.dfm")}, 1, "Syntax error encountered while\ncompiling form.\nLine 2:"},
+        {"syntax error",
+         {QStringLiteral("form-binary"), file("bad.txt"), file("out.dfm")},
+         1,
+         "Syntax error encountered while\ncompiling form.\nLine 2:"},
         {"no file", {QStringLiteral("form-text")}, 2, "usage:"},
         {"no output", {QStringLiteral("form-binary"), file("bad.txt")}, 2, "usage:"},
     };

@@ -50,7 +50,8 @@ TEST_P(FlowCliRace, TwoProcessesCheckingOutOneFileAtOnceLeaveExactlyOneHolder)
         ASSERT_EQ((admExit == 0) + (abExit == 0), 1) << "ADM " << admExit << ", AB " << abExit;
         const QString winner = admExit == 0 ? kAdm : kAb;
         const QString loserErr = QString::fromUtf8((admExit == 0 ? ab : adm)->readAllStandardError());
-        EXPECT_TRUE(loserErr.contains(QLatin1String("been checked out since the last refresh")) || loserErr.contains(QLatin1String("Unable to get a lock"))
+        EXPECT_TRUE(loserErr.contains(QLatin1String("been checked out since the last refresh"))
+                    || loserErr.contains(QLatin1String("Unable to get a lock"))
                     || loserErr.contains(QStringLiteral("its status is \"Checked Out By '%1'\"").arg(winner)))
             << loserErr.toStdString();
         const QJsonObject row = status(winner).value(name);
@@ -127,8 +128,10 @@ TEST_P(FlowCliRace, BatchesKilledAtRandomMomentsLeaveNothingVerifyCannotMend)
             write(priv(kAdm, names.last()), text(2000 + i, quint32(round * 50 + i)));
         }
         // Odd rounds check in the files the round before added, killed part way as well.
-        const QStringList args = round % 2 ? QStringList{QStringLiteral("checkout")} + names.replaceInStrings(QStringLiteral("k%1_").arg(round), QStringLiteral("k%1_").arg(round - 1))
-                                           : QStringList{QStringLiteral("add"), QStringLiteral("--category"), QStringLiteral("Source")} + names;
+        const QStringList args = round % 2
+            ? QStringList {QStringLiteral("checkout")}
+                + names.replaceInStrings(QStringLiteral("k%1_").arg(round), QStringLiteral("k%1_").arg(round - 1))
+            : QStringList {QStringLiteral("add"), QStringLiteral("--category"), QStringLiteral("Source")} + names;
         std::unique_ptr<QProcess> batch(m_cli->start(args, kAdm));
         QThread::msleep(50 + gen.bounded(600));
         batch->kill();

@@ -45,12 +45,19 @@ protected:
         if (stopped())
             return;
         const QList<QPair<QString, QStringList>> steps = {
-            {QStringLiteral("ADM"), {QStringLiteral("users"), QStringLiteral("add"), QStringLiteral("AB"), QStringLiteral("--name"), QStringLiteral("Alice Brown")}},
-            {QStringLiteral("ADM"), {QStringLiteral("--yes"), QStringLiteral("projects"), QStringLiteral("add"), QStringLiteral("Shop"), QStringLiteral("--master"), dir(QStringLiteral("master")),
-                                     QStringLiteral("--client"), QStringLiteral("Acme"), QStringLiteral("--filter"), QStringLiteral("*.c"), QStringLiteral("--filter"),
-                                     QStringLiteral("*.txt"), QStringLiteral("--vcontrol"), QStringLiteral("--logging"), QStringLiteral("comprehensive")}},
-            {QStringLiteral("ADM"), {QStringLiteral("categories"), QStringLiteral("add"), QStringLiteral("Source"), QStringLiteral("--project"), QStringLiteral("Shop")}},
-            {QStringLiteral("ADM"), {QStringLiteral("use"), QStringLiteral("Shop"), QStringLiteral("--private"), dir(QStringLiteral("ADM"))}},
+            {QStringLiteral("ADM"),
+             {QStringLiteral("users"), QStringLiteral("add"), QStringLiteral("AB"), QStringLiteral("--name"),
+              QStringLiteral("Alice Brown")}},
+            {QStringLiteral("ADM"),
+             {QStringLiteral("--yes"), QStringLiteral("projects"), QStringLiteral("add"), QStringLiteral("Shop"),
+              QStringLiteral("--master"), dir(QStringLiteral("master")), QStringLiteral("--client"), QStringLiteral("Acme"),
+              QStringLiteral("--filter"), QStringLiteral("*.c"), QStringLiteral("--filter"), QStringLiteral("*.txt"),
+              QStringLiteral("--vcontrol"), QStringLiteral("--logging"), QStringLiteral("comprehensive")}},
+            {QStringLiteral("ADM"),
+             {QStringLiteral("categories"), QStringLiteral("add"), QStringLiteral("Source"), QStringLiteral("--project"),
+              QStringLiteral("Shop")}},
+            {QStringLiteral("ADM"),
+             {QStringLiteral("use"), QStringLiteral("Shop"), QStringLiteral("--private"), dir(QStringLiteral("ADM"))}},
             {QStringLiteral("AB"), {QStringLiteral("use"), QStringLiteral("Shop"), QStringLiteral("--private"), dir(QStringLiteral("AB"))}},
         };
         for (const auto &[user, args] : steps) {

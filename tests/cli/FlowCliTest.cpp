@@ -24,15 +24,17 @@ TEST_P(FlowCli, TwoUsersShareAFileFromAddToRevert)
 
     CliResult r = run(kAdm, {QStringLiteral("private")});
     EXPECT_EQ(r.out, QStringLiteral("main.c\t14\nnotes.txt\t6\n2 File(s).\n"));
-    r = run(kAdm, {QStringLiteral("add"), QStringLiteral("main.c"), priv(kAdm, QStringLiteral("notes.txt")), QStringLiteral("--category"),
-                   QStringLiteral("Source"), QStringLiteral("--description"), QStringLiteral("the program")});
+    r = run(kAdm,
+            {QStringLiteral("add"), QStringLiteral("main.c"), priv(kAdm, QStringLiteral("notes.txt")), QStringLiteral("--category"),
+             QStringLiteral("Source"), QStringLiteral("--description"), QStringLiteral("the program")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, QStringLiteral("Added 'main.c' to category 'Source'.\nAdded 'notes.txt' to category 'Source'.\n"));
     EXPECT_EQ(run(kAdm, {QStringLiteral("private"), QStringLiteral("--all")}).out, QStringLiteral("data.bin\t3\n1 File(s).\n"));
 
     r = run(kAb, {QStringLiteral("status")});
-    EXPECT_EQ(r.out, QStringLiteral("main.c\t14\t1.00\tADM\tNew By 'ADM'\nnotes.txt\t6\t1.00\tADM\tNew By 'ADM'\n"
-                                    "2 File(s). 0 Available, 0 File(s) Checked Out (X: 0/You: 0), 2 File(s) Changed/New.\n"));
+    EXPECT_EQ(r.out,
+              QStringLiteral("main.c\t14\t1.00\tADM\tNew By 'ADM'\nnotes.txt\t6\t1.00\tADM\tNew By 'ADM'\n"
+                             "2 File(s). 0 Available, 0 File(s) Checked Out (X: 0/You: 0), 2 File(s) Changed/New.\n"));
     r = run(kAb, {QStringLiteral("sync")});
     EXPECT_EQ(r.out, QStringLiteral("Got 'main.c'.\nGot 'notes.txt'.\n"));
     EXPECT_EQ(read(priv(kAb, QStringLiteral("main.c"))), QByteArray("int main() {}\n"));
@@ -41,8 +43,9 @@ TEST_P(FlowCli, TwoUsersShareAFileFromAddToRevert)
     EXPECT_EQ(run(kAb, {QStringLiteral("checkout"), QStringLiteral("main.c")}).out, QStringLiteral("Checked out 'main.c'.\n"));
     r = run(kAdm, {QStringLiteral("checkout"), QStringLiteral("main.c")});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err.trimmed(), QStringLiteral("'main.c' cannot be checked out: its status is \"Checked Out By 'AB'\" "
-                                              "(only \"Available\" files can be checked out)."));
+    EXPECT_EQ(r.err.trimmed(),
+              QStringLiteral("'main.c' cannot be checked out: its status is \"Checked Out By 'AB'\" "
+                             "(only \"Available\" files can be checked out)."));
     EXPECT_EQ(statusOf(kAdm, QStringLiteral("main.c")), QStringLiteral("Checked Out By 'AB'"));
 
     write(priv(kAb, QStringLiteral("main.c")), "int main() { return 1; }\n");
@@ -64,7 +67,8 @@ TEST_P(FlowCli, TwoUsersShareAFileFromAddToRevert)
     EXPECT_TRUE(r.out.startsWith(QLatin1String("1.00\t"))) << r.out.toStdString();
     EXPECT_TRUE(r.out.trimmed().endsWith(QLatin1String("current")));
     r = run(kAb, {QStringLiteral("tree")});
-    EXPECT_EQ(r.out, QStringLiteral("Shop\n  Miscellaneous\n    [Empty]\n  Source\n    2 File(s)\n      main.c\n        1.00\n      notes.txt\n"));
+    EXPECT_EQ(r.out,
+              QStringLiteral("Shop\n  Miscellaneous\n    [Empty]\n  Source\n    2 File(s)\n      main.c\n        1.00\n      notes.txt\n"));
 
     // Back to 1.00: refused without --yes, done with it; AB then sees a change.
     r = run(kAdm, {QStringLiteral("revert-to"), QStringLiteral("main.c"), QStringLiteral("1.00")});
@@ -84,17 +88,17 @@ TEST_P(FlowCli, TwoUsersShareAFileFromAddToRevert)
         if (text.contains(QLatin1String("main.c")))
             mainEvents[v.toObject().value(QStringLiteral("user")).toString()] << text;
     }
-    EXPECT_EQ(mainEvents.value(kAdm), (QStringList{QStringLiteral("File 'main.c' added to project."),
-                                                   QStringLiteral("Uploaded file 'main.c' to server."),
-                                                   QStringLiteral("Downloaded file 'main.c' to private directory."),
-                                                   QStringLiteral("Got new/changed file 'main.c'."),
-                                                   QStringLiteral("Downloaded file 'main.c' to private directory."),
-                                                   QStringLiteral("Reverted file 'main.c' to version 1.00.")}));
-    EXPECT_EQ(mainEvents.value(kAb), (QStringList{QStringLiteral("Downloaded file 'main.c' to private directory."),
-                                                  QStringLiteral("Got new/changed file 'main.c'."),
-                                                  QStringLiteral("Checked out file 'main.c'."),
-                                                  QStringLiteral("Checked in file 'main.c' (changed; new version 1.01)."),
-                                                  QStringLiteral("Uploaded file 'main.c' to server.")}));
+    EXPECT_EQ(
+        mainEvents.value(kAdm),
+        (QStringList {QStringLiteral("File 'main.c' added to project."), QStringLiteral("Uploaded file 'main.c' to server."),
+                      QStringLiteral("Downloaded file 'main.c' to private directory."), QStringLiteral("Got new/changed file 'main.c'."),
+                      QStringLiteral("Downloaded file 'main.c' to private directory."),
+                      QStringLiteral("Reverted file 'main.c' to version 1.00.")}));
+    EXPECT_EQ(
+        mainEvents.value(kAb),
+        (QStringList {QStringLiteral("Downloaded file 'main.c' to private directory."), QStringLiteral("Got new/changed file 'main.c'."),
+                      QStringLiteral("Checked out file 'main.c'."), QStringLiteral("Checked in file 'main.c' (changed; new version 1.01)."),
+                      QStringLiteral("Uploaded file 'main.c' to server.")}));
 }
 
 TEST_P(FlowCli, RefusalsPrintTheirReasonAndTheBatchGoesOn)
@@ -114,24 +118,53 @@ TEST_P(FlowCli, RefusalsPrintTheirReasonAndTheBatchGoesOn)
         QString err; // contained in stderr
     };
     const Case cases[] = {
-        {"one checked in, one refused", {QStringLiteral("checkin"), QStringLiteral("a.c"), QStringLiteral("b.c")}, 1,
+        {"one checked in, one refused",
+         {QStringLiteral("checkin"), QStringLiteral("a.c"), QStringLiteral("b.c")},
+         1,
          QStringLiteral("Checked in 'b.c' (not changed).\n"),
          QStringLiteral("'a.c' cannot be checked in: its status is \"Available\" (only files \"Checked Out By You\" can be checked in).")},
         {"get of an available file", {QStringLiteral("get"), QStringLiteral("a.c")}, 1, {}, QStringLiteral("its status is \"Available\"")},
-        {"revert of an available file", {QStringLiteral("--yes"), QStringLiteral("revert"), QStringLiteral("a.c")}, 1, {},
+        {"revert of an available file",
+         {QStringLiteral("--yes"), QStringLiteral("revert"), QStringLiteral("a.c")},
+         1,
+         {},
          QStringLiteral("(only files \"Checked Out By You\" can be reverted)")},
-        {"not under control", {QStringLiteral("checkout"), QStringLiteral("zz.c")}, 1, {},
+        {"not under control",
+         {QStringLiteral("checkout"), QStringLiteral("zz.c")},
+         1,
+         {},
          QStringLiteral("'zz.c' is not under version control in project 'Shop'.")},
-        {"outside the private directory", {QStringLiteral("checkout"), dir(QStringLiteral("elsewhere")) + QStringLiteral("/x.c")}, 1, {},
+        {"outside the private directory",
+         {QStringLiteral("checkout"), dir(QStringLiteral("elsewhere")) + QStringLiteral("/x.c")},
+         1,
+         {},
          QStringLiteral("is not a file of the private directory")},
-        {"added twice", {QStringLiteral("add"), QStringLiteral("a.c")}, 1, {}, QStringLiteral("'a.c' is already under version control in project 'Shop'.")},
-        {"remove without --yes", {QStringLiteral("remove"), QStringLiteral("a.c")}, 1, {}, QStringLiteral("Are you sure you want to remove the")},
-        {"move to no category", {QStringLiteral("move"), QStringLiteral("a.c"), QStringLiteral("--to"), QStringLiteral("Nope")}, 1, {},
+        {"added twice",
+         {QStringLiteral("add"), QStringLiteral("a.c")},
+         1,
+         {},
+         QStringLiteral("'a.c' is already under version control in project 'Shop'.")},
+        {"remove without --yes",
+         {QStringLiteral("remove"), QStringLiteral("a.c")},
+         1,
+         {},
+         QStringLiteral("Are you sure you want to remove the")},
+        {"move to no category",
+         {QStringLiteral("move"), QStringLiteral("a.c"), QStringLiteral("--to"), QStringLiteral("Nope")},
+         1,
+         {},
          QStringLiteral("There is no category 'Nope' in project 'Shop'.")},
-        {"cat of a version never made", {QStringLiteral("cat"), QStringLiteral("a.c"), QStringLiteral("--version"), QStringLiteral("3.00")}, 1, {},
+        {"cat of a version never made",
+         {QStringLiteral("cat"), QStringLiteral("a.c"), QStringLiteral("--version"), QStringLiteral("3.00")},
+         1,
+         {},
          QStringLiteral("Unable to locate database\nentry for archived file.")},
         {"usage", {QStringLiteral("checkout")}, 2, {}, QStringLiteral("usage: orvane-cli checkout FILE...")},
-        {"bad version", {QStringLiteral("revert-to"), QStringLiteral("a.c"), QStringLiteral("one")}, 2, {}, QStringLiteral("VERSION is a version number")},
+        {"bad version",
+         {QStringLiteral("revert-to"), QStringLiteral("a.c"), QStringLiteral("one")},
+         2,
+         {},
+         QStringLiteral("VERSION is a version number")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -143,27 +176,33 @@ TEST_P(FlowCli, RefusalsPrintTheirReasonAndTheBatchGoesOn)
     EXPECT_TRUE(QFileInfo::exists(dir(QStringLiteral("master")) + QStringLiteral("/a.c")));
 
     // Added without --category: to the first category by name.
-    EXPECT_EQ(run(kAdm, {QStringLiteral("move"), QStringLiteral("a.c"), QStringLiteral("b.c"), QStringLiteral("--to"), QStringLiteral("Source")}).out,
-              QStringLiteral("Moved 'a.c' to category 'Source'.\nMoved 'b.c' to category 'Source'.\n"));
+    EXPECT_EQ(
+        run(kAdm, {QStringLiteral("move"), QStringLiteral("a.c"), QStringLiteral("b.c"), QStringLiteral("--to"), QStringLiteral("Source")})
+            .out,
+        QStringLiteral("Moved 'a.c' to category 'Source'.\nMoved 'b.c' to category 'Source'.\n"));
     const CliResult removed = run(kAdm, {QStringLiteral("--yes"), QStringLiteral("remove"), QStringLiteral("a.c")});
     EXPECT_EQ(removed.exitCode, 0) << removed.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(dir(QStringLiteral("master")) + QStringLiteral("/a.c")));
-    EXPECT_EQ(status(kAb).keys(), QStringList{QStringLiteral("b.c")});
+    EXPECT_EQ(status(kAb).keys(), QStringList {QStringLiteral("b.c")});
 }
 
 TEST_P(FlowCli, NoActiveProjectIsRefusedWithAHint)
 {
-    const CliResult r = run(kAdm, {QStringLiteral("users"), QStringLiteral("add"), QStringLiteral("CD"), QStringLiteral("--name"), QStringLiteral("Carl Dunn")});
+    const CliResult r = run(
+        kAdm,
+        {QStringLiteral("users"), QStringLiteral("add"), QStringLiteral("CD"), QStringLiteral("--name"), QStringLiteral("Carl Dunn")});
     ASSERT_EQ(r.exitCode, 0);
     const CliResult s = run(QStringLiteral("CD"), {QStringLiteral("status")});
     EXPECT_EQ(s.exitCode, 1);
-    EXPECT_EQ(s.err.trimmed(), QStringLiteral("User 'CD' has no active project set.\n\nSet one with 'orvane-cli use PROJECT --private DIR'."));
+    EXPECT_EQ(s.err.trimmed(),
+              QStringLiteral("User 'CD' has no active project set.\n\nSet one with 'orvane-cli use PROJECT --private DIR'."));
 }
 
 TEST_P(FlowCli, AdministratorReleasesAStaleCheckOut)
 {
     write(priv(kAdm, QStringLiteral("main.c")), "int main() {}\n");
-    ASSERT_EQ(run(kAdm, {QStringLiteral("add"), QStringLiteral("main.c"), QStringLiteral("--category"), QStringLiteral("Source")}).exitCode, 0);
+    ASSERT_EQ(run(kAdm, {QStringLiteral("add"), QStringLiteral("main.c"), QStringLiteral("--category"), QStringLiteral("Source")}).exitCode,
+              0);
     ASSERT_EQ(run(kAb, {QStringLiteral("sync")}).exitCode, 0);
     ASSERT_EQ(run(kAb, {QStringLiteral("checkout"), QStringLiteral("main.c")}).exitCode, 0);
     write(priv(kAb, QStringLiteral("main.c")), "int main() { return 2; }\n");
@@ -179,7 +218,11 @@ TEST_P(FlowCli, AdministratorReleasesAStaleCheckOut)
         {"no file", kAdm, {QStringLiteral("release")}, 2},
         {"not confirmed", kAdm, {QStringLiteral("release"), QStringLiteral("main.c")}, 1},
         {"not the administrator", kAb, {QStringLiteral("--yes"), QStringLiteral("release"), QStringLiteral("main.c")}, 1},
-        {"unknown project", kAdm, {QStringLiteral("--yes"), QStringLiteral("release"), QStringLiteral("main.c"), QStringLiteral("--project"), QStringLiteral("Nope")}, 1},
+        {"unknown project",
+         kAdm,
+         {QStringLiteral("--yes"), QStringLiteral("release"), QStringLiteral("main.c"), QStringLiteral("--project"),
+          QStringLiteral("Nope")},
+         1},
     };
     for (const Refused &c : refused) {
         SCOPED_TRACE(c.why);
@@ -187,7 +230,9 @@ TEST_P(FlowCli, AdministratorReleasesAStaleCheckOut)
         EXPECT_EQ(statusOf(kAdm, QStringLiteral("main.c")), QStringLiteral("Checked Out By 'AB'"));
     }
 
-    CliResult r = run(kAdm, {QStringLiteral("--yes"), QStringLiteral("release"), QStringLiteral("main.c"), QStringLiteral("--project"), QStringLiteral("Shop")});
+    CliResult r = run(kAdm,
+                      {QStringLiteral("--yes"), QStringLiteral("release"), QStringLiteral("main.c"), QStringLiteral("--project"),
+                       QStringLiteral("Shop")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, QStringLiteral("Released 'main.c'.\n"));
     // Available to everyone whose copy holds the last checked-in version.
@@ -204,7 +249,8 @@ TEST_P(FlowCli, AdministratorReleasesAStaleCheckOut)
 TEST_P(FlowCli, VerifyListsFaultsAndRepairSetsStrayFilesAside)
 {
     write(priv(kAdm, QStringLiteral("main.c")), "int main() {}\n");
-    ASSERT_EQ(run(kAdm, {QStringLiteral("add"), QStringLiteral("main.c"), QStringLiteral("--category"), QStringLiteral("Source")}).exitCode, 0);
+    ASSERT_EQ(run(kAdm, {QStringLiteral("add"), QStringLiteral("main.c"), QStringLiteral("--category"), QStringLiteral("Source")}).exitCode,
+              0);
     CliResult r = run(kAdm, {QStringLiteral("verify")});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, QStringLiteral("No faults found.\n"));
@@ -239,7 +285,8 @@ TEST_P(FlowCli, VerifyListsFaultsAndRepairSetsStrayFilesAside)
 TEST_P(FlowCli, ARevertedCheckOutChecksInAsNotChanged)
 {
     write(priv(kAdm, QStringLiteral("a.c")), "kept\n");
-    ASSERT_EQ(run(kAdm, {QStringLiteral("add"), QStringLiteral("a.c"), QStringLiteral("--category"), QStringLiteral("Source")}).exitCode, 0);
+    ASSERT_EQ(run(kAdm, {QStringLiteral("add"), QStringLiteral("a.c"), QStringLiteral("--category"), QStringLiteral("Source")}).exitCode,
+              0);
     ASSERT_EQ(run(kAdm, {QStringLiteral("checkout"), QStringLiteral("a.c")}).exitCode, 0);
     write(priv(kAdm, QStringLiteral("a.c")), "botched\n");
     ASSERT_EQ(run(kAdm, {QStringLiteral("--yes"), QStringLiteral("revert"), QStringLiteral("a.c")}).exitCode, 0);

@@ -22,8 +22,9 @@ protected:
     {
         write(priv(kAdm, QStringLiteral("main.c")), "int main() {}\n");
         write(priv(kAdm, QStringLiteral("notes.txt")), "notes\n");
-        ASSERT_EQ(run(kAdm, {QStringLiteral("add"), QStringLiteral("main.c"), QStringLiteral("notes.txt"), QStringLiteral("--category"),
-                             QStringLiteral("Source")})
+        ASSERT_EQ(run(kAdm,
+                      {QStringLiteral("add"), QStringLiteral("main.c"), QStringLiteral("notes.txt"), QStringLiteral("--category"),
+                       QStringLiteral("Source")})
                       .exitCode,
                   0);
         ASSERT_EQ(run(kAb, {QStringLiteral("sync")}).exitCode, 0);
@@ -62,8 +63,12 @@ TEST_P(MessageCli, TwoUsersMessageAndAnswer)
     queue = messages(kAdm);
     ASSERT_EQ(queue.size(), 1);
     EXPECT_EQ(queue.at(0).toObject().value(QStringLiteral("kind")).toString(), QStringLiteral("positive"));
-    EXPECT_TRUE(queue.at(0).toObject().value(QStringLiteral("text")).toString().startsWith(
-        QStringLiteral("re: file request/message.\n\nUser 'AB' (Alice Brown) has replied with\na positive response.")));
+    EXPECT_TRUE(
+        queue.at(0)
+            .toObject()
+            .value(QStringLiteral("text"))
+            .toString()
+            .startsWith(QStringLiteral("re: file request/message.\n\nUser 'AB' (Alice Brown) has replied with\na positive response.")));
     EXPECT_TRUE(messages(kAdm).isEmpty());
 }
 
@@ -90,20 +95,47 @@ TEST_P(MessageCli, RefusalsAndUsageErrors)
     if (stopped())
         return;
     const QList<RefusedRun> cases = {
-        {"to oneself", kAdm, {QStringLiteral("send"), kAdm, QStringLiteral("--text"), QStringLiteral("x")}, 1, QStringLiteral("You cannot send messages\nto yourself.")},
-        {"to the support account", kAdm, {QStringLiteral("send"), QStringLiteral("KOPA"), QStringLiteral("--text"), QStringLiteral("x")}, 1,
+        {"to oneself",
+         kAdm,
+         {QStringLiteral("send"), kAdm, QStringLiteral("--text"), QStringLiteral("x")},
+         1,
+         QStringLiteral("You cannot send messages\nto yourself.")},
+        {"to the support account",
+         kAdm,
+         {QStringLiteral("send"), QStringLiteral("KOPA"), QStringLiteral("--text"), QStringLiteral("x")},
+         1,
          QStringLiteral("There is no user 'KOPA' to send messages to.")},
-        {"to nobody", kAdm, {QStringLiteral("send"), QStringLiteral("ZZ"), QStringLiteral("--text"), QStringLiteral("x")}, 1,
+        {"to nobody",
+         kAdm,
+         {QStringLiteral("send"), QStringLiteral("ZZ"), QStringLiteral("--text"), QStringLiteral("x")},
+         1,
          QStringLiteral("There is no user 'ZZ' to send messages to.")},
         {"send without user", kAdm, {QStringLiteral("send")}, 2, QStringLiteral("usage: orvane-cli send")},
-        {"reply with a bad word", kAb, {QStringLiteral("reply"), QStringLiteral("1"), QStringLiteral("maybe")}, 2, QStringLiteral("usage: orvane-cli reply")},
-        {"reply to a bad id", kAb, {QStringLiteral("reply"), QStringLiteral("one"), QStringLiteral("none")}, 2, QStringLiteral("usage: orvane-cli reply")},
-        {"reply to an id not queued", kAb, {QStringLiteral("reply"), QStringLiteral("999"), QStringLiteral("none")}, 1,
+        {"reply with a bad word",
+         kAb,
+         {QStringLiteral("reply"), QStringLiteral("1"), QStringLiteral("maybe")},
+         2,
+         QStringLiteral("usage: orvane-cli reply")},
+        {"reply to a bad id",
+         kAb,
+         {QStringLiteral("reply"), QStringLiteral("one"), QStringLiteral("none")},
+         2,
+         QStringLiteral("usage: orvane-cli reply")},
+        {"reply to an id not queued",
+         kAb,
+         {QStringLiteral("reply"), QStringLiteral("999"), QStringLiteral("none")},
+         1,
          QStringLiteral("There is no message 999 in your queue.")},
         {"request without files", kAdm, {QStringLiteral("request")}, 2, QStringLiteral("usage: orvane-cli request")},
-        {"request an unknown file", kAdm, {QStringLiteral("request"), QStringLiteral("nope.c")}, 1,
+        {"request an unknown file",
+         kAdm,
+         {QStringLiteral("request"), QStringLiteral("nope.c")},
+         1,
          QStringLiteral("'nope.c' is not under version control in project 'Shop'.")},
-        {"wait with a bad timeout", kAdm, {QStringLiteral("wait"), QStringLiteral("a.c"), QStringLiteral("--timeout"), QStringLiteral("soon")}, 2,
+        {"wait with a bad timeout",
+         kAdm,
+         {QStringLiteral("wait"), QStringLiteral("a.c"), QStringLiteral("--timeout"), QStringLiteral("soon")},
+         2,
          QStringLiteral("usage: orvane-cli wait")},
     };
     expectRefused(cases);
@@ -122,7 +154,9 @@ TEST_P(MessageCli, RequestAHeldFileAndHearWhenItIsReleased)
     EXPECT_EQ(run(kAb, {QStringLiteral("wait"), QStringLiteral("main.c"), QStringLiteral("--timeout"), QStringLiteral("0")}).exitCode, 0)
         << "the holder's own files do not hold it up";
 
-    r = run(kAdm, {QStringLiteral("--json"), QStringLiteral("request"), QStringLiteral("main.c"), QStringLiteral("notes.txt"), QStringLiteral("--notify")});
+    r = run(kAdm,
+            {QStringLiteral("--json"), QStringLiteral("request"), QStringLiteral("main.c"), QStringLiteral("notes.txt"),
+             QStringLiteral("--notify")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(QJsonDocument::fromJson(r.out.toUtf8()).array().at(0).toObject().value(QStringLiteral("to")).toString(), kAb);
     const QJsonArray queue = messages(kAb);
@@ -162,16 +196,25 @@ TEST_P(MessageCli, RequestForFilesOfTwoHoldersIsRefused)
     abHoldsFiles();
     if (HasFatalFailure())
         return;
-    ASSERT_EQ(run(kAdm, {QStringLiteral("users"), QStringLiteral("add"), QStringLiteral("CD"), QStringLiteral("--name"), QStringLiteral("Carl Dahl")}).exitCode, 0);
-    ASSERT_EQ(run(QStringLiteral("CD"), {QStringLiteral("use"), QStringLiteral("Shop"), QStringLiteral("--private"), dir(QStringLiteral("CD"))}).exitCode, 0);
+    ASSERT_EQ(
+        run(kAdm,
+            {QStringLiteral("users"), QStringLiteral("add"), QStringLiteral("CD"), QStringLiteral("--name"), QStringLiteral("Carl Dahl")})
+            .exitCode,
+        0);
+    ASSERT_EQ(
+        run(QStringLiteral("CD"), {QStringLiteral("use"), QStringLiteral("Shop"), QStringLiteral("--private"), dir(QStringLiteral("CD"))})
+            .exitCode,
+        0);
     write(priv(kAdm, QStringLiteral("other.c")), "int other;\n");
-    ASSERT_EQ(run(kAdm, {QStringLiteral("add"), QStringLiteral("other.c"), QStringLiteral("--category"), QStringLiteral("Source")}).exitCode, 0);
+    ASSERT_EQ(
+        run(kAdm, {QStringLiteral("add"), QStringLiteral("other.c"), QStringLiteral("--category"), QStringLiteral("Source")}).exitCode, 0);
     ASSERT_EQ(run(QStringLiteral("CD"), {QStringLiteral("sync")}).exitCode, 0);
     ASSERT_EQ(run(QStringLiteral("CD"), {QStringLiteral("checkout"), QStringLiteral("other.c")}).exitCode, 0);
     const CliResult r = run(kAdm, {QStringLiteral("request"), QStringLiteral("main.c"), QStringLiteral("other.c")});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err.trimmed(), QStringLiteral("You have made a selection which includes\nfile(s) checked out by 2 different users.\n\n"
-                                              "It is not possible to send messages\nto multiple users."));
+    EXPECT_EQ(r.err.trimmed(),
+              QStringLiteral("You have made a selection which includes\nfile(s) checked out by 2 different users.\n\n"
+                             "It is not possible to send messages\nto multiple users."));
     EXPECT_TRUE(messages(kAb).isEmpty());
     EXPECT_TRUE(messages(QStringLiteral("CD")).isEmpty());
 }

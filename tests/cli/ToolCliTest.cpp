@@ -42,13 +42,15 @@ TEST_P(ToolCli, FindInTheThreeScopes)
         QString out;
     } cases[] = {
         {"project, folded case", args({"find", "foo"}),
-         QStringLiteral("main.c\tAvailable\t2\nnotes.txt\tChecked Out By 'AB'\t1\nSearched 2 files, found: 3 instances in 2 files matching criteria.\n")},
+         QStringLiteral("main.c\tAvailable\t2\nnotes.txt\tChecked Out By 'AB'\t1\nSearched 2 files, found: 3 instances in 2 files matching "
+                        "criteria.\n")},
         {"project, exact case", args({"find", "FOO", "--case"}),
          QStringLiteral("main.c\tAvailable\t1\nSearched 2 files, found: 1 instances in 1 files matching criteria.\n")},
         {"named files", args({"find", "foo", "notes.txt"}),
          QStringLiteral("notes.txt\tChecked Out By 'AB'\t1\nSearched 1 files, found: 1 instances in 1 files matching criteria.\n")},
         {"category", args({"find", "foo", "--category", "Source"}),
-         QStringLiteral("main.c\tAvailable\t2\nnotes.txt\tChecked Out By 'AB'\t1\nSearched 2 files, found: 3 instances in 2 files matching criteria.\n")},
+         QStringLiteral("main.c\tAvailable\t2\nnotes.txt\tChecked Out By 'AB'\t1\nSearched 2 files, found: 3 instances in 2 files matching "
+                        "criteria.\n")},
         {"nothing found", args({"find", "zzz"}), QStringLiteral("Searched 2 files, found: 0 instances in 0 files matching criteria.\n")},
     };
     for (const auto &c : cases) {

@@ -76,8 +76,9 @@ TEST_P(DatabaseTest, AnInnerRollbackFailsTheOuterCommit)
 TEST_P(DatabaseTest, RowsRoundTripWithAwkwardText)
 {
     Table<FileRow> files(db());
-    const QStringList names = {QStringLiteral("it's a \"file\".pas"), QStringLiteral("100% done\\back.txt"),
-                               QStringLiteral("Ünïcödé ñame.txt"), QString(255, QLatin1Char('n')), QStringLiteral("a'; DROP TABLE \"PRIMARY\"; --")};
+    const QStringList names
+        = {QStringLiteral("it's a \"file\".pas"), QStringLiteral("100% done\\back.txt"), QStringLiteral("Ünïcödé ñame.txt"),
+           QString(255, QLatin1Char('n')), QStringLiteral("a'; DROP TABLE \"PRIMARY\"; --")};
     for (const auto &n : names) {
         FileRow f = fileRow(n);
         f.Description = n + QStringLiteral(" described with 'quotes' and %s %d");
@@ -109,7 +110,7 @@ TEST_P(DatabaseTest, WidthsAndKeysAreEnforced)
 TEST_P(DatabaseTest, RangesFiltersAndOrders)
 {
     Table<FileRow> files(db());
-    for (auto [name, cat] : {std::pair{"b.pas", 1}, {"A.dfm", 2}, {"c.txt", 1}, {"a.pas", 1}})
+    for (auto [name, cat] : {std::pair {"b.pas", 1}, {"A.dfm", 2}, {"c.txt", 1}, {"a.pas", 1}})
         ASSERT_TRUE(files.insert(fileRow(QString::fromLatin1(name), cat)));
     FileRow other = fileRow(QStringLiteral("z.pas"));
     other.ProjCode = 8;
@@ -119,13 +120,14 @@ TEST_P(DatabaseTest, RangesFiltersAndOrders)
     QStringList names;
     for (const auto &f : *byKey)
         names << f.Filename;
-    EXPECT_EQ(names, (QStringList{QStringLiteral("A.dfm"), QStringLiteral("a.pas"), QStringLiteral("b.pas"), QStringLiteral("c.txt")}));
+    EXPECT_EQ(names, (QStringList {QStringLiteral("A.dfm"), QStringLiteral("a.pas"), QStringLiteral("b.pas"), QStringLiteral("c.txt")}));
 
-    auto byCategory = files.rows(Where().eq(QStringLiteral("ProjCode"), 7).eq(QStringLiteral("CatCode"), 1).orderBy(QStringLiteral("Category")));
+    auto byCategory
+        = files.rows(Where().eq(QStringLiteral("ProjCode"), 7).eq(QStringLiteral("CatCode"), 1).orderBy(QStringLiteral("Category")));
     names.clear();
     for (const auto &f : *byCategory)
         names << f.Filename;
-    EXPECT_EQ(names, (QStringList{QStringLiteral("a.pas"), QStringLiteral("b.pas"), QStringLiteral("c.txt")}));
+    EXPECT_EQ(names, (QStringList {QStringLiteral("a.pas"), QStringLiteral("b.pas"), QStringLiteral("c.txt")}));
 
     EXPECT_EQ(*files.count(Where().eq(QStringLiteral("ProjCode"), 7).ne(QStringLiteral("CatCode"), 1)), 1);
     EXPECT_EQ(*files.count(Where().eq(QStringLiteral("ProjCode"), 7).le(QStringLiteral("CheckInDate"), QDate(2026, 12, 13))), 4);
@@ -188,7 +190,7 @@ TEST_P(DatabaseTest, AutoincrementKeepsRowsOfOneSecondApartAndInOrder)
 TEST_P(DatabaseTest, BuildTablesKeepsRowsAndRecreatesWhatIsMissing)
 {
     Table<CatRow> cats(db());
-    ASSERT_TRUE(cats.insert(CatRow{1, QStringLiteral("Miscellaneous"), 0}));
+    ASSERT_TRUE(cats.insert(CatRow {1, QStringLiteral("Miscellaneous"), 0}));
     ASSERT_TRUE(db().exec(QStringLiteral("DROP TABLE \"REQUEST\"")));
     ScriptedInteraction ui;
     auto built = buildTables(db(), &ui);
@@ -197,14 +199,18 @@ TEST_P(DatabaseTest, BuildTablesKeepsRowsAndRecreatesWhatIsMissing)
     EXPECT_EQ(*cats.count(), 1);
     EXPECT_EQ(*Table<UserRow>(db()).count(), 2);
     ASSERT_FALSE(ui.progressSteps.isEmpty());
-    EXPECT_EQ(ui.progressSteps.first(), (QPair<qint64, qint64>{0, 8}));
-    EXPECT_EQ(ui.progressSteps.last(), (QPair<qint64, qint64>{8, 8}));
+    EXPECT_EQ(ui.progressSteps.first(), (QPair<qint64, qint64> {0, 8}));
+    EXPECT_EQ(ui.progressSteps.last(), (QPair<qint64, qint64> {8, 8}));
 }
 
 TEST(VersionNumbers, FormatAndParseAsHundredths)
 {
-    struct Case { int hundredths; const char *text; };
-    for (const Case &c : {Case{100, "1.00"}, Case{107, "1.07"}, Case{110, "1.10"}, Case{1234, "12.34"}, Case{0, "0.00"}}) {
+    struct Case
+    {
+        int hundredths;
+        const char *text;
+    };
+    for (const Case &c : {Case {100, "1.00"}, Case {107, "1.07"}, Case {110, "1.10"}, Case {1234, "12.34"}, Case {0, "0.00"}}) {
         EXPECT_EQ(formatVerNo(c.hundredths), QString::fromLatin1(c.text));
         EXPECT_EQ(parseVerNo(QString::fromLatin1(c.text)), c.hundredths);
     }

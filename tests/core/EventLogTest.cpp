@@ -17,7 +17,7 @@ protected:
         p.Description = QStringLiteral("Alpha");
         p.EventLogging = level;
         ASSERT_TRUE(Table<ProjectRow>(m_session->db()).insert(p));
-        ASSERT_TRUE(Table<ActiveRow>(m_session->db()).insert(ActiveRow{QStringLiteral("ADM"), 3, QStringLiteral("/tmp")}));
+        ASSERT_TRUE(Table<ActiveRow>(m_session->db()).insert(ActiveRow {QStringLiteral("ADM"), 3, QStringLiteral("/tmp")}));
     }
     QList<EventRow> events() { return *Table<EventRow>(m_session->db()).rows(); }
 };
@@ -26,8 +26,13 @@ protected:
 
 TEST_P(EventLogTest, LevelDecidesWhatIsStored)
 {
-    struct Case { int level; bool importantKept; bool ordinaryKept; };
-    for (const Case &c : {Case{0, false, false}, Case{1, true, false}, Case{2, true, true}, Case{7, false, false}}) {
+    struct Case
+    {
+        int level;
+        bool importantKept;
+        bool ordinaryKept;
+    };
+    for (const Case &c : {Case {0, false, false}, Case {1, true, false}, Case {2, true, true}, Case {7, false, false}}) {
         ASSERT_TRUE(m_session->db().exec(QStringLiteral("DELETE FROM \"EVENTS\"")));
         ASSERT_TRUE(m_session->db().exec(QStringLiteral("DELETE FROM \"ACTIVE\"")));
         ASSERT_TRUE(m_session->db().exec(QStringLiteral("DELETE FROM \"PROJECTS\"")));
@@ -66,7 +71,7 @@ TEST_P(EventLogTest, SilentWhileTablesAreClosed)
 TEST_P(EventLogTest, TwoCopiesWritingInOneSecondKeepEveryEventInOrder)
 {
     useProject(2);
-    ASSERT_TRUE(Table<ActiveRow>(m_session->db()).insert(ActiveRow{QStringLiteral("KOPA"), 3, QStringLiteral("/tmp")}));
+    ASSERT_TRUE(Table<ActiveRow>(m_session->db()).insert(ActiveRow {QStringLiteral("KOPA"), 3, QStringLiteral("/tmp")}));
     auto other = Session::open(m_data->location());
     ASSERT_TRUE(other);
     ASSERT_TRUE((*other)->begin(QStringLiteral("ADM")));

@@ -29,7 +29,12 @@ TEST_P(LogonTest, ChecksInOrder)
     off.Enabled = false;
     ASSERT_TRUE(users.insert(off));
 
-    struct Case { const char *inits; QString password; QString error; };
+    struct Case
+    {
+        const char *inits;
+        QString password;
+        QString error;
+    };
     const QList<Case> cases = {
         {"JB", QStringLiteral("secret7"), QString()},
         {"jb", QStringLiteral("secret7"), QString()},

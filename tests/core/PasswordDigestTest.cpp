@@ -24,7 +24,13 @@ TEST(PasswordDigest, BytesAboveAsciiTakePartAsLatin1)
 
 TEST(PasswordDigest, StoredPairsAndChecks)
 {
-    struct Case { const char *name; QString stored; QString typed; bool passes; };
+    struct Case
+    {
+        const char *name;
+        QString stored;
+        QString typed;
+        bool passes;
+    };
     const QList<Case> cases = {
         {"empty password, empty text", QString(), QString(), true},
         {"empty password, some text", QString(), QStringLiteral("x"), false},
@@ -53,7 +59,11 @@ TEST(PasswordDigest, StoredPairsAndChecks)
 
 TEST(PasswordDigest, OnlyLatin1PasswordsCanBeStored)
 {
-    struct Case { QString text; bool storable; };
+    struct Case
+    {
+        QString text;
+        bool storable;
+    };
     const QList<Case> cases = {
         {QString(), true},
         {QStringLiteral("plain 1!"), true},

@@ -94,8 +94,8 @@ TEST_P(RowLockTest, PostWritesOnlyTheEditedFields)
     ASSERT_TRUE(edit);
     edit->row.MsgsEnabled = false;
     // Another copy flags a refresh while the row is being edited.
-    ASSERT_TRUE(Table<UserRow>(m_session->db()).updateWhere(Where().eq(QStringLiteral("UserInits"), QStringLiteral("ADM")),
-                                                            {{QStringLiteral("Refresh"), true}}));
+    ASSERT_TRUE(Table<UserRow>(m_session->db())
+                    .updateWhere(Where().eq(QStringLiteral("UserInits"), QStringLiteral("ADM")), {{QStringLiteral("Refresh"), true}}));
     ASSERT_TRUE(edit->post());
     EXPECT_FALSE(adm().MsgsEnabled);
     EXPECT_TRUE(adm().Refresh);
@@ -107,9 +107,11 @@ TEST_P(RowLockTest, LockOfACopyThatStoppedBeatingIsTakenOverOnceItsCountStoodSti
 {
     Database &db = m_session->db();
     ASSERT_TRUE(SessionRegistry::setStaleSeconds(db, 1));
-    ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO \"ORVANE_SESSIONS\" (\"SessionId\", \"UserInits\", \"Host\", \"Pid\", \"Started\", \"Beat\")"
-                                       " VALUES ('dead', 'ADM', 'gone', 1, 0, 7)")));
-    ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO \"ORVANE_ROWLOCKS\" (\"TableName\", \"RowKey\", \"SessionId\", \"Taken\") VALUES ('USERS', 'ADM', 'dead', 0)")));
+    ASSERT_TRUE(
+        db.exec(QStringLiteral("INSERT INTO \"ORVANE_SESSIONS\" (\"SessionId\", \"UserInits\", \"Host\", \"Pid\", \"Started\", \"Beat\")"
+                               " VALUES ('dead', 'ADM', 'gone', 1, 0, 7)")));
+    ASSERT_TRUE(db.exec(QStringLiteral(
+        "INSERT INTO \"ORVANE_ROWLOCKS\" (\"TableName\", \"RowKey\", \"SessionId\", \"Taken\") VALUES ('USERS', 'ADM', 'dead', 0)")));
 
     CountingRetry ui;
     ui.allowed = 10;
@@ -176,7 +178,7 @@ TEST_P(RowLockTest, AHeartbeatWhoseSessionWasDroppedRegistersAgain)
     EXPECT_EQ(count(sessionRows, {id}), 1);
     auto users = SessionRegistry::liveSessionUsers(db);
     ASSERT_TRUE(users);
-    EXPECT_EQ(*users, QStringList{QStringLiteral("ADM")});
+    EXPECT_EQ(*users, QStringList {QStringLiteral("ADM")});
 }
 
 TEST_P(RowLockTest, AHeartbeatComesBackAfterItsBeatsFailed)
@@ -220,13 +222,13 @@ TEST_P(RowLockTest, ALockReleasedInsideATransactionStaysReleasedWhenItRollsBack)
         const char *name;
         bool postFails; // a rename to a name the project already has
     };
-    for (const Case &c : {Case{"post, then the caller rolls back", false}, Case{"post fails on a duplicate key", true}}) {
+    for (const Case &c : {Case {"post, then the caller rolls back", false}, Case {"post fails on a duplicate key", true}}) {
         SCOPED_TRACE(c.name);
         Database &db = m_session->db();
         Table<CatRow> cats(db);
         ASSERT_TRUE(cats.remove({}));
-        ASSERT_TRUE(cats.insert(CatRow{0, QStringLiteral("One"), 0}));
-        ASSERT_TRUE(cats.insert(CatRow{0, QStringLiteral("Two"), 1}));
+        ASSERT_TRUE(cats.insert(CatRow {0, QStringLiteral("One"), 0}));
+        ASSERT_TRUE(cats.insert(CatRow {0, QStringLiteral("Two"), 1}));
         auto one = cats.first(Where().eq(QStringLiteral("Description"), QStringLiteral("One")));
         ASSERT_TRUE(one && *one);
         ScriptedInteraction ui;

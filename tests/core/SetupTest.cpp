@@ -104,7 +104,8 @@ TEST_P(SetupTest, PackRefusesWhileAnotherUserIsLoggedOnAndChangesNothing)
     ASSERT_TRUE(users().insert(jb));
     ScriptedInteraction ui;
     EXPECT_FALSE(packDatabase(m_session->db(), QStringLiteral("ADM"), QString(), ui));
-    EXPECT_EQ(ui.boxes(), QStringList{QStringLiteral("All users must log off before\nproceeding with re-index.\n\nUser 'JB' is still logged on.")});
+    EXPECT_EQ(ui.boxes(),
+              QStringList {QStringLiteral("All users must log off before\nproceeding with re-index.\n\nUser 'JB' is still logged on.")});
     EXPECT_EQ(*users().count(Where().eq(QStringLiteral("Enabled"), true)), 2);
 }
 
@@ -117,9 +118,9 @@ TEST_P(SetupTest, PackByTheOnlyLoggedOnUserRunsAndKeepsEachAccountsEnabledState)
     ScriptedInteraction ui;
     auto packed = packDatabase(m_session->db(), QStringLiteral("ADM"), QString(), ui);
     ASSERT_TRUE(packed) << packed.error().text.toStdString();
-    EXPECT_EQ(ui.boxes(), QStringList{QStringLiteral("Orvane database packed\nsuccessfully.")});
+    EXPECT_EQ(ui.boxes(), QStringList {QStringLiteral("Orvane database packed\nsuccessfully.")});
     EXPECT_EQ(enabledStates(), before); // the account the administrator disabled stays disabled
-    EXPECT_EQ(ui.progressSteps.last(), (QPair<qint64, qint64>{0, 0}));
+    EXPECT_EQ(ui.progressSteps.last(), (QPair<qint64, qint64> {0, 0}));
     expectNothingToFinish(); // nothing left for the next logon
 }
 
@@ -147,7 +148,13 @@ TEST_P(SetupTest, PackIsRefusedToOtherUsersAndWhileAnotherCopyRuns)
     auto own = m_session->registry();
     ASSERT_TRUE(own);
     const auto before = enabledStates();
-    struct Case { const char *name; QString packer; QString ownSession; QString refusal; };
+    struct Case
+    {
+        const char *name;
+        QString packer;
+        QString ownSession;
+        QString refusal;
+    };
     const QList<Case> cases = {
         {"an ordinary user", QStringLiteral("JB"), (*jbCopy)->id(), packAdministratorOnlyText()},
         {"another copy has a session", QStringLiteral("ADM"), (*own)->id(), packRefusedText(QStringLiteral("JB"))},
@@ -156,7 +163,7 @@ TEST_P(SetupTest, PackIsRefusedToOtherUsersAndWhileAnotherCopyRuns)
         ScriptedInteraction ui;
         auto r = packDatabase(m_session->db(), c.packer, c.ownSession, ui);
         ASSERT_FALSE(r) << c.name;
-        EXPECT_EQ(ui.boxes(), QStringList{c.refusal}) << c.name;
+        EXPECT_EQ(ui.boxes(), QStringList {c.refusal}) << c.name;
         EXPECT_EQ(enabledStates(), before) << c.name;
         expectNothingToFinish();
     }
@@ -173,11 +180,20 @@ TEST_F(SetupDirTest, BadDirectoriesAreRefusedWithTheSystemText)
     QFile plain(m_dir.filePath(QStringLiteral("plain")));
     ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
     plain.close();
-    struct Case { QString entry; QString expected; };
-    const QString prefix = QStringLiteral("The alias directory specified is invalid.\n\nThe system returned this error while\ntrying to read/write to it:\n\n>> ");
+    struct Case
+    {
+        QString entry;
+        QString expected;
+    };
+    const QString prefix = QStringLiteral(
+        "The alias directory specified is invalid.\n\nThe system returned this error while\ntrying to read/write to it:\n\n>> ");
     const QList<Case> cases = {
-        {QString(), QStringLiteral("You have not specified an alias directory.\n\nThis should point to the shared directory\nwhere the datafiles are stored.")},
-        {QStringLiteral("   "), QStringLiteral("You have not specified an alias directory.\n\nThis should point to the shared directory\nwhere the datafiles are stored.")},
+        {QString(),
+         QStringLiteral(
+             "You have not specified an alias directory.\n\nThis should point to the shared directory\nwhere the datafiles are stored.")},
+        {QStringLiteral("   "),
+         QStringLiteral(
+             "You have not specified an alias directory.\n\nThis should point to the shared directory\nwhere the datafiles are stored.")},
         {m_dir.filePath(QStringLiteral("missing")), prefix + QStringLiteral("No such file or directory.")},
         {plain.fileName(), prefix + QStringLiteral("Not a directory.")},
     };
@@ -191,8 +207,13 @@ TEST_F(SetupDirTest, BadDirectoriesAreRefusedWithTheSystemText)
 
 TEST_F(SetupDirTest, ADirectoryEnteredWithATrailingSeparatorIsStoredWithoutIt)
 {
-    struct Case { QString suffix; QString stored; };
-    for (const Case &c : {Case{QStringLiteral("/"), QString()}, Case{QStringLiteral("//"), QStringLiteral("/")}, Case{QStringLiteral("  "), QString()}}) {
+    struct Case
+    {
+        QString suffix;
+        QString stored;
+    };
+    for (const Case &c : {Case {QStringLiteral("/"), QString()}, Case {QStringLiteral("//"), QStringLiteral("/")},
+                          Case {QStringLiteral("  "), QString()}}) {
         ASSERT_TRUE(setupAlias(QStringLiteral(" ") + m_dir.path() + c.suffix));
         EXPECT_EQ(EngineConfig::aliasLocation(), m_dir.path() + c.stored);
     }
@@ -237,11 +258,17 @@ TEST_F(SetupDirTest, AnUnreachableServerFailsWithinSeconds)
 
 TEST(DataLocation, PasswordsAreMaskedInEveryShownAddress)
 {
-    struct Case { QString location; QString shown; };
+    struct Case
+    {
+        QString location;
+        QString shown;
+    };
     const QList<Case> cases = {
         {QStringLiteral("postgresql://orv:s3cret@db.example:5433/team"), QStringLiteral("postgresql://orv:*****@db.example:5433/team")},
-        {QStringLiteral("postgres://orv:s3cret@db.example/team?sslmode=require"), QStringLiteral("postgres://orv:*****@db.example/team?sslmode=require")},
-        {QStringLiteral("postgresql://orv@db.example/team?password=s3cret"), QStringLiteral("postgresql://orv@db.example/team?password=*****")},
+        {QStringLiteral("postgres://orv:s3cret@db.example/team?sslmode=require"),
+         QStringLiteral("postgres://orv:*****@db.example/team?sslmode=require")},
+        {QStringLiteral("postgresql://orv@db.example/team?password=s3cret"),
+         QStringLiteral("postgresql://orv@db.example/team?password=*****")},
         {QStringLiteral("postgresql://orv:s3cret@/team"), QStringLiteral("postgresql://orv:*****@/team")}, // no host: does not parse
         {QStringLiteral("postgresql://orv:s3 cr%et@db example/team"), QStringLiteral("postgresql://orv:*****@db example/team")},
         {QStringLiteral("postgresql://orv@db.example/team"), QStringLiteral("postgresql://orv@db.example/team")},
@@ -250,7 +277,8 @@ TEST(DataLocation, PasswordsAreMaskedInEveryShownAddress)
     for (const auto &c : cases)
         EXPECT_EQ(maskedLocation(c.location), c.shown) << c.location.toStdString();
 
-    for (const QString &bad : {QStringLiteral("postgresql://orv:s3cret@/team"), QStringLiteral("postgresql://orv:s3 cr%et@db example/team")}) {
+    for (const QString &bad :
+         {QStringLiteral("postgresql://orv:s3cret@/team"), QStringLiteral("postgresql://orv:s3 cr%et@db example/team")}) {
         auto parsed = parseLocation(bad);
         ASSERT_FALSE(parsed);
         EXPECT_FALSE(parsed.error().text.contains(QStringLiteral("s3"))) << parsed.error().text.toStdString();

@@ -73,14 +73,15 @@ private slots:
         QVERIFY(dialog.isVisible());
         QCOMPARE(progress->value(), 0);
         if (packer != QLatin1String("ADM")) {
-            QCOMPARE(boxes.texts(Kind::Error), QStringList{QStringLiteral("Only the administrator can\npack the database.")});
+            QCOMPARE(boxes.texts(Kind::Error), QStringList {QStringLiteral("Only the administrator can\npack the database.")});
             QCOMPARE(highest, 0);
         } else if (otherLoggedOn) {
-            QCOMPARE(boxes.texts(Kind::Error),
-                     QStringList{QStringLiteral("All users must log off before\nproceeding with re-index.\n\nUser 'SUE' is still logged on.")});
+            QCOMPARE(
+                boxes.texts(Kind::Error),
+                QStringList {QStringLiteral("All users must log off before\nproceeding with re-index.\n\nUser 'SUE' is still logged on.")});
             QCOMPARE(highest, 0);
         } else {
-            QCOMPARE(boxes.texts(Kind::Information), QStringList{QStringLiteral("Orvane database packed\nsuccessfully.")});
+            QCOMPARE(boxes.texts(Kind::Information), QStringList {QStringLiteral("Orvane database packed\nsuccessfully.")});
             QVERIFY(highest > 0);
         }
         // Each account keeps the Enabled state it had: SUE was disabled by the administrator.
@@ -116,14 +117,14 @@ private slots:
         viewer.show();
         QTRY_COMPARE(list->model()->rowCount(), 2);
         QTRY_VERIFY(!viewer.isLoading());
-        QCOMPARE(column(list, 3), (QStringList{QStringLiteral("b late September"), QStringLiteral("a early October")})); // key order
+        QCOMPARE(column(list, 3), (QStringList {QStringLiteral("b late September"), QStringLiteral("a early October")})); // key order
         QCOMPARE(close->text(), QStringLiteral("&Close"));
 
         // Dates sort as their text: "10/1/26" before "9/30/26".
         emit list->header()->sectionClicked(0);
-        QCOMPARE(column(list, 0), (QStringList{QStringLiteral("10/1/26"), QStringLiteral("9/30/26")}));
+        QCOMPARE(column(list, 0), (QStringList {QStringLiteral("10/1/26"), QStringLiteral("9/30/26")}));
         emit list->header()->sectionClicked(3);
-        QCOMPARE(column(list, 3), (QStringList{QStringLiteral("a early October"), QStringLiteral("b late September")}));
+        QCOMPARE(column(list, 3), (QStringList {QStringLiteral("a early October"), QStringLiteral("b late September")}));
 
         projects->setCurrentIndex(0);
         QTRY_COMPARE(list->model()->rowCount(), 3);
@@ -131,7 +132,7 @@ private slots:
 
         projects->setCurrentText(QStringLiteral("Quiet"));
         QTRY_VERIFY(!viewer.isLoading());
-        QCOMPARE(boxes.texts(Kind::Error), QStringList{messaging::noEventsText()});
+        QCOMPARE(boxes.texts(Kind::Error), QStringList {messaging::noEventsText()});
         QCOMPARE(list->model()->rowCount(), 0);
         QVERIFY(projects->isEnabled());
 
@@ -197,7 +198,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!viewer.isLoading(), 30000);
         QCOMPARE(list->model()->rowCount(), n);
         QCOMPARE(column(list, 3).last(), QStringLiteral("event %1").arg(n - 1));
-        const auto between = std::count_if(steps.begin(), steps.end(), [n](const auto &s) { return s.first > 0 && s.first < n && s.second == n; });
+        const auto between
+            = std::count_if(steps.begin(), steps.end(), [n](const auto &s) { return s.first > 0 && s.first < n && s.second == n; });
         QVERIFY2(between >= 2, qPrintable(QStringLiteral("%1 steps under way").arg(between)));
         QCOMPARE(bar->value(), 0); // reset after the load
     }
@@ -214,7 +216,8 @@ private slots:
         QCOMPARE(child<QLineEdit>(&chooser, "dedDIR")->text(), target);
         QVERIFY(child<QLineEdit>(&chooser, "dedDIR")->isReadOnly());
         QVERIFY(!chooser.choosePlace(QDir(base.path()).filePath(QStringLiteral("no such place"))));
-        QCOMPARE(boxes.texts(Kind::Error), QStringList{QStringLiteral("The selected drive is not available.\n\nPlease check it and try again.")});
+        QCOMPARE(boxes.texts(Kind::Error),
+                 QStringList {QStringLiteral("The selected drive is not available.\n\nPlease check it and try again.")});
         QCOMPARE(chooser.directory(), target);
     }
 };

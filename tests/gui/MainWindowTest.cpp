@@ -149,9 +149,10 @@ private slots:
             QVERIFY2(main->action(QString::fromLatin1(name))->isEnabled(), name);
         QVERIFY(m_boxes->texts().isEmpty());
         // The connection rebuilds the three views between its two events.
-        QCOMPARE(m_env->eventTexts(), (QStringList{QStringLiteral("User logged on system."), QStringLiteral("Connected to project 'Widget Suite'."),
-                                                   QStringLiteral("Refreshed navigator."), QStringLiteral("Refreshed master list."),
-                                                   QStringLiteral("Refreshed private directory."), QStringLiteral("Initialised system OK.")}));
+        QCOMPARE(m_env->eventTexts(),
+                 (QStringList {QStringLiteral("User logged on system."), QStringLiteral("Connected to project 'Widget Suite'."),
+                               QStringLiteral("Refreshed navigator."), QStringLiteral("Refreshed master list."),
+                               QStringLiteral("Refreshed private directory."), QStringLiteral("Initialised system OK.")}));
         QVERIFY(main->systemReady());
         QVERIFY(main->action(QStringLiteral("topMSGENABLED"))->isChecked());
     }
@@ -298,9 +299,12 @@ private slots:
     {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("cannot: silent") << "Cannot focus a disabled or invisible window" << "";
-        QTest::newRow("access: protection fault") << "Access violation at address 00401A2B" << "General protection fault.";
-        QTest::newRow("other: its own message") << "List index out of bounds (3)" << "List index out of bounds (3)";
+        QTest::newRow("cannot: silent") << "Cannot focus a disabled or invisible window"
+                                        << "";
+        QTest::newRow("access: protection fault") << "Access violation at address 00401A2B"
+                                                  << "General protection fault.";
+        QTest::newRow("other: its own message") << "List index out of bounds (3)"
+                                                << "List index out of bounds (3)";
     }
 
     void errorHandler()
@@ -320,8 +324,9 @@ private slots:
             QCOMPARE(m_env->eventTexts().size(), events);
             return;
         }
-        QCOMPARE(m_boxes->texts(Kind::Error), QStringList{QStringLiteral("**** ORVANE INTERNAL ERROR.\n\n") + shown +
-                                                          QStringLiteral("\nPlease report this error to your administrator.")});
+        QCOMPARE(m_boxes->texts(Kind::Error),
+                 QStringList {QStringLiteral("**** ORVANE INTERNAL ERROR.\n\n") + shown
+                              + QStringLiteral("\nPlease report this error to your administrator.")});
         QCOMPARE(m_env->eventTexts().last(), QStringLiteral("Internal error; '%1'.").arg(shown));
         QVERIFY(main->isVisible()); // the program goes on
     }
@@ -333,7 +338,7 @@ private slots:
         thrower.message = QStringLiteral("Cannot open the engine");
         QEvent event(QEvent::User);
         QCoreApplication::sendEvent(&thrower, &event);
-        QCOMPARE(boxes.texts(Kind::Error), QStringList{thrower.message});
+        QCOMPARE(boxes.texts(Kind::Error), QStringList {thrower.message});
     }
 
     void secondStartHandsOverItsFile()
@@ -379,7 +384,8 @@ private slots:
                  QStringLiteral("Are you sure you want to build\nthe event log reports now?\n\nNOTE: they could take some time to\n"
                                 "produce depending on the number of records."));
         // The two lists open their previews at once; the detail report stays disabled.
-        for (const auto &[item, title] : {std::pair{"topUSERLIST", "System User List"}, std::pair{"topPROJECTLIST", "Global Project List"}}) {
+        for (const auto &[item, title] :
+             {std::pair {"topUSERLIST", "System User List"}, std::pair {"topPROJECTLIST", "Global Project List"}}) {
             QString caption;
             whenModal<TfrmORVANEPrintPreview>([&caption](TfrmORVANEPrintPreview *preview) {
                 caption = preview->windowTitle();

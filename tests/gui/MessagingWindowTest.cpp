@@ -79,7 +79,7 @@ class MessagingWindowTest : public QObject
     {
         auto s = m_env->openSession();
         auto rows = db::Table<db::RequestRow>(s->db()).rows(db::Where().eq(QStringLiteral("DestUserInits"), inits));
-        return rows ? *rows : QList<db::RequestRow>{};
+        return rows ? *rows : QList<db::RequestRow> {};
     }
     void abSends(const QString &notes, int type = messaging::MsgText)
     {
@@ -120,7 +120,8 @@ private slots:
             QVERIFY(w->windowFlags() & Qt::WindowStaysOnTopHint);
             QCOMPARE(w->windowTitle(), QStringLiteral("Message Received ..."));
             const QString details = child<QPlainTextEdit>(w, "memDETAILS")->toPlainText();
-            QVERIFY2(details.startsWith(QStringLiteral("Message received, text follows ...\nFrom 'AB' (Alice Brown), on ")), qPrintable(details));
+            QVERIFY2(details.startsWith(QStringLiteral("Message received, text follows ...\nFrom 'AB' (Alice Brown), on ")),
+                     qPrintable(details));
             auto *content = child<QTextBrowser>(w, "rchMSG");
             QVERIFY(content->isReadOnly());
             QCOMPARE(content->toPlainText(), QStringLiteral("Line one\nLine two"));
@@ -182,7 +183,7 @@ private slots:
         m_main->reqTimer()->start();
         m_boxes->onShow = [this](const BoxScript::Box &) { QVERIFY(!m_main->reqTimer()->isActive()); };
         tick();
-        QCOMPARE(m_boxes->texts(Kind::Error), QStringList{messaging::pollFailureText()});
+        QCOMPARE(m_boxes->texts(Kind::Error), QStringList {messaging::pollFailureText()});
         QVERIFY(m_main->reqTimer()->isActive());
         m_boxes->onShow = {};
         QVERIFY(admin->db().exec(QStringLiteral("ALTER TABLE \"REQUEST_AWAY\" RENAME TO \"REQUEST\"")));
@@ -248,8 +249,10 @@ private slots:
         for (const char *hidden : {"grpDETAILS", "grpPALETTE", "grpCONTENT"})
             QVERIFY2(child<QGroupBox>(&window, hidden)->isHidden(), hidden);
         QVERIFY(!child<QPushButton>(&window, "btnSEND")->isEnabled());
-        QCOMPARE(child<QPlainTextEdit>(&window, "memNOTE")->toPlainText(),
-                 QStringLiteral("No other users have been setup. You must use \nSystem/Maintain/Users to add a user before any \nmessages can be sent."));
+        QCOMPARE(
+            child<QPlainTextEdit>(&window, "memNOTE")->toPlainText(),
+            QStringLiteral(
+                "No other users have been setup. You must use \nSystem/Maintain/Users to add a user before any \nmessages can be sent."));
     }
 
     void composeWindowSendsWithTheOpeningTime()
@@ -269,7 +272,7 @@ private slots:
         child<QPushButton>(&window, "btnSEND")->click();
         QCOMPARE(window.result(), int(QDialog::Accepted));
         QCOMPARE(m_boxes->texts(Kind::Information),
-                 QStringList{QStringLiteral("Successfully posted message\nto user 'AB'.\n\nMessage will be collected: immediately.")});
+                 QStringList {QStringLiteral("Successfully posted message\nto user 'AB'.\n\nMessage will be collected: immediately.")});
         const auto rows = queueOf(QStringLiteral("AB"));
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.at(0).ReqTime, QTime(window.made().time().hour(), window.made().time().minute(), window.made().time().second()));
@@ -286,7 +289,7 @@ private slots:
         window.show();
         child<QPushButton>(&window, "btnSEND")->click();
         QVERIFY(window.isVisible());
-        QCOMPARE(m_boxes->texts(Kind::Error), QStringList{messaging::disabledText(QStringLiteral("AB"))});
+        QCOMPARE(m_boxes->texts(Kind::Error), QStringList {messaging::disabledText(QStringLiteral("AB"))});
         QVERIFY(queueOf(QStringLiteral("AB")).isEmpty());
     }
 
@@ -295,8 +298,9 @@ private slots:
         QVERIFY(start());
         TfrmORVANEMessage::messageLastEditor(m_main->session(), m_main, QString());
         TfrmORVANEMessage::messageLastEditor(m_main->session(), m_main, QStringLiteral("ADM"));
-        QCOMPARE(m_boxes->texts(Kind::Error), (QStringList{QStringLiteral("There is no user information available\nfor the file(s) selected."),
-                                                           QStringLiteral("You cannot send messages\nto yourself.")}));
+        QCOMPARE(m_boxes->texts(Kind::Error),
+                 (QStringList {QStringLiteral("There is no user information available\nfor the file(s) selected."),
+                               QStringLiteral("You cannot send messages\nto yourself.")}));
 
         bool seen = false;
         whenModal<TfrmORVANEMessage>([&](TfrmORVANEMessage *w) {
@@ -357,7 +361,7 @@ private slots:
         f.boxes().clear();
         f.boxes().answerCheck(true); // "Tell me when released"
         request->trigger();
-        QCOMPARE(f.boxes().texts(), QStringList{messaging::postedText(QStringLiteral("AB"), QStringLiteral("next logon"))});
+        QCOMPARE(f.boxes().texts(), QStringList {messaging::postedText(QStringLiteral("AB"), QStringLiteral("next logon"))});
         auto rows = f.table<db::RequestRow>().rows(db::Where().eq(QStringLiteral("DestUserInits"), QStringLiteral("AB")));
         QVERIFY(rows && rows->size() == 1);
         QCOMPARE(rows->at(0).Notes, messaging::fileRequestText(QStringLiteral("Widgets"), {QStringLiteral("o.c"), QStringLiteral("p.c")}));

@@ -51,7 +51,9 @@ private slots:
         QCOMPARE(startup.start({}), Startup::Outcome::Running);
         QVERIFY(logonSeen);
         QCOMPARE(db::EngineConfig::aliasLocation(), env.dataDir());
-        QVERIFY(boxes.has(Kind::Information, QStringLiteral("Successfully setup Orvane alias and\nbuilt default datafiles.\n\nConnected to database engine.")));
+        QVERIFY(
+            boxes.has(Kind::Information,
+                      QStringLiteral("Successfully setup Orvane alias and\nbuilt default datafiles.\n\nConnected to database engine.")));
         QVERIFY(env.user(QStringLiteral("KOPA")));
         QVERIFY(env.user(QStringLiteral("ADM"))->LoggedOn);
 
@@ -86,12 +88,14 @@ private slots:
         QCOMPARE(startup.start({}), Startup::Outcome::Ended);
         const QStringList texts = boxes.texts();
         QCOMPARE(texts.size(), 3);
-        QCOMPARE(texts.at(0), QStringLiteral("You have not specified an alias directory.\n\nThis should point to the shared directory\n"
-                                             "where the datafiles are stored."));
+        QCOMPARE(texts.at(0),
+                 QStringLiteral("You have not specified an alias directory.\n\nThis should point to the shared directory\n"
+                                "where the datafiles are stored."));
         QVERIFY(texts.at(1).startsWith(QStringLiteral("The alias directory specified is invalid.\n\nThe system returned this error while\n"
                                                       "trying to read/write to it:\n\n>> ")));
-        QCOMPARE(texts.at(2), QStringLiteral("You have aborted specifying the database alias,\nyou will not be able to run Orvane until this\n"
-                                             "is configured correctly."));
+        QCOMPARE(texts.at(2),
+                 QStringLiteral("You have aborted specifying the database alias,\nyou will not be able to run Orvane until this\n"
+                                "is configured correctly."));
         QVERIFY(!db::EngineConfig::hasAlias());
     }
 
@@ -118,7 +122,8 @@ private slots:
         const QStringList texts = boxes.texts(Kind::Error);
         QCOMPARE(texts.size(), 1);
         QVERIFY2(texts.first().startsWith(Startup::compulsoryFileText() + QStringLiteral("\n\n")), qPrintable(texts.first()));
-        QVERIFY2(texts.first().contains(reason.replace(QStringLiteral("<dir>"), QDir::toNativeSeparators(env.dataDir()))), qPrintable(texts.first()));
+        QVERIFY2(texts.first().contains(reason.replace(QStringLiteral("<dir>"), QDir::toNativeSeparators(env.dataDir()))),
+                 qPrintable(texts.first()));
     }
 
     void logonRefusals_data()
@@ -128,10 +133,14 @@ private slots:
         QTest::addColumn<bool>("answerYes");
         QTest::addColumn<QString>("box");
         QTest::addColumn<QString>("focus");
-        QTest::newRow("wrong password") << "PW" << "nope" << false << admin::invalidPasswordText() << "dedPW";
-        QTest::newRow("disabled") << "OFF" << "" << false << admin::accountDisabledText() << "";
-        QTest::newRow("flagged, answered No") << "ON" << "" << false << admin::alreadyLoggedOnText(QStringLiteral("ON")) << "cmbUSERS";
-        QTest::newRow("gone meanwhile") << "GONE" << "" << false << admin::unknownUserText() << "cmbUSERS";
+        QTest::newRow("wrong password") << "PW"
+                                        << "nope" << false << admin::invalidPasswordText() << "dedPW";
+        QTest::newRow("disabled") << "OFF"
+                                  << "" << false << admin::accountDisabledText() << "";
+        QTest::newRow("flagged, answered No") << "ON"
+                                              << "" << false << admin::alreadyLoggedOnText(QStringLiteral("ON")) << "cmbUSERS";
+        QTest::newRow("gone meanwhile") << "GONE"
+                                        << "" << false << admin::unknownUserText() << "cmbUSERS";
     }
 
     void logonRefusals()
@@ -161,7 +170,7 @@ private slots:
         if (inits == QLatin1String("GONE")) {
             QVERIFY(db::Table<db::UserRow>(session->db()).remove(db::Where().eq(QStringLiteral("UserInits"), inits)));
             emit users->activated(users->currentIndex());
-            QCOMPARE(boxes.texts(), QStringList{app::initialsGoneText()});
+            QCOMPARE(boxes.texts(), QStringList {app::initialsGoneText()});
             QVERIFY(child<QLineEdit>(&dialog, "dedUSERNAME")->text().isEmpty());
             boxes.clear();
         }
@@ -169,7 +178,7 @@ private slots:
         boxes.answer(answerYes ? QMessageBox::Yes : QMessageBox::No);
         dialog.setFocus();
         child<QPushButton>(&dialog, "btnOK")->click();
-        QCOMPARE(boxes.texts(), QStringList{box});
+        QCOMPARE(boxes.texts(), QStringList {box});
         QVERIFY(dialog.isVisible());
         if (!focus.isEmpty())
             QCOMPARE(dialog.focusWidget()->objectName(), focus);
@@ -198,10 +207,12 @@ private slots:
             env.setUserField(QStringLiteral("JOE"), QStringLiteral("Password2"), 12345);
         BoxScript boxes;
         bool dialogShown = false;
-        whenModal<TfrmORVANELogon>([&](TfrmORVANELogon *dialog) {
-            dialogShown = true;
-            child<QPushButton>(dialog, "btnCLOSE")->click();
-        }, 10000, passwordChanged);
+        whenModal<TfrmORVANELogon>(
+            [&](TfrmORVANELogon *dialog) {
+                dialogShown = true;
+                child<QPushButton>(dialog, "btnCLOSE")->click();
+            },
+            10000, passwordChanged);
         Startup startup;
         const auto outcome = startup.start({});
         QCOMPARE(dialogShown, passwordChanged);

@@ -19,8 +19,7 @@ QJsonArray jsonLines(const QString &out)
 
 CliRunner::CliRunner(QString location)
     : m_location(std::move(location))
-{
-}
+{ }
 
 QProcessEnvironment CliRunner::environment(const QString &user, const QString &password, const QMap<QString, QString> &extraEnv) const
 {
@@ -38,7 +37,8 @@ QProcessEnvironment CliRunner::environment(const QString &user, const QString &p
     return env;
 }
 
-CliResult CliRunner::run(const QStringList &args, const QString &user, const QString &password, const QMap<QString, QString> &extraEnv) const
+CliResult CliRunner::run(const QStringList &args, const QString &user, const QString &password,
+                         const QMap<QString, QString> &extraEnv) const
 {
     QProcess p;
     p.setProcessEnvironment(environment(user, password, extraEnv));

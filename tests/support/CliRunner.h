@@ -28,7 +28,8 @@ public:
     CliResult run(const QStringList &args, const QString &user = QStringLiteral("ADM"), const QString &password = QStringLiteral(""),
                   const QMap<QString, QString> &extraEnv = {}) const;
     // Starts a process and leaves it running.
-    QProcess *start(const QStringList &args, const QString &user = QStringLiteral("ADM"), const QMap<QString, QString> &extraEnv = {}) const;
+    QProcess *start(const QStringList &args, const QString &user = QStringLiteral("ADM"),
+                    const QMap<QString, QString> &extraEnv = {}) const;
     QProcessEnvironment environment(const QString &user, const QString &password, const QMap<QString, QString> &extraEnv) const;
     const QString &location() const { return m_location; }
     QString configHome() const { return m_config.path(); }

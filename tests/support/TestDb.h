@@ -1,12 +1,12 @@
 #pragma once
 
-#include "Session.h"
 #include "QtPrinters.h"
+#include "Session.h"
 #include "db/Database.h"
 
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace orv::test {
@@ -18,10 +18,10 @@ std::vector<Backend> backends();
 bool available(Backend backend);
 
 // Skips the running test when its backend has no server here (PostgreSQL without ORVANE_TEST_PG_URI).
-#define ORV_SKIP_UNAVAILABLE(backend)                                                              \
-    do {                                                                                           \
-        if (!::orv::test::available(backend))                                                      \
-            GTEST_SKIP() << "no PostgreSQL server: set ORVANE_TEST_PG_URI to run the server cases"; \
+#define ORV_SKIP_UNAVAILABLE(backend)                                                                                                      \
+    do {                                                                                                                                   \
+        if (!::orv::test::available(backend))                                                                                              \
+            GTEST_SKIP() << "no PostgreSQL server: set ORVANE_TEST_PG_URI to run the server cases";                                        \
     } while (false)
 std::string backendName(const ::testing::TestParamInfo<Backend> &info);
 

@@ -24,7 +24,8 @@ QString noProjectChosenText()
 
 QString noPrivateDirText()
 {
-    return QStringLiteral("You have not specified a private directory.\n\nThis should point to where you keep YOUR\ncopy of the development files.");
+    return QStringLiteral(
+        "You have not specified a private directory.\n\nThis should point to where you keep YOUR\ncopy of the development files.");
 }
 
 QString privateIsMasterText()
@@ -58,7 +59,7 @@ const db::ActiveRow &ActiveEdit::stored() const
 Outcome<db::ActiveRow> ActiveEdit::accept(std::optional<int> code, const QString &privateDir, Interaction &ui)
 {
     if (!m_open)
-        return failed(Error{QStringLiteral("The active project is no longer being edited.")});
+        return failed(Error {QStringLiteral("The active project is no longer being edited.")});
     if (!code)
         return refuse(ui, kProject, noProjectChosenText());
     auto project = findProject(m_session->db(), *code);
@@ -71,7 +72,8 @@ Outcome<db::ActiveRow> ActiveEdit::accept(std::optional<int> code, const QString
     if (sameDirectory(dir, (*project)->MasterDir))
         return refuse(ui, kLocalDir, privateIsMasterText());
     if (dir.size() > kDirWidth)
-        return refuse(ui, kLocalDir, QStringLiteral("The private directory you have specified is longer\nthan %1 characters.").arg(kDirWidth));
+        return refuse(ui, kLocalDir,
+                      QStringLiteral("The private directory you have specified is longer\nthan %1 characters.").arg(kDirWidth));
     if (auto written = db::testWriteAccess(dir); !written)
         return refuse(ui, kLocalDir, directoryInvalidText(QStringLiteral("private"), written.error().text));
     auto clash = privateDirectoryClash(*m_session, dir, *code);

@@ -237,7 +237,7 @@ Outcome<> deleteCategory(Session &session, int projCode, const QString &name, In
         ORV_TRY_DB(targets);
         const auto chosen = choose(*count, *targets);
         if (!chosen)
-            return tl::unexpected(Refusal{Refusal::Kind::Declined, kCats, QString()});
+            return tl::unexpected(Refusal {Refusal::Kind::Declined, kCats, QString()});
         auto target = findCategory(db, projCode, *chosen);
         ORV_TRY_DB(target);
         if (!*target || (*target)->CatCode == cat.CatCode)
@@ -282,9 +282,9 @@ Outcome<> deleteCategory(Session &session, int projCode, const QString &name, In
         }
     }
     if (arrived > 0)
-        return refuse(ui, QString(),
-                      QStringLiteral("%1 file(s) were added to this category\nwhile it was being deleted.\n\nPlease delete it again.")
-                          .arg(arrived));
+        return refuse(
+            ui, QString(),
+            QStringLiteral("%1 file(s) were added to this category\nwhile it was being deleted.\n\nPlease delete it again.").arg(arrived));
     return {};
 }
 

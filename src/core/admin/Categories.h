@@ -32,7 +32,10 @@ public:
     void cancel() { m_edit.cancel(); }
 
 private:
-    CategoryRename(Session &session, db::Edit<db::CatRow> edit) : m_session(&session), m_edit(std::move(edit)) {}
+    CategoryRename(Session &session, db::Edit<db::CatRow> edit)
+        : m_session(&session)
+        , m_edit(std::move(edit))
+    { }
     Session *m_session;
     db::Edit<db::CatRow> m_edit;
 };

@@ -59,7 +59,8 @@ Result<QString> masterDirectoryClash(Session &session, const QString &dir, int o
     if (!other)
         return fail(other.error());
     if (*other)
-        return QStringLiteral("The master directory specified is already\nthe master directory of project '%1'.").arg((*other)->Description);
+        return QStringLiteral("The master directory specified is already\nthe master directory of project '%1'.")
+            .arg((*other)->Description);
     return QString();
 }
 

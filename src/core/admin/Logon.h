@@ -7,7 +7,10 @@
 namespace orv::admin {
 
 // The support account's initials; hidden from every list of users.
-inline QString supportInits() { return QStringLiteral("KOPA"); }
+inline QString supportInits()
+{
+    return QStringLiteral("KOPA");
+}
 
 QString unknownUserText();
 QString invalidPasswordText();

@@ -88,13 +88,15 @@ Outcome<> checkProject(Session &session, const db::ProjectRow &row, int own, con
         return refuse(ui, kMasterDir, *clash);
 
     if (row.Client.isEmpty())
-        if (auto no = ask(ui, kClient, QStringLiteral("You have not specified a client\nfor this project.\n\nAre you sure you want to continue?")))
+        if (auto no
+            = ask(ui, kClient, QStringLiteral("You have not specified a client\nfor this project.\n\nAre you sure you want to continue?")))
             return *no;
     if (row.Client.size() > kClientWidth)
         return refuse(ui, kClient, tooLongText(QStringLiteral("client name"), kClientWidth));
     if (row.Originator.isEmpty()) {
-        if (auto no = ask(ui, kOriginator,
-                          QStringLiteral("You have not specified a head\nprogrammer for this project.\n\nAre you sure you want to continue?")))
+        if (auto no
+            = ask(ui, kOriginator,
+                  QStringLiteral("You have not specified a head\nprogrammer for this project.\n\nAre you sure you want to continue?")))
             return *no;
     } else if (own < 0 || row.Originator != stored.Originator) {
         // A head programmer whose account was deleted since stays as recorded; a new choice must be a user.
@@ -123,7 +125,7 @@ Outcome<> checkProject(Session &session, const db::ProjectRow &row, int own, con
         if (!shown.isEmpty()) {
             for (const auto &text : shown)
                 ui.error(text);
-            return tl::unexpected(Refusal{Refusal::Kind::Refused, filterBox(i), shown.join(QStringLiteral("\n\n"))});
+            return tl::unexpected(Refusal {Refusal::Kind::Refused, filterBox(i), shown.join(QStringLiteral("\n\n"))});
         }
     }
     if (!anyFilter)
@@ -236,8 +238,7 @@ ProjectEdit::ProjectEdit(Session &session, std::optional<db::Edit<db::ProjectRow
     : row(std::move(start))
     , m_session(&session)
     , m_edit(std::move(edit))
-{
-}
+{ }
 
 ProjectEdit ProjectEdit::add(Session &session)
 {
@@ -266,9 +267,10 @@ Outcome<ProjectEdit> ProjectEdit::edit(Session &session, int code, Interaction &
 Outcome<db::ProjectRow> ProjectEdit::accept(Interaction &ui)
 {
     if (!m_open)
-        return failed(Error{QStringLiteral("The project is no longer being edited.")});
+        return failed(Error {QStringLiteral("The project is no longer being edited.")});
     normaliseProject(row);
-    ORV_TRY_STEP(checkProject(*m_session, row, adding() ? -1 : m_edit->original().Code, adding() ? db::ProjectRow{} : m_edit->original(), ui));
+    ORV_TRY_STEP(
+        checkProject(*m_session, row, adding() ? -1 : m_edit->original().Code, adding() ? db::ProjectRow {} : m_edit->original(), ui));
     if (adding())
         return insertNew(ui);
     row.Code = m_edit->original().Code; // the key is not the window's to change
@@ -311,7 +313,7 @@ Outcome<db::ProjectRow> ProjectEdit::insertNew(Interaction &ui)
         m_open = false;
         return row;
     }
-    return failed(Error{QStringLiteral("Unable to find a free project code; please try again.")});
+    return failed(Error {QStringLiteral("Unable to find a free project code; please try again.")});
 }
 
 void ProjectEdit::cancel()

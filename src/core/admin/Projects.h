@@ -20,7 +20,10 @@ constexpr int kProjectFilters = 5;
 // "PR000"
 QString projectCodeText(int code);
 // The name of the category every project has, with code 0.
-inline QString miscellaneousCategory() { return QStringLiteral("Miscellaneous"); }
+inline QString miscellaneousCategory()
+{
+    return QStringLiteral("Miscellaneous");
+}
 
 Result<QList<db::ProjectRow>> allProjects(db::Database &db);
 Result<std::optional<db::ProjectRow>> findProject(db::Database &db, int code);

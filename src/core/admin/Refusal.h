@@ -26,7 +26,7 @@ using Outcome = tl::expected<T, Refusal>;
 inline tl::unexpected<Refusal> refuse(Interaction &ui, const QString &field, const QString &text)
 {
     ui.error(text);
-    return tl::unexpected<Refusal>(Refusal{Refusal::Kind::Refused, field, text});
+    return tl::unexpected<Refusal>(Refusal {Refusal::Kind::Refused, field, text});
 }
 
 // Asks the question; an empty result means Yes, else the declined refusal to return.
@@ -34,28 +34,28 @@ inline std::optional<tl::unexpected<Refusal>> ask(Interaction &ui, const QString
 {
     if (ui.confirm(question))
         return std::nullopt;
-    return tl::unexpected<Refusal>(Refusal{Refusal::Kind::Declined, field, question});
+    return tl::unexpected<Refusal>(Refusal {Refusal::Kind::Declined, field, question});
 }
 
 inline tl::unexpected<Refusal> failed(const Error &e)
 {
-    return tl::unexpected<Refusal>(Refusal{Refusal::Kind::Failed, QString(), e.text});
+    return tl::unexpected<Refusal>(Refusal {Refusal::Kind::Failed, QString(), e.text});
 }
 
 } // namespace orv::admin
 
 // Returns a failed engine result from a function that returns an Outcome.
-#define ORV_TRY_DB(expr)                                         \
-    do {                                                         \
-        auto &&orvTryDb_ = (expr);                                 \
-        if (!orvTryDb_)                                          \
-            return ::orv::admin::failed(orvTryDb_.error());      \
+#define ORV_TRY_DB(expr)                                                                                                                   \
+    do {                                                                                                                                   \
+        auto &&orvTryDb_ = (expr);                                                                                                         \
+        if (!orvTryDb_)                                                                                                                    \
+            return ::orv::admin::failed(orvTryDb_.error());                                                                                \
     } while (false)
 
 // Returns the refusal of a failed Outcome from a function that returns an Outcome.
-#define ORV_TRY_STEP(expr)                                       \
-    do {                                                         \
-        auto &&orvTryStep_ = (expr);                               \
-        if (!orvTryStep_)                                        \
-            return ::tl::unexpected(orvTryStep_.error());        \
+#define ORV_TRY_STEP(expr)                                                                                                                 \
+    do {                                                                                                                                   \
+        auto &&orvTryStep_ = (expr);                                                                                                       \
+        if (!orvTryStep_)                                                                                                                  \
+            return ::tl::unexpected(orvTryStep_.error());                                                                                  \
     } while (false)

@@ -102,7 +102,8 @@ QString emailMissingText()
 
 QString emailDoubtfulQuestion()
 {
-    return QStringLiteral("Warning: the e-mail address you\nhave specified does not appear\nto be valid.\n\nAre you sure you want to continue?");
+    return QStringLiteral(
+        "Warning: the e-mail address you\nhave specified does not appear\nto be valid.\n\nAre you sure you want to continue?");
 }
 
 QString telephoneInvalidText()
@@ -145,8 +146,7 @@ AccountEdit::AccountEdit(Session &session, std::optional<db::Edit<db::UserRow>> 
     : m_session(&session)
     , m_edit(std::move(edit))
     , m_new(std::move(fresh))
-{
-}
+{ }
 
 Outcome<AccountEdit> AccountEdit::add(Session &session, Interaction &ui)
 {
@@ -200,7 +200,7 @@ bool AccountEdit::oldPasswordMatches(const QString &typed) const
 Outcome<db::UserRow> AccountEdit::accept(const AccountDetails &in, Interaction &ui)
 {
     if (!m_open)
-        return failed(Error{QStringLiteral("The account is no longer being edited.")});
+        return failed(Error {QStringLiteral("The account is no longer being edited.")});
     db::UserRow row = stored();
     if (adding())
         row.UserInits = in.inits.trimmed().toUpper();
@@ -284,9 +284,8 @@ Outcome<db::UserRow> AccountEdit::accept(const AccountDetails &in, Interaction &
     {
         db::Transaction tx(m_session->db());
         ORV_TRY_DB(tx.started());
-        ORV_TRY_DB(m_session->logEvent((adding() ? QStringLiteral("Appended user '%1'.") : QStringLiteral("Amended user '%1'."))
-                                           .arg(row.UserInits),
-                                       true));
+        ORV_TRY_DB(m_session->logEvent(
+            (adding() ? QStringLiteral("Appended user '%1'.") : QStringLiteral("Amended user '%1'.")).arg(row.UserInits), true));
         if (adding()) {
             auto posted = users.insert(row);
             taken = !posted && posted.error().code == db::kUniqueViolation;

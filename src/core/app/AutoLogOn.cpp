@@ -80,7 +80,7 @@ QString makeAutoLogOnToken(const db::UserRow &user)
     QByteArray salt(16, Qt::Uninitialized);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(salt.data()), salt.size() / 4);
     return kTokenVersion + QLatin1Char(':') + QString::fromLatin1(salt.toBase64()) + QLatin1Char(':')
-           + QString::fromLatin1(tokenMac(user, salt).toBase64());
+        + QString::fromLatin1(tokenMac(user, salt).toBase64());
 }
 
 bool autoLogOnTokenMatches(const QString &token, const db::UserRow &user)

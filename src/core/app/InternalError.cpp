@@ -12,7 +12,8 @@ std::optional<InternalErrorReport> internalErrorReport(const QString &message)
     InternalErrorReport r;
     r.message = head == QLatin1String("access") ? QStringLiteral("General protection fault.") : message;
     r.eventText = QStringLiteral("Internal error; '%1'.").arg(r.message);
-    r.boxText = QStringLiteral("**** ORVANE INTERNAL ERROR.\n\n") + r.message + QStringLiteral("\nPlease report this error to your administrator.");
+    r.boxText = QStringLiteral("**** ORVANE INTERNAL ERROR.\n\n") + r.message
+        + QStringLiteral("\nPlease report this error to your administrator.");
     return r;
 }
 

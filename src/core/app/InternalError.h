@@ -13,9 +13,9 @@ namespace orv::app {
 // What the application-wide handler makes of an error no one handled.
 struct InternalErrorReport
 {
-    QString message;   // as shown and logged
+    QString message; // as shown and logged
     QString eventText; // important event
-    QString boxText;   // error box
+    QString boxText; // error box
 };
 
 // None for a message that begins "cannot" (any case): such errors pass silently. A message that

@@ -23,7 +23,7 @@ std::optional<JumpTarget> jumpTarget(const QString &argument)
     if (arg.isEmpty())
         return std::nullopt;
     const QFileInfo info(QDir::cleanPath(QDir::current().absoluteFilePath(arg)));
-    return JumpTarget{info.absolutePath(), withoutExtension(info.fileName())};
+    return JumpTarget {info.absolutePath(), withoutExtension(info.fileName())};
 }
 
 bool jumpAppliesTo(const JumpTarget &target, const QString &privateDir)

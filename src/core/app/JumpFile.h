@@ -9,7 +9,7 @@ namespace orv::app {
 // selects the files of the private directory that share its base name.
 struct JumpTarget
 {
-    QString dir;      // the file's directory, as given (absolute, cleaned)
+    QString dir; // the file's directory, as given (absolute, cleaned)
     QString baseName; // file name without its extension
 };
 

@@ -44,7 +44,8 @@ QString deletedProjectRootText(int code)
 
 QString privateDirMissingText(const QString &dir)
 {
-    return QStringLiteral("Serious error: unable to locate private\ndirectory '%1'.\n\nPlease check it exists in 'System/Set active project'.")
+    return QStringLiteral(
+               "Serious error: unable to locate private\ndirectory '%1'.\n\nPlease check it exists in 'System/Set active project'.")
         .arg(dir);
 }
 
@@ -55,22 +56,22 @@ Result<LogonCheck> checkDialogLogon(db::Database &db, const QString &inits, cons
         return fail(user.error());
     if (!*user) {
         ui.error(admin::unknownUserText());
-        return LogonCheck{std::nullopt, LogonFocus::Initials};
+        return LogonCheck {std::nullopt, LogonFocus::Initials};
     }
     if (!admin::checkPassword(typedPassword, (*user)->Password1, (*user)->Password2)) {
         ui.error(admin::invalidPasswordText());
-        return LogonCheck{std::nullopt, LogonFocus::Password};
+        return LogonCheck {std::nullopt, LogonFocus::Password};
     }
     auto current = admin::finishPackAtLogon(db, **user);
     if (!current)
         return fail(current.error());
     if (!current->Enabled) {
         ui.error(admin::accountDisabledText());
-        return LogonCheck{std::nullopt, LogonFocus::None};
+        return LogonCheck {std::nullopt, LogonFocus::None};
     }
     if (current->LoggedOn && !ui.confirm(admin::alreadyLoggedOnText(current->UserInits)))
-        return LogonCheck{std::nullopt, LogonFocus::Initials};
-    return LogonCheck{*current, LogonFocus::None};
+        return LogonCheck {std::nullopt, LogonFocus::Initials};
+    return LogonCheck {*current, LogonFocus::None};
 }
 
 Status markLoggedOn(Session &session, const db::UserRow &user, Interaction &ui)

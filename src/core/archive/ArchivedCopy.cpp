@@ -5,7 +5,6 @@
 #include "Transfer.h"
 #include "VersionHistory.h"
 
-
 namespace orv::archive {
 
 std::optional<ArchivedCopy> ArchivedCopy::open(db::Database &db, const db::ProjectRow &project, const QString &fileName, int verNo,

@@ -33,7 +33,10 @@ public:
     const QString &path() const { return m_path; }
 
 private:
-    ArchivedCopy(std::unique_ptr<QTemporaryDir> dir, QString path) : m_dir(std::move(dir)), m_path(std::move(path)) {}
+    ArchivedCopy(std::unique_ptr<QTemporaryDir> dir, QString path)
+        : m_dir(std::move(dir))
+        , m_path(std::move(path))
+    { }
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_path;
 };

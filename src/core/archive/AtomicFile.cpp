@@ -46,15 +46,13 @@ AtomicFile::AtomicFile(QString target, QByteArray tempName, FileHandle file)
     : m_target(std::move(target))
     , m_tempName(std::move(tempName))
     , m_file(std::move(file))
-{
-}
+{ }
 
 AtomicFile::AtomicFile(AtomicFile &&other) noexcept
     : m_target(std::move(other.m_target))
     , m_tempName(std::exchange(other.m_tempName, {}))
     , m_file(std::move(other.m_file))
-{
-}
+{ }
 
 AtomicFile::~AtomicFile()
 {
@@ -80,7 +78,9 @@ Result<AtomicFile> AtomicFile::create(const QString &target)
     for (int attempt = 0;; ++attempt) {
         const QByteArray temp = QFile::encodeName(tempNameFor(target));
         // A new file gets the usual mode (umask applies); a replacement gets the old file's mode.
-        const int fd = faults::shouldFail(faults::Op::Open) ? -1 : ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666);
+        const int fd = faults::shouldFail(faults::Op::Open)
+            ? -1
+            : ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666);
         if (fd < 0) {
             if (errno == EEXIST && attempt < 16)
                 continue;

@@ -12,7 +12,8 @@ namespace orv::archive {
 // first when the engine's sync setting asks for it) and renames it over the target: a crash leaves
 // the old file or the new one, never part of either.
 // The new file keeps the target's permission bits. A target without the owner's write bit is
-// refused, as a plain overwrite would be, and so is a target that is a symbolic link. Dropped without commit(), the temporary file is removed.
+// refused, as a plain overwrite would be, and so is a target that is a symbolic link. Dropped without commit(), the temporary file is
+// removed.
 class AtomicFile
 {
 public:

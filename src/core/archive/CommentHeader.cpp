@@ -53,10 +53,9 @@ QByteArray commentLine(const CommentHeader &header, const QString &fileName, con
     const QString timeSep = separatorOf(locale.timeFormat(QLocale::ShortFormat), u':');
     const QDate d = header.when.date();
     const QTime t = header.when.time();
-    const QString stamp = twoDigits(d.day()) % dateSep % twoDigits(d.month()) % dateSep % QString::number(d.year())
-                          % QLatin1Char(' ') % twoDigits(t.hour()) % timeSep % twoDigits(t.minute());
-    const QString text = (header.created ? QStringLiteral("%1 v%2. Created by %3. %4")
-                                         : QStringLiteral("%1 v%2. Modified by %3. %4"))
+    const QString stamp = twoDigits(d.day()) % dateSep % twoDigits(d.month()) % dateSep % QString::number(d.year()) % QLatin1Char(' ')
+        % twoDigits(t.hour()) % timeSep % twoDigits(t.minute());
+    const QString text = (header.created ? QStringLiteral("%1 v%2. Created by %3. %4") : QStringLiteral("%1 v%2. Modified by %3. %4"))
                              .arg(fileName, version, header.user, stamp);
     return QString(header.startCom % text % header.endCom).toUtf8() + "\r\n";
 }
@@ -120,8 +119,8 @@ Status CommentedFile::commit(Interaction &ui, const EventSink &events)
     return {};
 }
 
-Result<qint64> addComments(const QString &path, const CommentHeader &header, Interaction &ui,
-                           const EventSink &events, const QLocale &locale)
+Result<qint64> addComments(const QString &path, const CommentHeader &header, Interaction &ui, const EventSink &events,
+                           const QLocale &locale)
 {
     auto commented = CommentedFile::prepare(path, header, ui, locale);
     if (!commented)

@@ -23,7 +23,7 @@ struct CommentHeader
     QString startCom;
     QString endCom;
     bool created = false; // added to the project, else a changed check-in
-    int verNo = 100;      // hundredths
+    int verNo = 100; // hundredths
     QString user;
     QDateTime when; // local time
 };
@@ -41,7 +41,7 @@ public:
     // Writes the header line and the file's contents into the new file. A binary file gets the
     // warning and no new file; a failure is reported. Either way the file is as it was.
     static Result<std::optional<CommentedFile>> prepare(const QString &path, const CommentHeader &header, Interaction &ui,
-                                                const QLocale &locale = QLocale());
+                                                        const QLocale &locale = QLocale());
 
     // The new contents, to be read before commit().
     QString pendingPath() const { return m_file.tempPath(); }
@@ -52,7 +52,11 @@ public:
     Status commit(Interaction &ui, const EventSink &events);
 
 private:
-    CommentedFile(QString path, AtomicFile file, qint64 added) : m_path(std::move(path)), m_file(std::move(file)), m_added(added) {}
+    CommentedFile(QString path, AtomicFile file, qint64 added)
+        : m_path(std::move(path))
+        , m_file(std::move(file))
+        , m_added(added)
+    { }
     QString m_path;
     AtomicFile m_file;
     qint64 m_added;
@@ -60,7 +64,7 @@ private:
 
 // Writes the header line in front of the file's contents at once and returns the number of bytes
 // added: prepare() and commit(). A binary file adds 0 bytes.
-Result<qint64> addComments(const QString &path, const CommentHeader &header, Interaction &ui,
-                           const EventSink &events, const QLocale &locale = QLocale());
+Result<qint64> addComments(const QString &path, const CommentHeader &header, Interaction &ui, const EventSink &events,
+                           const QLocale &locale = QLocale());
 
 } // namespace orv::archive

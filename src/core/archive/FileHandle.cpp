@@ -20,7 +20,7 @@ QString systemErrorText(int code)
 
 Error systemError(int code, const char *action, const QString &path)
 {
-    return Error{QLatin1String(action) % QStringLiteral(" '") % path % QStringLiteral("': ") % systemErrorText(code), code};
+    return Error {QLatin1String(action) % QStringLiteral(" '") % path % QStringLiteral("': ") % systemErrorText(code), code};
 }
 
 bool isSymLink(const QString &path)
@@ -31,16 +31,22 @@ bool isSymLink(const QString &path)
 
 Error symLinkError(const QString &path)
 {
-    return Error{QStringLiteral("'%1' is a symbolic link; it is left alone.").arg(path), ELOOP};
+    return Error {QStringLiteral("'%1' is a symbolic link; it is left alone.").arg(path), ELOOP};
 }
 
 Result<FileHandle> FileHandle::open(const QString &path, Access access)
 {
     int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW; // a FIFO must not block the open
     switch (access) {
-    case Access::Read: flags |= O_RDONLY; break;
-    case Access::Write: flags |= O_WRONLY; break;
-    case Access::ReadWrite: flags |= O_RDWR; break;
+    case Access::Read:
+        flags |= O_RDONLY;
+        break;
+    case Access::Write:
+        flags |= O_WRONLY;
+        break;
+    case Access::ReadWrite:
+        flags |= O_RDWR;
+        break;
     }
     const QByteArray native = QFile::encodeName(path);
     int fd;
@@ -75,8 +81,7 @@ Result<FileHandle> FileHandle::open(const QString &path, Access access)
 FileHandle::FileHandle(FileHandle &&other) noexcept
     : m_fd(std::exchange(other.m_fd, -1))
     , m_path(std::move(other.m_path))
-{
-}
+{ }
 
 FileHandle &FileHandle::operator=(FileHandle &&other) noexcept
 {

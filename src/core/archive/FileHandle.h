@@ -21,8 +21,8 @@ bool isSymLink(const QString &path);
 // "'<path>' is a symbolic link; ..." with ELOOP as code.
 Error symLinkError(const QString &path);
 
-// An open file that closes itself. A symbolic link is refused (symLinkError). Opens are locked against other running copies: readers share a
-// file, writers hold it alone, and a file held by someone else fails at once rather than waiting.
+// An open file that closes itself. A symbolic link is refused (symLinkError). Opens are locked against other running copies: readers share
+// a file, writers hold it alone, and a file held by someone else fails at once rather than waiting.
 class FileHandle
 {
 public:
@@ -30,7 +30,10 @@ public:
 
     static Result<FileHandle> open(const QString &path, Access access);
 
-    explicit FileHandle(int fd, QString path) : m_fd(fd), m_path(std::move(path)) {}
+    explicit FileHandle(int fd, QString path)
+        : m_fd(fd)
+        , m_path(std::move(path))
+    { }
     FileHandle(FileHandle &&other) noexcept;
     FileHandle &operator=(FileHandle &&other) noexcept;
     FileHandle(const FileHandle &) = delete;

@@ -9,9 +9,8 @@ namespace orv::archive {
 
 Status checkBareName(const QString &name)
 {
-    const bool bad = name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")
-                     || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
-                     || name.contains(QChar(u'\0'));
+    const bool bad = name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.contains(QLatin1Char('/'))
+        || name.contains(QLatin1Char('\\')) || name.contains(QChar(u'\0'));
     if (bad)
         return fail(QStringLiteral("'%1' is not a valid file name.").arg(name), EINVAL);
     return {};

@@ -76,8 +76,7 @@ StagedMasterCopy::StagedMasterCopy(StagedMasterCopy &&other) noexcept
     , m_staged(std::move(other.m_staged))
     , m_master(std::move(other.m_master))
     , m_stored(other.m_stored)
-{
-}
+{ }
 
 StagedMasterCopy::~StagedMasterCopy()
 {
@@ -98,7 +97,8 @@ Status StagedMasterCopy::claim()
 Status StagedMasterCopy::install()
 {
     ORV_TRY(claim());
-    if ((faults::shouldFail(faults::Op::Rename) || ::rename(native(m_staged).constData(), native(m_master).constData()) != 0) && errno != ENOENT)
+    if ((faults::shouldFail(faults::Op::Rename) || ::rename(native(m_staged).constData(), native(m_master).constData()) != 0)
+        && errno != ENOENT)
         return fail(systemError(errno, "Cannot replace", m_master));
     m_current.clear();
     return {};

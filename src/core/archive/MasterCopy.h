@@ -44,7 +44,10 @@ public:
 
 private:
     StagedMasterCopy(QString upload, QString staged, QString master)
-        : m_current(std::move(upload)), m_staged(std::move(staged)), m_master(std::move(master)) {}
+        : m_current(std::move(upload))
+        , m_staged(std::move(staged))
+        , m_master(std::move(master))
+    { }
     QString m_current; // where the bytes are now; empty once installed or moved from
     QString m_staged;
     QString m_master;

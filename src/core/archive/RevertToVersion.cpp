@@ -31,9 +31,10 @@ qint32 freshStamp(qint32 previous)
 
 QString revertToVersionQuestion(const QString &fileName, int verNo)
 {
-    return QStringLiteral("This operation will revert '%1'\nto version %2.\n\nAny later versions of this file will be\n"
-                          "deleted permanantly.\n\nIf you are not sure you can check the archived\nfile contents using the 'Open' function.\n\n"
-                          "Are you sure you want to continue?")
+    return QStringLiteral(
+               "This operation will revert '%1'\nto version %2.\n\nAny later versions of this file will be\n"
+               "deleted permanantly.\n\nIf you are not sure you can check the archived\nfile contents using the 'Open' function.\n\n"
+               "Are you sure you want to continue?")
         .arg(fileName, db::formatVerNo(verNo));
 }
 

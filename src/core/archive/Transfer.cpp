@@ -39,7 +39,7 @@ Result<SourceStream> openSource(const QString &path, qint64 skip)
     if (*length < skip)
         return fail(QStringLiteral("'%1' is too short to be a stored file.").arg(path), ENODATA);
     ORV_TRY(in->seek(skip));
-    return SourceStream{std::move(*in), *length - skip, path};
+    return SourceStream {std::move(*in), *length - skip, path};
 }
 
 Status streamSource(SourceStream &in, bool scramble, const ByteSink &sink)
@@ -74,8 +74,7 @@ Status transferFile(const QString &source, const QString &destination, bool scra
     return out->commit();
 }
 
-Status uploadFile(const QString &privatePath, const QString &masterPath, bool makeReadOnly, Interaction &ui,
-                  const EventSink &events)
+Status uploadFile(const QString &privatePath, const QString &masterPath, bool makeReadOnly, Interaction &ui, const EventSink &events)
 {
     if (QFileInfo::exists(masterPath))
         (void)makeArchive(masterPath);

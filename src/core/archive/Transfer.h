@@ -1,8 +1,8 @@
 #pragma once
 
 #include "EventSink.h"
-#include "Interaction.h"
 #include "FileHandle.h"
+#include "Interaction.h"
 #include "Result.h"
 
 #include <QString>
@@ -35,9 +35,9 @@ Result<SourceStream> openSource(const QString &path, qint64 skip);
 Status streamSource(SourceStream &in, bool scramble, const ByteSink &sink);
 
 enum class TagMode {
-    None,  // exact copy
+    None, // exact copy
     Write, // write the tag before the payload
-    Skip,  // drop the source's first four bytes, unchecked
+    Skip, // drop the source's first four bytes, unchecked
 };
 
 // Copies source to destination, scrambling the payload if asked. Streams in fixed-size chunks and
@@ -47,8 +47,7 @@ Status transferFile(const QString &source, const QString &destination, bool scra
 
 // Private copy -> master copy (stored form). On failure the file error is reported under the
 // private copy's name. On success the private copy is made read-only if asked and the event written.
-Status uploadFile(const QString &privatePath, const QString &masterPath, bool makeReadOnly, Interaction &ui,
-                  const EventSink &events);
+Status uploadFile(const QString &privatePath, const QString &masterPath, bool makeReadOnly, Interaction &ui, const EventSink &events);
 
 // Master copy or archived version -> plain file. Neither the stamp nor the read-only attribute of
 // the plain file is set here; the callers do that.

@@ -7,9 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <system_error>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace orv::archive {
@@ -116,8 +116,7 @@ constexpr qsizetype StampBatchSize = 1024;
 
 StampReader::StampReader(const QString &dir)
     : m_dirFd(::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
-{
-}
+{ }
 
 StampReader::~StampReader()
 {
@@ -204,7 +203,7 @@ Status setVersion(const QString &path, qint32 stamp, Interaction &ui)
         ui.error(QStringLiteral("SetVersion() failed.\n\n>> invalid version stamp."));
         return fail(QStringLiteral("%1 is not a valid version stamp.").arg(stamp), EINVAL);
     }
-    return setLastWrite(*file, timespec{time_t(when.toSecsSinceEpoch()), 0});
+    return setLastWrite(*file, timespec {time_t(when.toSecsSinceEpoch()), 0});
 }
 
 Status touchFile(const QString &path, Interaction &ui)
@@ -216,7 +215,7 @@ Status touchFile(const QString &path, Interaction &ui)
         return fail(file.error());
     }
     // Setting the time directly, rather than rewriting the first byte, leaves an empty file empty.
-    return setLastWrite(*file, timespec{0, UTIME_NOW});
+    return setLastWrite(*file, timespec {0, UTIME_NOW});
 }
 
 } // namespace orv::archive

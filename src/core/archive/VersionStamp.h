@@ -7,12 +7,12 @@
 #include <QList>
 #include <QStringList>
 
+#include <QString>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
-#include <QString>
 
 namespace orv::archive {
 
@@ -62,7 +62,7 @@ private:
     std::condition_variable m_queued;
     std::deque<Batch> m_queue;
     std::vector<QList<qint32>> m_results; // by batch index
-    bool m_done = false;                  // no more batches will come
+    bool m_done = false; // no more batches will come
     std::vector<std::thread> m_workers;
 };
 

@@ -47,7 +47,8 @@ QString keyColumns(const TableDef &t, const IndexDef &idx, const Database &db, b
         const auto &fd = t.fields.at(f);
         QString c = Database::quote(fd.name);
         if (caseless && fd.type == FieldType::Alpha)
-            c = db.backend() == Backend::Sqlite ? QString(c + QLatin1String(" COLLATE NOCASE")) : QString(QLatin1String("(lower(") + c + QLatin1String("))"));
+            c = db.backend() == Backend::Sqlite ? QString(c + QLatin1String(" COLLATE NOCASE"))
+                                                : QString(QLatin1String("(lower(") + c + QLatin1String("))"));
         cols << c;
     }
     return cols.join(QLatin1Char(','));
@@ -100,8 +101,9 @@ QStringList createStatements(const Database &db, const QString &table)
 Result<QStringList> checkTables(Database &db)
 {
     const bool sqlite = db.backend() == Backend::Sqlite;
-    const QString indexSql = sqlite ? QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ?")
-                                    : QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema() AND tablename = ?");
+    const QString indexSql = sqlite
+        ? QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ?")
+        : QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema() AND tablename = ?");
     QStringList faults;
     for (const auto &t : sharedTables()) {
         auto exists = db.tableExists(t.name);
@@ -127,9 +129,10 @@ Result<QStringList> checkTables(Database &db)
             if (!indexes->contains(name))
                 faults << QStringLiteral("Database: the table %1 has no index %2.").arg(t.name, name);
         if (!sqlite) { // the embedded engine's primary key is part of the table itself
-            auto pk = db.firstColumn(QStringLiteral("SELECT constraint_name FROM information_schema.table_constraints WHERE"
-                                                    " table_schema = current_schema() AND table_name = ? AND constraint_type = 'PRIMARY KEY'"),
-                                     {t.name});
+            auto pk
+                = db.firstColumn(QStringLiteral("SELECT constraint_name FROM information_schema.table_constraints WHERE"
+                                                " table_schema = current_schema() AND table_name = ? AND constraint_type = 'PRIMARY KEY'"),
+                                 {t.name});
             if (!pk)
                 return fail(pk.error());
             if (pk->isEmpty())

@@ -5,12 +5,12 @@
 #include <QAtomicInt>
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QUrl>
 #include <QUrlQuery>
-#include <QRandomGenerator>
 
 #include <sqlite3.h>
 #include <unistd.h>
@@ -142,8 +142,7 @@ Result<ConnectionSpec> parseLocation(const QString &location)
 Database::Database(ConnectionSpec spec)
     : m_spec(std::move(spec))
     , m_connectionName(QStringLiteral("orvane-%1").arg(g_connectionCounter.fetchAndAddOrdered(1)))
-{
-}
+{ }
 
 Database::~Database()
 {
@@ -232,14 +231,12 @@ Status Database::connect()
 {
     QSqlDatabase h = handle();
     if (!h.open())
-        return fail(QStringLiteral("Unable to open the database '%1':\n%2")
-                        .arg(m_spec.displayName(), h.lastError().text().trimmed()));
+        return fail(QStringLiteral("Unable to open the database '%1':\n%2").arg(m_spec.displayName(), h.lastError().text().trimmed()));
     if (m_spec.backend == Backend::Sqlite) {
         useShortBusyWait(h);
         // Probe the file before anything writes to it: a file that is no database stays untouched.
         if (auto probe = exec(QStringLiteral("SELECT count(*) FROM sqlite_master")); !probe)
-            return fail(QStringLiteral("The database file '%1' cannot be used:\n%2")
-                            .arg(m_spec.displayName(), probe.error().text));
+            return fail(QStringLiteral("The database file '%1' cannot be used:\n%2").arg(m_spec.displayName(), probe.error().text));
         // Shared memory (WAL) is not available on network file systems.
         ORV_TRY(exec(QStringLiteral("PRAGMA journal_mode=DELETE")));
     } else {
@@ -338,7 +335,8 @@ Status Database::commit()
     if (std::exchange(m_txDoomed, false)) {
         exec(QStringLiteral("ROLLBACK"));
         transactionEnded();
-        return fail(QStringLiteral("Database error (%1): part of the transaction failed, so none of it was stored.").arg(m_spec.displayName()));
+        return fail(
+            QStringLiteral("Database error (%1): part of the transaction failed, so none of it was stored.").arg(m_spec.displayName()));
     }
     const CommitLoss loss = std::exchange(m_commitLoss, CommitLoss::None);
     auto r = exec(loss == CommitLoss::RolledBack ? QStringLiteral("ROLLBACK") : QStringLiteral("COMMIT"));
@@ -420,8 +418,8 @@ Error Database::toError(const QSqlError &e, const QString &) const
     QString text = e.databaseText().trimmed();
     if (text.isEmpty())
         text = e.text().trimmed();
-    return Error{QStringLiteral("Database error (%1): %2").arg(m_spec.displayName(), text),
-                 isUniqueViolation(e) ? kUniqueViolation : e.nativeErrorCode().toInt()};
+    return Error {QStringLiteral("Database error (%1): %2").arg(m_spec.displayName(), text),
+                  isUniqueViolation(e) ? kUniqueViolation : e.nativeErrorCode().toInt()};
 }
 
 } // namespace orv::db

@@ -24,7 +24,7 @@ constexpr int kCommitUncertain = -4;
 struct ConnectionSpec
 {
     Backend backend = Backend::Sqlite;
-    QString location;     // as given: a directory or a postgresql:// URI
+    QString location; // as given: a directory or a postgresql:// URI
     QString databaseName; // sqlite file path, or the server's database name
     QString host;
     int port = -1;
@@ -121,7 +121,11 @@ private:
 class Transaction
 {
 public:
-    explicit Transaction(Database &db) : m_db(db) { m_status = db.begin(); }
+    explicit Transaction(Database &db)
+        : m_db(db)
+    {
+        m_status = db.begin();
+    }
     ~Transaction()
     {
         if (m_status && !m_done)

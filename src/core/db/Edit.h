@@ -65,7 +65,11 @@ public:
 
 private:
     Edit(Table<Row> table, Row fresh, RowLock lock)
-        : row(fresh), m_table(std::move(table)), m_original(std::move(fresh)), m_lock(std::move(lock)) {}
+        : row(fresh)
+        , m_table(std::move(table))
+        , m_original(std::move(fresh))
+        , m_lock(std::move(lock))
+    { }
     Table<Row> m_table;
     Row m_original;
     RowLock m_lock;

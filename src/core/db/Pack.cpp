@@ -81,7 +81,8 @@ Result<QList<QPair<QString, bool>>> interruptedPackStates(Database &db)
         return fail(exists.error());
     if (!*exists)
         return states;
-    auto remembered = db.exec(QStringLiteral("SELECT \"UserInits\", \"Enabled\" FROM %1 ORDER BY \"UserInits\"").arg(Database::quote(kPackTable)));
+    auto remembered
+        = db.exec(QStringLiteral("SELECT \"UserInits\", \"Enabled\" FROM %1 ORDER BY \"UserInits\"").arg(Database::quote(kPackTable)));
     if (!remembered)
         return fail(remembered.error());
     while (remembered->next())

@@ -33,10 +33,11 @@ Status deleteLockRow(Database &db, const QString &table, const QString &key, con
 Status registerSession(Database &db, const QString &id, const QString &userInits)
 {
     const QString now = db.nowEpochSql();
-    return db.exec(QStringLiteral("INSERT INTO \"ORVANE_SESSIONS\" (\"SessionId\", \"UserInits\", \"Host\", \"Pid\", \"Started\", \"Beat\")"
-                                  " VALUES (?, ?, ?, ?, %1, 0)")
-                       .arg(now),
-                   {id, userInits, QSysInfo::machineHostName(), QCoreApplication::applicationPid()})
+    return db
+        .exec(QStringLiteral("INSERT INTO \"ORVANE_SESSIONS\" (\"SessionId\", \"UserInits\", \"Host\", \"Pid\", \"Started\", \"Beat\")"
+                             " VALUES (?, ?, ?, ?, %1, 0)")
+                  .arg(now),
+              {id, userInits, QSysInfo::machineHostName(), QCoreApplication::applicationPid()})
         .map([](auto &&) {});
 }
 
@@ -139,8 +140,7 @@ SessionRegistry::SessionRegistry(Database &db, QString id)
     : m_db(db)
     , m_id(std::move(id))
     , m_beat(std::make_unique<Beat>())
-{
-}
+{ }
 
 Result<std::unique_ptr<SessionRegistry>> SessionRegistry::start(Database &db, const QString &userInits)
 {
@@ -151,9 +151,8 @@ Result<std::unique_ptr<SessionRegistry>> SessionRegistry::start(Database &db, co
         return fail(stale.error());
     std::unique_ptr<SessionRegistry> reg(new SessionRegistry(db, id));
     Beat *beat = reg->m_beat.get();
-    beat->thread = std::thread([beat, spec = db.spec(), id, userInits, periodMs = beatPeriodMs(*stale)] {
-        beat->run(spec, id, userInits, periodMs);
-    });
+    beat->thread = std::thread(
+        [beat, spec = db.spec(), id, userInits, periodMs = beatPeriodMs(*stale)] { beat->run(spec, id, userInits, periodMs); });
     return reg;
 }
 
@@ -173,8 +172,7 @@ RowLock::RowLock(RowLock &&other) noexcept
     : m_registry(std::exchange(other.m_registry, nullptr))
     , m_table(std::move(other.m_table))
     , m_key(std::move(other.m_key))
-{
-}
+{ }
 
 RowLock &RowLock::operator=(RowLock &&other) noexcept
 {
@@ -224,8 +222,9 @@ Status RowLock::confirmHeld()
         return fail(QStringLiteral("The record is not locked for editing."));
     Database &db = m_registry->database();
     // On the server the row stays locked to this transaction, so no sweep can drop it before it ends.
-    const QString sql = QStringLiteral("SELECT 1 FROM \"ORVANE_ROWLOCKS\" WHERE \"TableName\" = ? AND \"RowKey\" = ? AND \"SessionId\" = ?%1")
-                            .arg(db.backend() == Backend::Postgres ? QStringLiteral(" FOR UPDATE") : QString());
+    const QString sql
+        = QStringLiteral("SELECT 1 FROM \"ORVANE_ROWLOCKS\" WHERE \"TableName\" = ? AND \"RowKey\" = ? AND \"SessionId\" = ?%1")
+              .arg(db.backend() == Backend::Postgres ? QStringLiteral(" FOR UPDATE") : QString());
     auto q = db.exec(sql, {m_table, m_key, m_registry->id()});
     if (!q)
         return fail(q.error());
@@ -271,10 +270,10 @@ Result<WatchClock> watchClock(Database &db)
         auto q = db.exec(QStringLiteral("SELECT CAST(EXTRACT(EPOCH FROM clock_timestamp()) * 1000 AS BIGINT)"));
         if (!q)
             return fail(q.error());
-        return WatchClock{QStringLiteral("server"), q->next() ? q->value(0).toLongLong() : 0};
+        return WatchClock {QStringLiteral("server"), q->next() ? q->value(0).toLongLong() : 0};
     }
     const auto sinceBoot = std::chrono::steady_clock::now().time_since_epoch();
-    return WatchClock{bootClockId(), std::chrono::duration_cast<std::chrono::milliseconds>(sinceBoot).count()};
+    return WatchClock {bootClockId(), std::chrono::duration_cast<std::chrono::milliseconds>(sinceBoot).count()};
 }
 
 // Looks at one session: notes its beat count, and finds it stopped once the same count has stood
@@ -316,7 +315,8 @@ Result<bool> sweepSession(Database &db, const QString &sessionId, bool drop = tr
         if (!drop)
             return true;
         // Dropped only while the count is still the one seen.
-        auto dropped = db.exec(QStringLiteral("DELETE FROM \"ORVANE_SESSIONS\" WHERE \"SessionId\" = ? AND \"Beat\" = ?"), {sessionId, beat});
+        auto dropped
+            = db.exec(QStringLiteral("DELETE FROM \"ORVANE_SESSIONS\" WHERE \"SessionId\" = ? AND \"Beat\" = ?"), {sessionId, beat});
         if (!dropped)
             return fail(dropped.error());
         const bool gone = dropped->numRowsAffected() > 0;
@@ -351,14 +351,16 @@ Result<bool> insertLockRow(Database &db, const QString &table, const QString &ke
 
 Status deleteLockRow(Database &db, const QString &table, const QString &key, const QString &sessionId)
 {
-    return db.exec(QStringLiteral("DELETE FROM \"ORVANE_ROWLOCKS\" WHERE \"TableName\" = ? AND \"RowKey\" = ? AND \"SessionId\" = ?"),
-                   {table, key, sessionId})
+    return db
+        .exec(QStringLiteral("DELETE FROM \"ORVANE_ROWLOCKS\" WHERE \"TableName\" = ? AND \"RowKey\" = ? AND \"SessionId\" = ?"),
+              {table, key, sessionId})
         .map([](auto &&) {});
 }
 
 Result<QString> lockHolder(Database &db, const QString &table, const QString &key)
 {
-    auto q = db.exec(QStringLiteral("SELECT \"SessionId\" FROM \"ORVANE_ROWLOCKS\" WHERE \"TableName\" = ? AND \"RowKey\" = ?"), {table, key});
+    auto q
+        = db.exec(QStringLiteral("SELECT \"SessionId\" FROM \"ORVANE_ROWLOCKS\" WHERE \"TableName\" = ? AND \"RowKey\" = ?"), {table, key});
     if (!q)
         return fail(q.error());
     return q->next() ? q->value(0).toString() : QString();
@@ -387,8 +389,9 @@ Result<QStringList> SessionRegistry::liveSessionUsers(Database &db, const QStrin
     for (const auto &id : *sessions)
         if (auto swept = sweepSession(db, id); !swept)
             return fail(swept.error());
-    return db.firstColumn(QStringLiteral("SELECT DISTINCT \"UserInits\" FROM \"ORVANE_SESSIONS\" WHERE \"SessionId\" <> ? ORDER BY \"UserInits\""),
-                          {exceptSession.isNull() ? QStringLiteral("") : exceptSession}); // a null text would bind as NULL
+    return db.firstColumn(
+        QStringLiteral("SELECT DISTINCT \"UserInits\" FROM \"ORVANE_SESSIONS\" WHERE \"SessionId\" <> ? ORDER BY \"UserInits\""),
+        {exceptSession.isNull() ? QStringLiteral("") : exceptSession}); // a null text would bind as NULL
 }
 
 Result<QList<SessionInfo>> SessionRegistry::sessions(Database &db, const QString &exceptSession)
@@ -401,7 +404,8 @@ Result<QList<SessionInfo>> SessionRegistry::sessions(Database &db, const QString
         return fail(q.error());
     QList<SessionInfo> out;
     while (q->next())
-        out.append({q->value(0).toString(), q->value(1).toString(), q->value(2).toString(), q->value(3).toLongLong(), q->value(4).toInt(), false});
+        out.append(
+            {q->value(0).toString(), q->value(1).toString(), q->value(2).toString(), q->value(3).toLongLong(), q->value(4).toInt(), false});
     q->finish();
     const QString here = QSysInfo::machineHostName();
     for (SessionInfo &s : out) {
@@ -453,8 +457,9 @@ Result<RowLock> RowLock::tryTake(SessionRegistry &session, const QString &table,
     if (!db.inTransaction())
         session.dropUnreleased();
     const QString k = keyText(key);
-    const QString insert = QStringLiteral("INSERT INTO \"ORVANE_ROWLOCKS\" (\"TableName\", \"RowKey\", \"SessionId\", \"Taken\") VALUES (?, ?, ?, %1)")
-                               .arg(db.nowEpochSql());
+    const QString insert
+        = QStringLiteral("INSERT INTO \"ORVANE_ROWLOCKS\" (\"TableName\", \"RowKey\", \"SessionId\", \"Taken\") VALUES (?, ?, ?, %1)")
+              .arg(db.nowEpochSql());
     if (session.m_batch && session.m_batch->handOver(table, k))
         return RowLock(&session, table, k);
     for (int attempt = 0; attempt < 2; ++attempt) {

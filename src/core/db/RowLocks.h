@@ -18,7 +18,7 @@ struct SessionInfo
     QString userInits;
     QString host;
     qint64 pid = 0;
-    int locks = 0;        // row locks it holds
+    int locks = 0; // row locks it holds
     bool stopped = false; // known to have stopped
 };
 
@@ -108,7 +108,11 @@ public:
     static Status sweepHolder(SessionRegistry &session, const QString &table, const QVariantList &key);
 
 private:
-    RowLock(SessionRegistry *r, QString table, QString key) : m_registry(r), m_table(std::move(table)), m_key(std::move(key)) {}
+    RowLock(SessionRegistry *r, QString table, QString key)
+        : m_registry(r)
+        , m_table(std::move(table))
+        , m_key(std::move(key))
+    { }
     SessionRegistry *m_registry = nullptr;
     QString m_table;
     QString m_key;

@@ -26,11 +26,18 @@ struct ProjectRow
     int Purge = 0;
     int PurgeAfter = 0;
     int PurgePeriod = 0;
-    auto fields() { return std::tie(Code, MasterDir, Filter1, Filter2, Filter3, Filter4, Filter5, Description, Client, Originator, Comments, StartCom, EndCom, EventLogging, VControl, Purge, PurgeAfter, PurgePeriod); }
+    auto fields()
+    {
+        return std::tie(Code, MasterDir, Filter1, Filter2, Filter3, Filter4, Filter5, Description, Client, Originator, Comments, StartCom,
+                        EndCom, EventLogging, VControl, Purge, PurgeAfter, PurgePeriod);
+    }
 };
 
 // The administrator's initials: the one account with the rights of user maintenance and pack.
-inline QString administratorInits() { return QStringLiteral("ADM"); }
+inline QString administratorInits()
+{
+    return QStringLiteral("ADM");
+}
 
 struct UserRow
 {
@@ -52,7 +59,11 @@ struct UserRow
     QString TelephoneNo;
     int ContactSystem = 1;
     bool Enabled = true;
-    auto fields() { return std::tie(UserInits, Fullname, Password1, Password2, MsgsEnabled, AutoJump, AutoRefresh, MakeReadOnly, Colour1, Colour2, Colour3, Colour4, BackupDest, BackupComp, LoggedOn, Refresh, EMailAddress, TelephoneNo, ContactSystem, Enabled); }
+    auto fields()
+    {
+        return std::tie(UserInits, Fullname, Password1, Password2, MsgsEnabled, AutoJump, AutoRefresh, MakeReadOnly, Colour1, Colour2,
+                        Colour3, Colour4, BackupDest, BackupComp, LoggedOn, Refresh, EMailAddress, TelephoneNo, ContactSystem, Enabled);
+    }
 };
 
 struct ActiveRow
@@ -79,7 +90,11 @@ struct FileRow
     int VerNo = 100; // hundredths
     QTime CheckInTime;
     QDate CheckInDate;
-    auto fields() { return std::tie(ProjCode, Filename, Filesize, LastEdit, Status, VersionA, VersionB, Description, CatCode, VerNo, CheckInTime, CheckInDate); }
+    auto fields()
+    {
+        return std::tie(ProjCode, Filename, Filesize, LastEdit, Status, VersionA, VersionB, Description, CatCode, VerNo, CheckInTime,
+                        CheckInDate);
+    }
 };
 
 struct VersionRow

@@ -47,12 +47,11 @@ QList<TableDef> buildDefs()
                {QStringLiteral("CheckInDate"), FT::Date}},
               {QString(), {0, 1, 2}, 267},
               {}});
-    t.append({QStringLiteral("CAT"),
-              {{QStringLiteral("ProjCode"), FT::Long},
-               {QStringLiteral("Description"), FT::Alpha, 50},
-               {QStringLiteral("CatCode"), FT::Short}},
-              {QString(), {0, 1}, 54},
-              {{QStringLiteral("key2"), {0, 2}, 6}}});
+    t.append(
+        {QStringLiteral("CAT"),
+         {{QStringLiteral("ProjCode"), FT::Long}, {QStringLiteral("Description"), FT::Alpha, 50}, {QStringLiteral("CatCode"), FT::Short}},
+         {QString(), {0, 1}, 54},
+         {{QStringLiteral("key2"), {0, 2}, 6}}});
     t.append({QStringLiteral("EVENTS"),
               {{QStringLiteral("ProjCode"), FT::Long},
                {QStringLiteral("Date"), FT::Date},
@@ -109,34 +108,23 @@ QList<TableDef> buildDefs()
               {QString(), {0, 1, 2, 3}, 16},
               {}});
     t.append({QStringLiteral("USERS"),
-              {{QStringLiteral("UserInits"), FT::Alpha, 4},
-               {QStringLiteral("Fullname"), FT::Alpha, 70},
-               {QStringLiteral("Password1"), FT::Long},
-               {QStringLiteral("Password2"), FT::Long},
-               {QStringLiteral("MsgsEnabled"), FT::Logical},
-               {QStringLiteral("AutoJump"), FT::Logical},
-               {QStringLiteral("AutoRefresh"), FT::Logical},
-               {QStringLiteral("MakeReadOnly"), FT::Logical},
-               {QStringLiteral("Colour1"), FT::Alpha, 6},
-               {QStringLiteral("Colour2"), FT::Alpha, 6},
-               {QStringLiteral("Colour3"), FT::Alpha, 6},
-               {QStringLiteral("Colour4"), FT::Alpha, 6},
-               {QStringLiteral("BackupDest"), FT::Alpha, 255},
-               {QStringLiteral("BackupComp"), FT::Short},
-               {QStringLiteral("LoggedOn"), FT::Logical},
-               {QStringLiteral("Refresh"), FT::Logical},
-               {QStringLiteral("EMailAddress"), FT::Alpha, 255},
-               {QStringLiteral("TelephoneNo"), FT::Alpha, 30},
-               {QStringLiteral("ContactSystem"), FT::Short},
-               {QStringLiteral("Enabled"), FT::Logical}},
+              {{QStringLiteral("UserInits"), FT::Alpha, 4},      {QStringLiteral("Fullname"), FT::Alpha, 70},
+               {QStringLiteral("Password1"), FT::Long},          {QStringLiteral("Password2"), FT::Long},
+               {QStringLiteral("MsgsEnabled"), FT::Logical},     {QStringLiteral("AutoJump"), FT::Logical},
+               {QStringLiteral("AutoRefresh"), FT::Logical},     {QStringLiteral("MakeReadOnly"), FT::Logical},
+               {QStringLiteral("Colour1"), FT::Alpha, 6},        {QStringLiteral("Colour2"), FT::Alpha, 6},
+               {QStringLiteral("Colour3"), FT::Alpha, 6},        {QStringLiteral("Colour4"), FT::Alpha, 6},
+               {QStringLiteral("BackupDest"), FT::Alpha, 255},   {QStringLiteral("BackupComp"), FT::Short},
+               {QStringLiteral("LoggedOn"), FT::Logical},        {QStringLiteral("Refresh"), FT::Logical},
+               {QStringLiteral("EMailAddress"), FT::Alpha, 255}, {QStringLiteral("TelephoneNo"), FT::Alpha, 30},
+               {QStringLiteral("ContactSystem"), FT::Short},     {QStringLiteral("Enabled"), FT::Logical}},
               {QString(), {0}, 4},
               {}});
-    t.append({QStringLiteral("ACTIVE"),
-              {{QStringLiteral("UserInits"), FT::Alpha, 4},
-               {QStringLiteral("Code"), FT::Long},
-               {QStringLiteral("LocalDir"), FT::Alpha, 255}},
-              {QString(), {0}, 4},
-              {}});
+    t.append(
+        {QStringLiteral("ACTIVE"),
+         {{QStringLiteral("UserInits"), FT::Alpha, 4}, {QStringLiteral("Code"), FT::Long}, {QStringLiteral("LocalDir"), FT::Alpha, 255}},
+         {QString(), {0}, 4},
+         {}});
     return t;
 }
 

@@ -16,8 +16,8 @@ struct FieldDef
 
 struct IndexDef
 {
-    QString name;       // empty for the primary key
-    QList<int> fields;  // positions into TableDef::fields, 0-based
+    QString name; // empty for the primary key
+    QList<int> fields; // positions into TableDef::fields, 0-based
     int keyLength = 0;
 };
 

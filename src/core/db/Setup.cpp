@@ -19,7 +19,7 @@ namespace {
 
 Error systemError(int err)
 {
-    return Error{QString::fromLocal8Bit(std::strerror(err)), err};
+    return Error {QString::fromLocal8Bit(std::strerror(err)), err};
 }
 
 } // namespace
@@ -48,7 +48,8 @@ Status testWriteAccess(const QString &dir)
 
 QString directoryInvalidText(const QString &role, const QString &systemText)
 {
-    return QStringLiteral("The %1 directory specified is invalid.\n\nThe system returned this error while\ntrying to read/write to it:\n\n>> %2.")
+    return QStringLiteral(
+               "The %1 directory specified is invalid.\n\nThe system returned this error while\ntrying to read/write to it:\n\n>> %2.")
         .arg(role, systemText);
 }
 

@@ -10,8 +10,7 @@ namespace orv::db {
 TableAccess::TableAccess(Database &db, const QString &table)
     : m_db(db)
     , m_def(tableDef(table))
-{
-}
+{ }
 
 int TableAccess::field(const QString &name) const
 {
@@ -27,8 +26,7 @@ QVariant TableAccess::toDb(int f, const QVariant &v) const
     switch (m_def.fields.at(f).type) {
     case FieldType::Alpha:
     case FieldType::Memo:
-    case FieldType::FormattedMemo:
-    {
+    case FieldType::FormattedMemo: {
         const QString text = v.toString();
         return text.isNull() ? QStringLiteral("") : text; // a null text would bind as NULL
     }
@@ -91,13 +89,27 @@ QString TableAccess::whereSql(const Where &w, QVariantList &binds) const
         const int f = field(c.field);
         const char *op = "=";
         switch (c.op) {
-        case Where::Op::Eq: op = "="; break;
-        case Where::Op::Ne: op = "<>"; break;
-        case Where::Op::Le: op = "<="; break;
-        case Where::Op::Ge: op = ">="; break;
-        case Where::Op::Lt: op = "<"; break;
-        case Where::Op::Gt: op = ">"; break;
-        case Where::Op::Like: op = "LIKE"; break;
+        case Where::Op::Eq:
+            op = "=";
+            break;
+        case Where::Op::Ne:
+            op = "<>";
+            break;
+        case Where::Op::Le:
+            op = "<=";
+            break;
+        case Where::Op::Ge:
+            op = ">=";
+            break;
+        case Where::Op::Lt:
+            op = "<";
+            break;
+        case Where::Op::Gt:
+            op = ">";
+            break;
+        case Where::Op::Like:
+            op = "LIKE";
+            break;
         }
         parts << Database::quote(c.field) + QLatin1Char(' ') + QLatin1String(op) + QLatin1String(" ?");
         binds << toDb(f, c.value);
@@ -313,8 +325,8 @@ Result<int> TableAccess::updateWhere(const Where &w, const QList<QPair<QString, 
         parts << Database::quote(s.first) + QLatin1String(" = ?");
         binds << toDb(f, s.second);
     }
-    const QString sql = QLatin1String("UPDATE ") + Database::quote(m_def.name) + QLatin1String(" SET ")
-        + parts.join(QLatin1Char(',')) + whereSql(w, binds);
+    const QString sql = QLatin1String("UPDATE ") + Database::quote(m_def.name) + QLatin1String(" SET ") + parts.join(QLatin1Char(','))
+        + whereSql(w, binds);
     auto q = m_db.exec(sql, binds);
     if (!q)
         return fail(q.error());

@@ -60,7 +60,9 @@ template<class Row>
 class Table
 {
 public:
-    explicit Table(Database &db) : m_access(db, QString::fromLatin1(Row::table)) {}
+    explicit Table(Database &db)
+        : m_access(db, QString::fromLatin1(Row::table))
+    { }
 
     static QVariantList values(const Row &r)
     {

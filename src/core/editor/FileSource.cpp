@@ -11,10 +11,14 @@ const QString checkedOutByYou = QStringLiteral("Checked Out By You");
 QString sourceStatusText(FileSource source, const QString &listStatus)
 {
     switch (source) {
-    case FileSource::PrivateList: return QStringLiteral("Private");
-    case FileSource::MasterList: return listStatus;
-    case FileSource::External: return QStringLiteral("External");
-    case FileSource::Archived: return QStringLiteral("Archived");
+    case FileSource::PrivateList:
+        return QStringLiteral("Private");
+    case FileSource::MasterList:
+        return listStatus;
+    case FileSource::External:
+        return QStringLiteral("External");
+    case FileSource::Archived:
+        return QStringLiteral("Archived");
     }
     return {};
 }

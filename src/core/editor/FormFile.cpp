@@ -64,7 +64,7 @@ struct Decimal
 {
     bool negative = false;
     QByteArray digits; // significant digits, no leading zero unless the value is zero
-    int exponent = 0;  // of the first digit
+    int exponent = 0; // of the first digit
 };
 
 // The value rounded to `digits` significant digits.
@@ -189,8 +189,7 @@ class TextWriter
 public:
     explicit TextWriter(QByteArrayView stream)
         : m_data(stream)
-    {
-    }
+    { }
 
     QString run()
     {
@@ -202,7 +201,7 @@ public:
 private:
     [[noreturn]] void fail(const QString &what) const
     {
-        throw ConvertError{QStringLiteral("%1 at stream offset %2.").arg(what).arg(m_pos)};
+        throw ConvertError {QStringLiteral("%1 at stream offset %2.").arg(what).arg(m_pos)};
     }
 
     void need(qint64 n) const
@@ -238,11 +237,16 @@ private:
     qint64 typedInteger(quint8 code)
     {
         switch (code) {
-        case vaInt8: return number<qint8>();
-        case vaInt16: return number<qint16>();
-        case vaInt32: return number<qint32>();
-        case vaInt64: return number<qint64>();
-        default: fail(QStringLiteral("Integer expected"));
+        case vaInt8:
+            return number<qint8>();
+        case vaInt16:
+            return number<qint16>();
+        case vaInt32:
+            return number<qint32>();
+        case vaInt64:
+            return number<qint64>();
+        default:
+            fail(QStringLiteral("Integer expected"));
         }
     }
 
@@ -263,7 +267,9 @@ private:
         const QString cls = latin(shortString());
         const QString name = latin(shortString());
         m_out += QString(2 * level, u' ');
-        m_out += (flags & ffInherited) ? QStringLiteral("inherited ") : (flags & ffInline) ? QStringLiteral("inline ") : QStringLiteral("object ");
+        m_out += (flags & ffInherited) ? QStringLiteral("inherited ")
+            : (flags & ffInline)       ? QStringLiteral("inline ")
+                                       : QStringLiteral("object ");
         if (!name.isEmpty())
             m_out += name + QStringLiteral(": ");
         m_out += cls;
@@ -304,7 +310,9 @@ private:
         if (level > MaxDepth)
             fail(QStringLiteral("Values nested too deep"));
         switch (code) {
-        case vaNull: m_out += QStringLiteral("Null"); return;
+        case vaNull:
+            m_out += QStringLiteral("Null");
+            return;
         case vaList: {
             m_out += u'(';
             while (quint8 c = byte()) {
@@ -317,7 +325,9 @@ private:
         case vaInt8:
         case vaInt16:
         case vaInt32:
-        case vaInt64: m_out += QString::number(typedInteger(code)); return;
+        case vaInt64:
+            m_out += QString::number(typedInteger(code));
+            return;
         case vaExtended:
         case vaDouble: {
             const long double v = code == vaExtended ? fromExtended(reinterpret_cast<const uchar *>(bytes(10).data())) : number<double>();
@@ -333,7 +343,9 @@ private:
             m_out += QString::fromLatin1(generalText(f, 15)) + u's';
             return;
         }
-        case vaCurrency: m_out += QString::number(number<qint64>()) + u'c'; return;
+        case vaCurrency:
+            m_out += QString::number(number<qint64>()) + u'c';
+            return;
         case vaDate: {
             const double d = number<double>();
             if (!std::isfinite(d))
@@ -341,8 +353,12 @@ private:
             m_out += QString::fromLatin1(generalText(d, 15)) + u'd';
             return;
         }
-        case vaString: writeString(latin(shortString()), level); return;
-        case vaLString: writeString(latin(bytes(number<quint32>())), level); return;
+        case vaString:
+            writeString(latin(shortString()), level);
+            return;
+        case vaLString:
+            writeString(latin(bytes(number<quint32>())), level);
+            return;
         case vaWString: {
             const qint64 units = number<quint32>();
             const QByteArrayView raw = bytes(2 * units);
@@ -352,12 +368,24 @@ private:
             writeString(s, level);
             return;
         }
-        case vaUTF8String: writeString(QString::fromUtf8(bytes(number<quint32>())), level); return;
-        case vaIdent: m_out += latin(shortString()); return;
-        case vaFalse: m_out += QStringLiteral("False"); return;
-        case vaTrue: m_out += QStringLiteral("True"); return;
-        case vaNil: m_out += QStringLiteral("nil"); return;
-        case vaBinary: writeBinary(bytes(number<quint32>()), level); return;
+        case vaUTF8String:
+            writeString(QString::fromUtf8(bytes(number<quint32>())), level);
+            return;
+        case vaIdent:
+            m_out += latin(shortString());
+            return;
+        case vaFalse:
+            m_out += QStringLiteral("False");
+            return;
+        case vaTrue:
+            m_out += QStringLiteral("True");
+            return;
+        case vaNil:
+            m_out += QStringLiteral("nil");
+            return;
+        case vaBinary:
+            writeBinary(bytes(number<quint32>()), level);
+            return;
         case vaSet: {
             m_out += u'[';
             bool first = true;
@@ -390,7 +418,9 @@ private:
             m_out += u'>';
             return;
         }
-        default: --m_pos; fail(QStringLiteral("Unknown value type %1").arg(code));
+        default:
+            --m_pos;
+            fail(QStringLiteral("Unknown value type %1").arg(code));
         }
     }
 
@@ -435,7 +465,8 @@ private:
         } else {
             for (qsizetype i = 0; i < b.size(); i += BinaryLineBytes) {
                 line(level + 1);
-                m_out += QString::fromLatin1(b.sliced(i, std::min<qsizetype>(BinaryLineBytes, b.size() - i)).toByteArray().toHex().toUpper());
+                m_out
+                    += QString::fromLatin1(b.sliced(i, std::min<qsizetype>(BinaryLineBytes, b.size() - i)).toByteArray().toHex().toUpper());
             }
         }
         m_out += u'}';
@@ -451,7 +482,7 @@ QByteArrayView objectStream(QByteArrayView data)
 {
     if (data.startsWith(Signature))
         return data;
-    auto bad = [](const QString &what) { throw ConvertError{what}; };
+    auto bad = [](const QString &what) { throw ConvertError {what}; };
     if (data.size() < 3 || quint8(data[0]) != 0xFF || qFromLittleEndian<quint16>(data.data() + 1) != ResourceType)
         bad(QStringLiteral("Not a form resource."));
     const qsizetype nameEnd = data.indexOf('\0', 3);
@@ -473,11 +504,11 @@ QByteArrayView objectStream(QByteArrayView data)
 struct Token
 {
     enum Kind { End, Ident, Integer, Float, String, Binary, Symbol } kind = End;
-    QString text;        // identifier, string value or symbol
-    qint64 integer = 0;  // Integer
+    QString text; // identifier, string value or symbol
+    qint64 integer = 0; // Integer
     long double real = 0; // Float
-    char suffix = 0;     // Float: 0, 's', 'c' or 'd'
-    QByteArray bytes;    // Binary
+    char suffix = 0; // Float: 0, 's', 'c' or 'd'
+    QByteArray bytes; // Binary
     int line = 1;
 };
 
@@ -521,7 +552,10 @@ public:
     }
 
     [[noreturn]] void fail(const QString &what) const { failAt(m_line, what); }
-    [[noreturn]] static void failAt(int line, const QString &what) { throw ConvertError{QStringLiteral("Line %1: %2.").arg(line).arg(what)}; }
+    [[noreturn]] static void failAt(int line, const QString &what)
+    {
+        throw ConvertError {QStringLiteral("Line %1: %2.").arg(line).arg(what)};
+    }
 
 private:
     bool more() const { return m_pos < m_text.size(); }
@@ -540,7 +574,9 @@ private:
     QString identifier()
     {
         const qsizetype start = m_pos;
-        while (more() && (identChar(at()) || (at() == u'.' && m_pos + 1 < m_text.size() && (m_text[m_pos + 1].isLetter() || m_text[m_pos + 1] == u'_'))))
+        while (more()
+               && (identChar(at())
+                   || (at() == u'.' && m_pos + 1 < m_text.size() && (m_text[m_pos + 1].isLetter() || m_text[m_pos + 1] == u'_'))))
             ++m_pos;
         return m_text.sliced(start, m_pos - start).toString();
     }
@@ -716,7 +752,10 @@ private:
         to.append(b, sizeof b);
     }
     template<class T>
-    void put(T v) { appendNumber<T>(m_out, v); }
+    void put(T v)
+    {
+        appendNumber<T>(m_out, v);
+    }
     void code(quint8 c) { m_out += char(c); }
 
     void advance()
@@ -831,7 +870,9 @@ private:
             integer(m_token.integer);
             advance();
             return;
-        case Token::Float: real(); return;
+        case Token::Float:
+            real();
+            return;
         case Token::String: {
             QString s = m_token.text;
             advance();
@@ -923,7 +964,8 @@ private:
                 return;
             }
             break;
-        case Token::End: break;
+        case Token::End:
+            break;
         }
         fail(QStringLiteral("value expected"));
     }

@@ -84,12 +84,18 @@ HexScroll::Move HexScroll::setCurrentLine(qint64 line)
 HexScroll::Move HexScroll::key(Key k)
 {
     switch (k) {
-    case Key::PageUp: return setCurrentLine(m_current - m_metrics.visibleLines);
-    case Key::PageDown: return setCurrentLine(m_current + m_metrics.visibleLines);
-    case Key::End: return setCurrentLine(m_metrics.lineCount - 1);
-    case Key::Home: return setCurrentLine(0);
-    case Key::Up: return setCurrentLine(m_current - 1);
-    case Key::Down: return setCurrentLine(m_current + 1);
+    case Key::PageUp:
+        return setCurrentLine(m_current - m_metrics.visibleLines);
+    case Key::PageDown:
+        return setCurrentLine(m_current + m_metrics.visibleLines);
+    case Key::End:
+        return setCurrentLine(m_metrics.lineCount - 1);
+    case Key::Home:
+        return setCurrentLine(0);
+    case Key::Up:
+        return setCurrentLine(m_current - 1);
+    case Key::Down:
+        return setCurrentLine(m_current + 1);
     }
     return Move::None;
 }

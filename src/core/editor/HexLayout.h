@@ -10,7 +10,7 @@ namespace orv::editor {
 struct HexMetrics
 {
     int itemHeight = 0; // line height in pixels
-    int itemWidth = 0;  // character cell width in pixels
+    int itemWidth = 0; // character cell width in pixels
     int visibleLines = 0; // counting a partly visible last line
     int bytesPerLine = 1;
     int addressCells = 0; // 0 when addresses are hidden

@@ -8,7 +8,7 @@ int OpenFileTable::take(const void *owner, std::unique_ptr<FileBytes> bytes)
 {
     for (int i = 0; i < SlotCount; ++i) {
         if (!m_slots[i].owner) {
-            m_slots[i] = Slot{owner, std::move(bytes)};
+            m_slots[i] = Slot {owner, std::move(bytes)};
             return i;
         }
     }
@@ -19,7 +19,7 @@ void OpenFileTable::release(const void *owner)
 {
     for (Slot &slot : m_slots)
         if (owner && slot.owner == owner)
-            slot = Slot{};
+            slot = Slot {};
 }
 
 FileBytes *OpenFileTable::bytes(const void *owner) const

@@ -68,9 +68,10 @@ FileResult addOne(const Workspace &ws, const QString &fileName, const db::CatRow
         return committed;
     }();
     if (!stored) {
-        ui.error(stored.error().code == db::kUniqueViolation
-                     ? QStringLiteral("'%1' has just been added to the project\nby another user.\n\nThis file will be skipped.").arg(fileName)
-                     : stored.error().text);
+        ui.error(
+            stored.error().code == db::kUniqueViolation
+                ? QStringLiteral("'%1' has just been added to the project\nby another user.\n\nThis file will be skipped.").arg(fileName)
+                : stored.error().text);
         return FileResult::Skipped;
     }
     if (auto installed = staged->install(); !installed) // readers finish it from the stored row
@@ -101,7 +102,7 @@ QString categoryGoneText()
 
 AddDialog addAllTo(const QString &category, const QString &description)
 {
-    return [category, description](const QString &, bool) { return AddAnswer{AddChoice::OkayToAll, category, description}; };
+    return [category, description](const QString &, bool) { return AddAnswer {AddChoice::OkayToAll, category, description}; };
 }
 
 Result<QStringList> categoryChoices(const Workspace &ws)

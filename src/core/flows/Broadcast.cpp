@@ -10,8 +10,8 @@ Status broadcastRefresh(Session &session)
 {
     // One statement flags every other row, so a row another copy holds for editing neither stops
     // the broadcast half way nor misses the flag: that copy's post writes only the fields it changed.
-    auto n = db::Table<db::UserRow>(session.db()).updateWhere(db::Where().ne(QStringLiteral("UserInits"), session.currentUser()),
-                                                              {{QStringLiteral("Refresh"), true}});
+    auto n = db::Table<db::UserRow>(session.db())
+                 .updateWhere(db::Where().ne(QStringLiteral("UserInits"), session.currentUser()), {{QStringLiteral("Refresh"), true}});
     if (!n)
         return fail(n.error());
     session.logEvent(QStringLiteral("Broadcast remote refresh message."), false);

@@ -139,7 +139,8 @@ FileResult checkInFile(const Workspace &ws, const QString &fileName, Interaction
         ui.inform(openInEditorText(fileName));
         return FileResult::Skipped;
     }
-    const auto found = ws.fileForFlow(fileName, ui, QStringLiteral("\nThis file will be skipped, any other file(s)\nwill be checked in as usual."));
+    const auto found
+        = ws.fileForFlow(fileName, ui, QStringLiteral("\nThis file will be skipped, any other file(s)\nwill be checked in as usual."));
     if (!found)
         return FileResult::Skipped;
     const auto copies = ws.copiesOf(fileName, ui);
@@ -167,7 +168,8 @@ FileResult checkInFile(const Workspace &ws, const QString &fileName, Interaction
 BatchResult checkInFiles(const Workspace &ws, const QStringList &fileNames, Interaction &ui)
 {
     BatchResult result;
-    runLockingBatch(ws, fileNames, QStringLiteral("Updating Archive ..."), ui, result, [&](const QString &name) { return checkInFile(ws, name, ui); });
+    runLockingBatch(ws, fileNames, QStringLiteral("Updating Archive ..."), ui, result,
+                    [&](const QString &name) { return checkInFile(ws, name, ui); });
     return result;
 }
 

@@ -31,7 +31,8 @@ FileResult checkOutFile(const Workspace &ws, const QString &fileName, Interactio
         ui.inform(openInEditorText(fileName));
         return FileResult::Skipped;
     }
-    const auto found = ws.fileForFlow(fileName, ui, QStringLiteral("\n\nThis file will be skipped, any other\nfile(s) will be checked out as usual."));
+    const auto found
+        = ws.fileForFlow(fileName, ui, QStringLiteral("\n\nThis file will be skipped, any other\nfile(s) will be checked out as usual."));
     if (!found)
         return FileResult::Skipped;
     if (found->Status == StateCheckedOut) {
@@ -67,7 +68,8 @@ FileResult checkOutFile(const Workspace &ws, const QString &fileName, Interactio
 BatchResult checkOutFiles(const Workspace &ws, const QStringList &fileNames, Interaction &ui)
 {
     BatchResult result;
-    runLockingBatch(ws, fileNames, QStringLiteral("Updating Archive ..."), ui, result, [&](const QString &name) { return checkOutFile(ws, name, ui); });
+    runLockingBatch(ws, fileNames, QStringLiteral("Updating Archive ..."), ui, result,
+                    [&](const QString &name) { return checkOutFile(ws, name, ui); });
     return result;
 }
 

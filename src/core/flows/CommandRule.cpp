@@ -9,9 +9,9 @@ MasterCommands masterCommands(const QList<MasterEntry> &selected, const QString 
     MasterCommands c;
     if (selected.isEmpty())
         return c;
-    bool allOut = true, noneOut = true;           // A, D: status "Che..."
-    bool allChanged = true, noneChanged = true;   // B, E: "Cha..." or "New..."
-    bool allMine = true, noneMine = true;         // C, F: "Last edit" is the user
+    bool allOut = true, noneOut = true; // A, D: status "Che..."
+    bool allChanged = true, noneChanged = true; // B, E: "Cha..." or "New..."
+    bool allMine = true, noneMine = true; // C, F: "Last edit" is the user
     for (const auto &e : selected) {
         const QString head = e.statusText.left(3);
         const bool out = head == QLatin1String("Che");
@@ -37,11 +37,16 @@ MasterCommands masterCommands(const QList<MasterEntry> &selected, const QString 
 bool isEnabled(const MasterCommands &commands, FlowCommand command)
 {
     switch (command) {
-    case FlowCommand::CheckIn: return commands.checkIn;
-    case FlowCommand::CheckOut: return commands.checkOut;
-    case FlowCommand::Get: return commands.get;
-    case FlowCommand::Revert: return commands.revert;
-    case FlowCommand::Remove: return commands.remove;
+    case FlowCommand::CheckIn:
+        return commands.checkIn;
+    case FlowCommand::CheckOut:
+        return commands.checkOut;
+    case FlowCommand::Get:
+        return commands.get;
+    case FlowCommand::Revert:
+        return commands.revert;
+    case FlowCommand::Remove:
+        return commands.remove;
     }
     return false;
 }

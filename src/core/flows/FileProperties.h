@@ -8,20 +8,20 @@ namespace orv::flows {
 // version, or the file of one archived version.
 struct FileProperties
 {
-    QString caption;         // "%s Properties"
+    QString caption; // "%s Properties"
     QString storedPath;
     QString masterLocation;
     QString privateLocation; // "[N/A] - Archived" for an archived version
-    QString size;            // "%2.0n Bytes" plain, as the lists show it, and on a second line the stored file's size
+    QString size; // "%2.0n Bytes" plain, as the lists show it, and on a second line the stored file's size
     QString compressed;
     QString version;
     QString status;
     QString category;
-    QString shortName;       // the file system keeps no short names here: the stored file's name
-    QString created;         // "dd mmmm yyyy  hh:nn:ss", local time
+    QString shortName; // the file system keeps no short names here: the stored file's name
+    QString created; // "dd mmmm yyyy  hh:nn:ss", local time
     QString modified;
-    QString accessed;        // "dd mmmm yyyy"
-    QString description;     // the file's; versions have none of their own
+    QString accessed; // "dd mmmm yyyy"
+    QString description; // the file's; versions have none of their own
     bool archived = false;
 };
 

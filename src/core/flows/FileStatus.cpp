@@ -36,10 +36,18 @@ void StatusCounts::count(DisplayStatus s)
 {
     switch (s) {
     case DisplayStatus::New:
-    case DisplayStatus::Changed: ++changedNew; break;
-    case DisplayStatus::Available: ++available; break;
-    case DisplayStatus::CheckedOutByYou: ++byYou; break;
-    case DisplayStatus::CheckedOutByOther: ++byOther; break;
+    case DisplayStatus::Changed:
+        ++changedNew;
+        break;
+    case DisplayStatus::Available:
+        ++available;
+        break;
+    case DisplayStatus::CheckedOutByYou:
+        ++byYou;
+        break;
+    case DisplayStatus::CheckedOutByOther:
+        ++byOther;
+        break;
     }
 }
 

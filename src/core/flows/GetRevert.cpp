@@ -28,7 +28,7 @@ std::optional<Copies> locate(const Workspace &ws, const QString &fileName, Inter
     // A check-in that stopped between storing its row and putting its master copy in place is
     // finished first, so the copy fetched is never older than the row read.
     archive::settleMasterCopy(paths->masterCopy, found->VerNo, false);
-    return Copies{*found, paths->privateCopy, paths->masterCopy};
+    return Copies {*found, paths->privateCopy, paths->masterCopy};
 }
 
 BatchResult fetchAll(const Workspace &ws, const QStringList &fileNames, Interaction &ui)

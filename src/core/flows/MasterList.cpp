@@ -64,11 +64,12 @@ Result<MasterList> buildMasterList(const Workspace &ws, const QString &category)
         catNames.insert(c.CatCode, c.Description);
 
     // Only the fields the list shows: a refresh of thousands of files stays quick.
-    db::Where files = db::Where()
-                          .eq(QStringLiteral("ProjCode"), ws.project.Code)
-                          .orderBy(QStringLiteral("Category"))
-                          .fields({QStringLiteral("Filename"), QStringLiteral("Filesize"), QStringLiteral("LastEdit"), QStringLiteral("Status"),
-                                   QStringLiteral("VersionA"), QStringLiteral("CatCode"), QStringLiteral("VerNo")});
+    db::Where files
+        = db::Where()
+              .eq(QStringLiteral("ProjCode"), ws.project.Code)
+              .orderBy(QStringLiteral("Category"))
+              .fields({QStringLiteral("Filename"), QStringLiteral("Filesize"), QStringLiteral("LastEdit"), QStringLiteral("Status"),
+                       QStringLiteral("VersionA"), QStringLiteral("CatCode"), QStringLiteral("VerNo")});
     if (!category.isEmpty()) {
         const auto it = std::find_if(cats->cbegin(), cats->cend(), [&](const db::CatRow &c) { return c.Description == category; });
         if (it == cats->cend())
@@ -145,11 +146,16 @@ Result<std::optional<MasterRow>> masterRowOf(const Workspace &ws, const QString 
 bool masterRowLess(const MasterRow &a, const MasterRow &b, int column)
 {
     switch (column) {
-    case 1: return a.size < b.size;
-    case 2: return a.version < b.version;
-    case 3: return a.lastEdit < b.lastEdit;
-    case 4: return a.statusText < b.statusText;
-    default: return a.filename < b.filename;
+    case 1:
+        return a.size < b.size;
+    case 2:
+        return a.version < b.version;
+    case 3:
+        return a.lastEdit < b.lastEdit;
+    case 4:
+        return a.statusText < b.statusText;
+    default:
+        return a.filename < b.filename;
     }
 }
 

@@ -11,12 +11,12 @@ namespace orv::flows {
 struct MasterRow
 {
     QString filename;
-    QString filesize;   // as stored
-    QString version;    // "0.00"
+    QString filesize; // as stored
+    QString version; // "0.00"
     QString lastEdit;
     QString statusText;
     int image = 2;
-    qint64 size = 0;    // digitsToInt(filesize), for sorting
+    qint64 size = 0; // digitsToInt(filesize), for sorting
     DisplayStatus status = DisplayStatus::Available;
     int catCode = 0;
 };

@@ -23,15 +23,16 @@ Result<PrivateList> buildPrivateList(const Workspace &ws, bool anyFile)
     list.caption = QStringLiteral("Path: %1").arg(ws.localDir);
 
     QSet<QString> controlled; // then also every file listed so far
-    auto walked = db::Table<db::FileRow>(ws.db()).walk(db::Where().eq(QStringLiteral("ProjCode"), ws.project.Code), [&](const db::FileRow &f) {
-        controlled.insert(f.Filename);
-        return true;
-    });
+    auto walked
+        = db::Table<db::FileRow>(ws.db()).walk(db::Where().eq(QStringLiteral("ProjCode"), ws.project.Code), [&](const db::FileRow &f) {
+              controlled.insert(f.Filename);
+              return true;
+          });
     if (!walked)
         return fail(walked.error());
 
     // "*.*" names every file, with or without a dot, as it does on the desktop the filters come from.
-    const QStringList patterns = anyFile ? QStringList{QStringLiteral("*")} : projectPatterns(ws.project);
+    const QStringList patterns = anyFile ? QStringList {QStringLiteral("*")} : projectPatterns(ws.project);
     const QDir dir(ws.localDir);
     for (const QString &pattern : patterns) {
         const QString glob = pattern == QLatin1String("*.*") ? QStringLiteral("*") : pattern;

@@ -94,7 +94,8 @@ BatchResult removeFiles(const Workspace &ws, const QStringList &fileNames, Inter
         result.aborted = true;
         return result;
     }
-    runBatch(ws, fileNames, QStringLiteral("Removing Selected File(s) ..."), ui, result, [&](const QString &name) { return removeOne(ws, name, ui); });
+    runBatch(ws, fileNames, QStringLiteral("Removing Selected File(s) ..."), ui, result,
+             [&](const QString &name) { return removeOne(ws, name, ui); });
     return result;
 }
 

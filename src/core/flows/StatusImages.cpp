@@ -11,7 +11,7 @@ std::optional<Rgb> parseColourField(const QString &field)
     const uint v = t.toUInt(&ok, 16);
     if (!ok)
         return std::nullopt;
-    return Rgb{int(v & 0xff), int((v >> 8) & 0xff), int((v >> 16) & 0xff)};
+    return Rgb {int(v & 0xff), int((v >> 8) & 0xff), int((v >> 16) & 0xff)};
 }
 
 QString colourField(const Rgb &colour)

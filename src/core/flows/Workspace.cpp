@@ -27,7 +27,8 @@ QString invalidNameText(const QString &fileName)
 
 QString privateLinkText(const QString &fileName)
 {
-    return QStringLiteral("Your private copy of '%1'\nis a symbolic link, not a file of its own.\n\nThis file will be skipped.").arg(fileName);
+    return QStringLiteral("Your private copy of '%1'\nis a symbolic link, not a file of its own.\n\nThis file will be skipped.")
+        .arg(fileName);
 }
 
 QString masterLinkText(const QString &fileName)
@@ -96,7 +97,7 @@ std::optional<Workspace::CopyPaths> Workspace::copiesOf(const QString &fileName,
         ui.error(masterLinkText(fileName));
         return std::nullopt;
     }
-    return CopyPaths{*priv, *master};
+    return CopyPaths {*priv, *master};
 }
 
 std::optional<db::FileRow> Workspace::fileForFlow(const QString &fileName, Interaction &ui, const QString &skipNote) const
@@ -161,7 +162,7 @@ std::optional<archive::CommentedFile> contentsWithHeader(const Workspace &ws, co
         (void)archive::touchFile(privatePath, ui); // reports its own failure
         return std::nullopt;
     }
-    const archive::CommentHeader header{ws.project.StartCom, ws.project.EndCom, created, verNo, ws.currentUser(), now};
+    const archive::CommentHeader header {ws.project.StartCom, ws.project.EndCom, created, verNo, ws.currentUser(), now};
     auto prepared = archive::CommentedFile::prepare(privatePath, header, ui); // reports its own failure
     if (!prepared || !*prepared)
         return std::nullopt;
@@ -192,9 +193,15 @@ Status Workspace::commitFileRow(db::Transaction &tx, const db::FileRow &written)
 void BatchResult::add(const QString &fileName, FileResult r)
 {
     switch (r) {
-    case FileResult::Done: done << fileName; break;
-    case FileResult::Unchanged: unchanged << fileName; break;
-    case FileResult::Skipped: skipped << fileName; break;
+    case FileResult::Done:
+        done << fileName;
+        break;
+    case FileResult::Unchanged:
+        unchanged << fileName;
+        break;
+    case FileResult::Skipped:
+        skipped << fileName;
+        break;
     }
 }
 
@@ -220,15 +227,15 @@ void tellOthers(const Workspace &ws, Interaction &ui)
 
 } // namespace
 
-void runBatch(const Workspace &ws, const QStringList &fileNames, const QString &statusText, Interaction &ui,
-              BatchResult &result, const std::function<FileResult(const QString &)> &perFile)
+void runBatch(const Workspace &ws, const QStringList &fileNames, const QString &statusText, Interaction &ui, BatchResult &result,
+              const std::function<FileResult(const QString &)> &perFile)
 {
     runFiles(fileNames, statusText, ui, result, perFile);
     tellOthers(ws, ui);
 }
 
-void runLockingBatch(const Workspace &ws, const QStringList &fileNames, const QString &statusText, Interaction &ui,
-                     BatchResult &result, const std::function<FileResult(const QString &)> &perFile)
+void runLockingBatch(const Workspace &ws, const QStringList &fileNames, const QString &statusText, Interaction &ui, BatchResult &result,
+                     const std::function<FileResult(const QString &)> &perFile)
 {
     {
         std::optional<db::LockBatch> locks;

@@ -90,14 +90,14 @@ struct BatchResult
 
 // Runs one flow over each file in order with the status text and progress, pumping events
 // between files, then flags every other user to refresh.
-void runBatch(const Workspace &ws, const QStringList &fileNames, const QString &statusText, Interaction &ui,
-              BatchResult &result, const std::function<FileResult(const QString &)> &perFile);
+void runBatch(const Workspace &ws, const QStringList &fileNames, const QString &statusText, Interaction &ui, BatchResult &result,
+              const std::function<FileResult(const QString &)> &perFile);
 
 // runBatch for flows that edit each file's row under its lock: the locks of all the files are taken
 // together before the first file and dropped together after the last, so a file costs one
 // transaction of its own for its rows and events.
-void runLockingBatch(const Workspace &ws, const QStringList &fileNames, const QString &statusText, Interaction &ui,
-                     BatchResult &result, const std::function<FileResult(const QString &)> &perFile);
+void runLockingBatch(const Workspace &ws, const QStringList &fileNames, const QString &statusText, Interaction &ui, BatchResult &result,
+                     const std::function<FileResult(const QString &)> &perFile);
 
 // A user's full name, or "[Unknown]" for an account that is gone.
 QString fullNameOf(const Workspace &ws, const QString &inits);

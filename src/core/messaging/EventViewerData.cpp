@@ -24,7 +24,7 @@ Result<QStringList> eventProjectChoices(db::Database &db)
     auto projects = db::Table<db::ProjectRow>(db).rows();
     if (!projects)
         return fail(projects.error());
-    QStringList out{allProjectsCaption()};
+    QStringList out {allProjectsCaption()};
     for (const auto &p : *projects)
         out << p.Description;
     return out;
@@ -34,7 +34,8 @@ Result<std::optional<qint32>> eventProjectOf(db::Database &db, const QString &de
 {
     if (description.isEmpty() || description == allProjectsCaption())
         return std::optional<qint32>();
-    auto project = db::Table<db::ProjectRow>(db).first(db::Where().eq(QStringLiteral("Description"), description).orderBy(QStringLiteral("DescOrder")));
+    auto project = db::Table<db::ProjectRow>(db).first(
+        db::Where().eq(QStringLiteral("Description"), description).orderBy(QStringLiteral("DescOrder")));
     if (!project)
         return fail(project.error());
     if (!*project) {

@@ -36,12 +36,18 @@ admin::Outcome<db::UserRow> checkRecipient(Session &session, const QString &to, 
 QString kindName(int msgType)
 {
     switch (msgType) {
-    case MsgFileRequest: return QStringLiteral("request");
-    case MsgReplyNegative: return QStringLiteral("negative");
-    case MsgReplyPositive: return QStringLiteral("positive");
-    case MsgText: return QStringLiteral("text");
-    case MsgReleased: return QStringLiteral("released");
-    default: return QStringLiteral("unknown");
+    case MsgFileRequest:
+        return QStringLiteral("request");
+    case MsgReplyNegative:
+        return QStringLiteral("negative");
+    case MsgReplyPositive:
+        return QStringLiteral("positive");
+    case MsgText:
+        return QStringLiteral("text");
+    case MsgReleased:
+        return QStringLiteral("released");
+    default:
+        return QStringLiteral("unknown");
     }
 }
 
@@ -89,8 +95,7 @@ Result<QList<db::RequestRow>> ownQueue(Session &session)
 
 Result<std::optional<db::RequestRow>> ownRow(Session &session, qint32 unique)
 {
-    return db::Table<db::RequestRow>(session.db())
-        .first(db::Where().eq(kDest, session.currentUser()).eq(QStringLiteral("Unique"), unique));
+    return db::Table<db::RequestRow>(session.db()).first(db::Where().eq(kDest, session.currentUser()).eq(QStringLiteral("Unique"), unique));
 }
 
 Result<bool> takeRow(Session &session, const db::RequestRow &row)
@@ -121,7 +126,8 @@ admin::Outcome<QString> sendText(Session &session, const QString &to, const QStr
     auto user = checkRecipient(session, to, ui);
     if (!user) {
         if (user.error().shown() && user.error().text == disabledText(to))
-            session.logEvent(QStringLiteral("Failed to post text message to '%1' (messages for this account are disabled).").arg(to), false);
+            session.logEvent(QStringLiteral("Failed to post text message to '%1' (messages for this account are disabled).").arg(to),
+                             false);
         return tl::unexpected(user.error());
     }
     ORV_TRY_DB(postRow(session, to, MsgText, notes, made));
@@ -140,8 +146,8 @@ QString fileRequestText(const QString &projectDescription, const QStringList &fi
     return text + eol + QStringLiteral("You currently have the above checked out, please respond.") + eol;
 }
 
-admin::Outcome<QString> sendFileRequest(Session &session, const db::ProjectRow &project, const QList<RequestedFile> &files,
-                                        bool notify, Interaction &ui)
+admin::Outcome<QString> sendFileRequest(Session &session, const db::ProjectRow &project, const QList<RequestedFile> &files, bool notify,
+                                        Interaction &ui)
 {
     QStringList holders, names;
     for (const auto &f : files) {
@@ -192,9 +198,10 @@ admin::Outcome<> answer(Session &session, const db::RequestRow &row, int respons
         ORV_TRY_DB(tx.commit());
     }
     if (respond && !senderTakes)
-        return admin::refuse(ui, QString(),
-                             QStringLiteral("It was not possible to send\nyour response to user '%1'.\n\nMessages are disabled for that account.")
-                                 .arg(sender ? sender->Fullname : row.FromUserInits));
+        return admin::refuse(
+            ui, QString(),
+            QStringLiteral("It was not possible to send\nyour response to user '%1'.\n\nMessages are disabled for that account.")
+                .arg(sender ? sender->Fullname : row.FromUserInits));
     return {};
 }
 
@@ -205,8 +212,8 @@ QString noticeText(const db::RequestRow &row, const db::UserRow &sender)
         return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).trimmed();
     }
     const QString word = row.MsgType == MsgReplyNegative ? QStringLiteral("negative")
-                         : row.MsgType == MsgReplyPositive ? QStringLiteral("positive")
-                                                           : QStringLiteral("unknown");
+        : row.MsgType == MsgReplyPositive                ? QStringLiteral("positive")
+                                                         : QStringLiteral("unknown");
     const QStringList when = displayDateTime(row.ReqDate, row.ReqTime);
     return QStringLiteral("re: file request/message.\n\nUser '%1' (%2) has replied with\na %3 response.\n\nSent on %4 at %5.")
         .arg(row.FromUserInits, sender.Fullname, word, when.at(0), when.at(1));

@@ -63,8 +63,8 @@ struct RequestedFile
 
 // Sends a file request to the one holder of the files. With notify, the asker is also told once
 // when all of them have come free. Refusals show their box; success shows the posted box.
-admin::Outcome<QString> sendFileRequest(Session &session, const db::ProjectRow &project, const QList<RequestedFile> &files,
-                                        bool notify, Interaction &ui);
+admin::Outcome<QString> sendFileRequest(Session &session, const db::ProjectRow &project, const QList<RequestedFile> &files, bool notify,
+                                        Interaction &ui);
 
 // Answers a presented text message or request: the row is deleted and, for 1 or 2, a response is
 // posted to its sender. Refused when the row is no longer queued (already answered, by this or

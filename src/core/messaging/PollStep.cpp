@@ -41,7 +41,7 @@ Result<std::optional<Presented>> claimOldest(Session &session)
         auto sender = db::Table<db::UserRow>(session.db()).first(db::Where().eq(QStringLiteral("UserInits"), row.FromUserInits));
         if (!sender)
             return fail(sender.error());
-        p.sender = sender->value_or(db::UserRow{});
+        p.sender = sender->value_or(db::UserRow {});
         p.sender.UserInits = row.FromUserInits;
         if (!isAnswerable(row.MsgType))
             p.notice = noticeText(row, p.sender);

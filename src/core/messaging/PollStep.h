@@ -30,7 +30,7 @@ struct Presented
 struct PollStep
 {
     bool logOff = false; // the user's LoggedOn was cleared (or the account is gone): end this copy
-    db::UserRow user;    // the own USERS row as read this tick
+    db::UserRow user; // the own USERS row as read this tick
     std::optional<Presented> message;
     bool refresh = false; // Refresh was set and has been cleared: rebuild the lists
 };

@@ -65,11 +65,12 @@ Result<std::optional<QString>> releasedText(Session &session, const PendingNotic
 
 Status addPendingNotice(db::Database &db, const PendingNotice &notice)
 {
-    auto done = db.exec(QStringLiteral("INSERT INTO \"ORVANE_NOTICES\" (\"NoticeId\", \"AskerInits\", \"HolderInits\", \"ProjCode\", \"Files\", \"Made\")"
-                                       " VALUES (?, ?, ?, ?, ?, %1)")
-                            .arg(db.nowEpochSql()),
-                        {QUuid::createUuid().toString(QUuid::WithoutBraces), notice.asker, notice.holder, notice.projCode,
-                         notice.fileNames.join(kNameSeparator)});
+    auto done = db.exec(
+        QStringLiteral("INSERT INTO \"ORVANE_NOTICES\" (\"NoticeId\", \"AskerInits\", \"HolderInits\", \"ProjCode\", \"Files\", \"Made\")"
+                       " VALUES (?, ?, ?, ?, ?, %1)")
+            .arg(db.nowEpochSql()),
+        {QUuid::createUuid().toString(QUuid::WithoutBraces), notice.asker, notice.holder, notice.projCode,
+         notice.fileNames.join(kNameSeparator)});
     if (!done)
         return fail(done.error());
     return {};

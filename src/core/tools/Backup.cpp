@@ -31,8 +31,7 @@ std::vector<File> filesToPack(const QString &dir, const QString &archivePath)
     const QDir root(dir);
     const QString archive = QFileInfo(archivePath).absoluteFilePath();
     std::vector<File> files;
-    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
+    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         if (QFileInfo(path).absoluteFilePath() == archive)
@@ -77,12 +76,12 @@ int onCancel(zip_t *, void *state)
 Error zipError(zip_t *za)
 {
     const zip_error_t *e = zip_get_error(za);
-    return Error{QString::fromLocal8Bit(zip_error_strerror(const_cast<zip_error_t *>(e))), zip_error_code_system(e)};
+    return Error {QString::fromLocal8Bit(zip_error_strerror(const_cast<zip_error_t *>(e))), zip_error_code_system(e)};
 }
 
 Error systemError(int code)
 {
-    return Error{QString::fromLocal8Bit(std::strerror(code)), code};
+    return Error {QString::fromLocal8Bit(std::strerror(code)), code};
 }
 
 // An archive without entries is its end record alone; the zip library writes none.
@@ -105,7 +104,7 @@ QStringList temporaries(const QString &archivePath)
 
 Result<BackupSummary> summary(const QString &path, int files)
 {
-    return BackupSummary{files, path, QFileInfo(path).size()};
+    return BackupSummary {files, path, QFileInfo(path).size()};
 }
 
 } // namespace
@@ -137,7 +136,7 @@ Result<BackupSummary> writeBackupArchive(const BackupJob &job, const BackupWatch
     if (!za) {
         zip_error_t e;
         zip_error_init_with_code(&e, openError);
-        Error error{QString::fromLocal8Bit(zip_error_strerror(&e)), zip_error_code_system(&e)};
+        Error error {QString::fromLocal8Bit(zip_error_strerror(&e)), zip_error_code_system(&e)};
         zip_error_fini(&e);
         return fail(error);
     }
@@ -158,7 +157,7 @@ Result<BackupSummary> writeBackupArchive(const BackupJob &job, const BackupWatch
             return fail(error);
         }
     }
-    Watching watching{&watch, &files};
+    Watching watching {&watch, &files};
     zip_register_progress_callback_with_state(za, 0.005, onProgress, nullptr, &watching);
     zip_register_cancel_callback_with_state(za, onCancel, nullptr, &watching);
     const QStringList before = temporaries(job.archivePath);
@@ -175,8 +174,7 @@ Result<BackupSummary> writeBackupArchive(const BackupJob &job, const BackupWatch
     return summary(job.archivePath, static_cast<int>(files.size()));
 }
 
-Result<BackupJob> prepareBackup(Session &session, Interaction &ui, const std::optional<QString> &destination,
-                                std::optional<int> level)
+Result<BackupJob> prepareBackup(Session &session, Interaction &ui, const std::optional<QString> &destination, std::optional<int> level)
 {
     auto refused = [&](const QString &text) {
         ui.error(text);
@@ -203,7 +201,7 @@ Result<BackupJob> prepareBackup(Session &session, Interaction &ui, const std::op
     if (!path)
         return refused(zipErrorText(path.error().text));
     session.logEvent(QStringLiteral("Backup operation started."), false);
-    return BackupJob{(*active)->LocalDir, *path, chosen};
+    return BackupJob {(*active)->LocalDir, *path, chosen};
 }
 
 void finishBackup(Session &session, Interaction &ui, const Result<BackupSummary> &written)

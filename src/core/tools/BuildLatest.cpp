@@ -33,7 +33,8 @@ QStringList buildArguments(const QString &privateDir, const QString &projectFile
 
 QString buildExitText(int exitCode, bool crashed)
 {
-    return crashed ? QStringLiteral("The compiler ended abnormally.") : QStringLiteral("The compiler ended with exit status %1.").arg(exitCode);
+    return crashed ? QStringLiteral("The compiler ended abnormally.")
+                   : QStringLiteral("The compiler ended with exit status %1.").arg(exitCode);
 }
 
 QString buildCommandText(const QString &compiler, const QStringList &arguments)

@@ -18,7 +18,7 @@ namespace {
 
 constexpr std::array<unsigned char, 256> makeFold()
 {
-    std::array<unsigned char, 256> t{};
+    std::array<unsigned char, 256> t {};
     for (int i = 0; i < 256; ++i)
         t[i] = (i >= 'a' && i <= 'z') ? static_cast<unsigned char>(i - 'a' + 'A') : static_cast<unsigned char>(i);
     return t;

@@ -13,7 +13,8 @@ namespace orv::tools {
 Status checkCleanUpPattern(const QString &pattern)
 {
     if (pattern.contains(QLatin1Char('/')) || pattern.contains(QLatin1Char('\\')) || pattern.contains(QStringLiteral("..")))
-        return fail(QStringLiteral("The pattern '%1' names a folder.\n\nA clean-up pattern may only name files\ndirectly in your private directory.")
+        return fail(QStringLiteral(
+                        "The pattern '%1' names a folder.\n\nA clean-up pattern may only name files\ndirectly in your private directory.")
                         .arg(pattern));
     return {};
 }

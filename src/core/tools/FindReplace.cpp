@@ -49,7 +49,7 @@ constexpr qsizetype kFindBatch = 64;
 qint64 findInFile(const flows::Workspace &ws, const QString &fileName, const QByteArray &find, bool ignoreCase, Interaction &ui)
 {
     const auto path = ws.privatePath(fileName);
-    const ScanOutcome o = path ? scanFile(*path, find, ignoreCase, {}) : ScanOutcome{0, path.error()};
+    const ScanOutcome o = path ? scanFile(*path, find, ignoreCase, {}) : ScanOutcome {0, path.error()};
     if (o.error)
         ui.error(findErrorText());
     return o.count;
@@ -57,7 +57,10 @@ qint64 findInFile(const flows::Workspace &ws, const QString &fileName, const QBy
 
 QString FindResult::summary() const
 {
-    return QStringLiteral("Searched %1 files, found: %2 instances in %3 files matching criteria.").arg(searched).arg(instances).arg(rows.size());
+    return QStringLiteral("Searched %1 files, found: %2 instances in %3 files matching criteria.")
+        .arg(searched)
+        .arg(instances)
+        .arg(rows.size());
 }
 
 FindResult findInFiles(const flows::Workspace &ws, const QList<FindTarget> &targets, const QByteArray &find, bool caseSensitive,
@@ -112,7 +115,7 @@ Result<qint64> rewriteFile(const QString &path, const QByteArray &find, const QB
     auto out = archive::AtomicFile::create(path);
     if (!out)
         return fail(out.error());
-    const ScanSink sink{[&](const char *d, qint64 n) { return out->write(d, n); }, [&] { return out->write(replacement); }};
+    const ScanSink sink {[&](const char *d, qint64 n) { return out->write(d, n); }, [&] { return out->write(replacement); }};
     const ScanOutcome o = scanFile(path, find, !caseSensitive, sink, chunkSize > 0 ? chunkSize : kScanChunkSize);
     if (o.error)
         return fail(*o.error);
@@ -125,7 +128,8 @@ namespace {
 
 QString notCurrentText(const QString &fileName)
 {
-    return QStringLiteral("Your private copy of '%1' is not the current version.\n\nGet the latest version before replacing in it;\nthis file will be skipped.")
+    return QStringLiteral("Your private copy of '%1' is not the current version.\n\nGet the latest version before replacing in it;\nthis "
+                          "file will be skipped.")
         .arg(fileName);
 }
 
@@ -160,8 +164,9 @@ ReplaceResult replaceInFiles(const flows::Workspace &ws, const QStringList &file
 {
     ReplaceResult r;
     if (replacement.isEmpty()
-        && !ui.confirm(QStringLiteral("You have specified a blank replace string.\n\nThis will effectively remove any instance\nof the find "
-                                      "string.\n\nAre you sure you want to continue?")))
+        && !ui.confirm(
+            QStringLiteral("You have specified a blank replace string.\n\nThis will effectively remove any instance\nof the find "
+                           "string.\n\nAre you sure you want to continue?")))
         return r;
     if (files.isEmpty()) {
         ui.error(QStringLiteral("You must check at least one\nfile for the replace procedure."));
@@ -174,15 +179,22 @@ ReplaceResult replaceInFiles(const flows::Workspace &ws, const QStringList &file
     for (const QString &f : files) {
         ui.pumpEvents();
         switch (prepare(ws, f, ui)) {
-        case Prepared::Out: out << f; break;
-        case Prepared::Refused: r.refused << f; break;
-        case Prepared::OutButStale: r.leftCheckedOut << f; break;
+        case Prepared::Out:
+            out << f;
+            break;
+        case Prepared::Refused:
+            r.refused << f;
+            break;
+        case Prepared::OutButStale:
+            r.leftCheckedOut << f;
+            break;
         }
     }
 
-    const bool yes = ui.confirm(QStringLiteral("All the information required to perform\nthis batch replace has been collected.\n\nAll the file(s) "
-                                               "checked in the results list\nhave been checked out so no other users can\nchange them.\n\nAre you "
-                                               "sure you want to continue?"));
+    const bool yes
+        = ui.confirm(QStringLiteral("All the information required to perform\nthis batch replace has been collected.\n\nAll the file(s) "
+                                    "checked in the results list\nhave been checked out so no other users can\nchange them.\n\nAre you "
+                                    "sure you want to continue?"));
     QHash<QString, qint64> counts;
     QStringList toCheckIn;
     if (yes) {
@@ -223,7 +235,8 @@ ReplaceResult replaceInFiles(const flows::Workspace &ws, const QStringList &file
 
     if (yes) {
         ws.log(QStringLiteral("Batch replace completed; replaced with '%1'.").arg(QString::fromLocal8Bit(replacement)), true);
-        ui.inform(QStringLiteral("Batch replace was completed successfully.\n\nAny files remaining in the results list\nhave NOT been changed."));
+        ui.inform(
+            QStringLiteral("Batch replace was completed successfully.\n\nAny files remaining in the results list\nhave NOT been changed."));
         if (auto told = flows::broadcastRefresh(*ws.session); !told)
             ui.error(told.error().text);
     } else {

@@ -63,11 +63,11 @@ struct ReplaceResult
         int verNo = 0; // hundredths, after the check-in
     };
     QList<Done> replaced;
-    QStringList refused;         // not checked out: held by someone, or the private copy is not current
-    QStringList leftCheckedOut;  // checked out but the private copy was missing: still checked out
-    QStringList failed;          // the rewrite failed: the old copy kept and released unchanged
-    bool started = false;        // false: declined or nothing to do before any check-out
-    bool aborted = false;        // the final confirmation was answered No
+    QStringList refused; // not checked out: held by someone, or the private copy is not current
+    QStringList leftCheckedOut; // checked out but the private copy was missing: still checked out
+    QStringList failed; // the rewrite failed: the old copy kept and released unchanged
+    bool started = false; // false: declined or nothing to do before any check-out
+    bool aborted = false; // the final confirmation was answered No
     bool allDone() const { return started && !aborted && refused.isEmpty() && leftCheckedOut.isEmpty() && failed.isEmpty(); }
 };
 

@@ -86,7 +86,7 @@ ProgramSettings SettingsEdit::values() const
     s.autoRefresh = row.AutoRefresh;
     s.makeReadOnly = row.MakeReadOnly;
     for (size_t i = 0; i < 4; ++i)
-        s.colours[i] = flows::statusImageColour(row, std::array{2, 1, 3, 0}[i]);
+        s.colours[i] = flows::statusImageColour(row, std::array {2, 1, 3, 0}[i]);
     s.destination = row.BackupDest;
     s.compression = compressionIndex(row.BackupComp);
     return s;

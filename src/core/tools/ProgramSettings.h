@@ -47,7 +47,10 @@ public:
     bool held() const { return m_edit.held(); }
 
 private:
-    SettingsEdit(Session &session, db::Edit<db::UserRow> edit) : m_session(&session), m_edit(std::move(edit)) {}
+    SettingsEdit(Session &session, db::Edit<db::UserRow> edit)
+        : m_session(&session)
+        , m_edit(std::move(edit))
+    { }
     Session *m_session;
     db::Edit<db::UserRow> m_edit;
 };

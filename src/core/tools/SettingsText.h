@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QSettings>
-#include <climits>
 #include <QString>
+#include <climits>
 
 // Per-user settings are stored as text: integers in decimal, true/false as "1"/"0". A missing value,
 // or one that is not a number, reads as its default.

@@ -23,7 +23,7 @@ namespace {
 bool isTransferLeftover(const QString &name)
 {
     return name.startsWith(QLatin1Char('.'))
-           && (name.endsWith(QLatin1String(".tmp")) || name.endsWith(QLatin1String(".upload")) || name.endsWith(QLatin1String(".stage")));
+        && (name.endsWith(QLatin1String(".tmp")) || name.endsWith(QLatin1String(".upload")) || name.endsWith(QLatin1String(".stage")));
 }
 
 struct Checker
@@ -58,8 +58,9 @@ struct Checker
             target += QLatin1Char('.') + stamp;
         if (!QDir().rename(path, target))
             return false;
-        session.logEvent(QStringLiteral("Verify moved '%1' of project '%2' to '%3'.").arg(QFileInfo(path).fileName(), project.Description, target),
-                         true);
+        session.logEvent(
+            QStringLiteral("Verify moved '%1' of project '%2' to '%3'.").arg(QFileInfo(path).fileName(), project.Description, target),
+            true);
         return true;
     }
 
@@ -88,7 +89,8 @@ struct Checker
             named.insert(QFileInfo(archive::stagedPath(*path, f.VerNo)).fileName());
             // A staged copy of the stored version is what the next reader would put in place.
             if (QFileInfo::exists(archive::stagedPath(*path, f.VerNo))) {
-                const QString line = QStringLiteral("Project '%1': '%2' has a half-finished staged copy.").arg(project.Description, f.Filename);
+                const QString line
+                    = QStringLiteral("Project '%1': '%2' has a half-finished staged copy.").arg(project.Description, f.Filename);
                 if (repair)
                     archive::settleMasterCopy(*path, f.VerNo, false);
                 const bool settled = repair && !QFileInfo::exists(archive::stagedPath(*path, f.VerNo));
@@ -106,7 +108,8 @@ struct Checker
                 return {};
             });
             if (!read)
-                fault(QStringLiteral("Project '%1': the master copy of '%2' is not in stored form.").arg(project.Description, f.Filename), false);
+                fault(QStringLiteral("Project '%1': the master copy of '%2' is not in stored form.").arg(project.Description, f.Filename),
+                      false);
             else if (flows::formatFileSize(plain) != f.Filesize)
                 fault(QStringLiteral("Project '%1': the master copy of '%2' holds %3 bytes, its row says %4.")
                           .arg(project.Description, f.Filename, QString::number(plain), f.Filesize),
@@ -127,7 +130,8 @@ struct Checker
             QString what;
             if (e.isSymLink())
                 what = QStringLiteral("a link");
-            else if (named.contains(name) || e.isDir() || std::max(e.lastModified(), e.metadataChangeTime()) > youngSince || isEngineFile(e))
+            else if (named.contains(name) || e.isDir() || std::max(e.lastModified(), e.metadataChangeTime()) > youngSince
+                     || isEngineFile(e))
                 continue;
             else if (isTransferLeftover(name))
                 what = QStringLiteral("a leftover of an interrupted transfer");
@@ -152,7 +156,8 @@ struct Checker
     // A checked-out file whose holder has no account: released at the version checked out.
     void checkedOutByNobody(const db::ProjectRow &project, const db::FileRow &f)
     {
-        const QString line = QStringLiteral("Project '%1': '%2' is checked out by '%3', who has no account.").arg(project.Description, f.Filename, f.LastEdit);
+        const QString line = QStringLiteral("Project '%1': '%2' is checked out by '%3', who has no account.")
+                                 .arg(project.Description, f.Filename, f.LastEdit);
         bool released = false;
         if (repair) {
             SilentInteraction silent;
@@ -177,7 +182,7 @@ struct Checker
         auto sessions = db::SessionRegistry::sessions(session.db(), (*own)->id());
         if (!sessions)
             return fail(sessions.error());
-        QSet<QString> live{session.currentUser()};
+        QSet<QString> live {session.currentUser()};
         for (const auto &s : *sessions) {
             if (!s.stopped) {
                 live.insert(s.userInits);
@@ -193,7 +198,8 @@ struct Checker
             return fail(orphans.error());
         for (const auto &l : *orphans) {
             const bool dropped = repair && db::SessionRegistry::dropOrphanLock(session.db(), l);
-            fault(QStringLiteral("A row lock on %1 (%2) belongs to no session.").arg(l.table, QString(l.key).replace(QChar(0x1f), QStringLiteral(", "))),
+            fault(QStringLiteral("A row lock on %1 (%2) belongs to no session.")
+                      .arg(l.table, QString(l.key).replace(QChar(0x1f), QStringLiteral(", "))),
                   dropped);
         }
         auto users = db::Table<db::UserRow>(session.db()).rows(db::Where().eq(QStringLiteral("LoggedOn"), true));
@@ -297,7 +303,7 @@ Result<VerifyReport> verifyData(Session &session, const VerifyOptions &options, 
     if (!stale)
         return fail(stale.error());
     const QDateTime now = options.now.isValid() ? options.now : QDateTime::currentDateTime();
-    Checker c{session, options.repair, now.addSecs(-*stale), ui};
+    Checker c {session, options.repair, now.addSecs(-*stale), ui};
     ORV_TRY(c.checkEngine());
     auto users = db::Table<db::UserRow>(session.db()).rows();
     if (!users)

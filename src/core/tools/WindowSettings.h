@@ -17,16 +17,16 @@ struct ChildWindowSettings
 // The per-user window layout, with the values a first start uses.
 struct WindowSettings
 {
-    QRect main{96, 61, 844, 611};
+    QRect main {96, 61, 844, 611};
     bool statusBar = true;
     bool gridLines = false;
-    int state = 0;     // 0 normal, 1 maximised, 2 minimised
+    int state = 0; // 0 normal, 1 maximised, 2 minimised
     int viewStyle = 3; // 0 large icons, 1 small icons, 2 list, 3 details
-    QRect description{32, 96, 329, 161};
+    QRect description {32, 96, 329, 161};
     bool descriptionVisible = true;
-    ChildWindowSettings privateDir{{3, 174, 277, 364}, false, 0};
-    ChildWindowSettings masterDir{{285, 42, 543, 496}, true, 0};
-    ChildWindowSettings navigator{{76, 13, 248, 281}, false, 0};
+    ChildWindowSettings privateDir {{3, 174, 277, 364}, false, 0};
+    ChildWindowSettings masterDir {{285, 42, 543, 496}, true, 0};
+    ChildWindowSettings navigator {{76, 13, 248, 281}, false, 0};
     // Clean-up patterns, read and written only while the user has an active project.
     bool cleanUpBackupEnabled = false;
     QString cleanUpBackupFilter;

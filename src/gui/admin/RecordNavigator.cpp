@@ -9,7 +9,8 @@
 
 namespace orv::gui {
 
-RecordNavigator::RecordNavigator(const Hints &hints, QWidget *parent, const QString &editName) : QWidget(parent)
+RecordNavigator::RecordNavigator(const Hints &hints, QWidget *parent, const QString &editName)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("navigator"));
     auto *row = new QHBoxLayout(this);

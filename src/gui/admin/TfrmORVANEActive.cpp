@@ -3,10 +3,10 @@
 #include "AdminDialogs.h"
 #include "RecordNavigator.h"
 #include "admin/Projects.h"
+#include "common/DialogButtons.h"
 #include "common/MessageBoxes.h"
 #include "db/Setup.h"
 #include "db/TfrmORVANEDirSelect.h"
-#include "common/DialogButtons.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -20,7 +20,10 @@
 
 namespace orv::gui {
 
-TfrmORVANEActive::TfrmORVANEActive(Session &session, QWidget *parent) : QDialog(parent), m_session(session), m_ui(this)
+TfrmORVANEActive::TfrmORVANEActive(Session &session, QWidget *parent)
+    : QDialog(parent)
+    , m_session(session)
+    , m_ui(this)
 {
     setObjectName(QStringLiteral("TfrmORVANEActive"));
     setWindowTitle(QStringLiteral("Set Active Project/Directory"));

@@ -12,7 +12,8 @@
 
 namespace orv::gui {
 
-TfrmORVANECatAllocate::TfrmORVANECatAllocate(int fileCount, const QStringList &targets, QWidget *parent) : QDialog(parent)
+TfrmORVANECatAllocate::TfrmORVANECatAllocate(int fileCount, const QStringList &targets, QWidget *parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("TfrmORVANECatAllocate"));
     setWindowTitle(QStringLiteral("Category Allocation"));

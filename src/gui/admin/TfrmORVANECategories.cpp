@@ -18,7 +18,10 @@
 
 namespace orv::gui {
 
-TfrmORVANECategories::TfrmORVANECategories(Session &session, QWidget *parent) : QDialog(parent), m_session(session), m_ui(this)
+TfrmORVANECategories::TfrmORVANECategories(Session &session, QWidget *parent)
+    : QDialog(parent)
+    , m_session(session)
+    , m_ui(this)
 {
     setObjectName(QStringLiteral("TfrmORVANECategories"));
     setWindowTitle(QStringLiteral("Category Maintenance"));
@@ -54,7 +57,8 @@ TfrmORVANECategories::TfrmORVANECategories(Session &session, QWidget *parent) : 
     m_desc->setMaxLength(50);
     m_noCats = new QLabel(QStringLiteral("No categories have been defined for this project."), m_body);
     m_noCats->setObjectName(QStringLiteral("lblNOCATS"));
-    auto *note = new QLabel(QStringLiteral("Categories group the files of a project; the navigator shows one branch per category."), m_body);
+    auto *note
+        = new QLabel(QStringLiteral("Categories group the files of a project; the navigator shows one branch per category."), m_body);
     note->setObjectName(QStringLiteral("lblNOTE"));
     note->setWordWrap(true);
 
@@ -207,8 +211,8 @@ void TfrmORVANECategories::btnOKClick()
 {
     const int code = m_projects.at(m_project).Code;
     admin::Outcome<db::CatRow> done = m_adding ? admin::addCategory(m_session, code, m_desc->text(), m_ui)
-                                    : m_rename ? m_rename->accept(m_desc->text(), m_ui)
-                                               : admin::Outcome<db::CatRow>(tl::unexpected(admin::Refusal{}));
+        : m_rename                             ? m_rename->accept(m_desc->text(), m_ui)
+                                               : admin::Outcome<db::CatRow>(tl::unexpected(admin::Refusal {}));
     if (!done)
         return showRefusal(this, done.error());
     m_adding = false;
@@ -230,8 +234,9 @@ void TfrmORVANECategories::btnDELETEClick()
     if (m_cat < 0)
         return;
     const QString neighbour = m_cats.value(m_cat + 1, m_cats.value(m_cat - 1)).Description;
-    auto done = admin::deleteCategory(m_session, m_projects.at(m_project).Code, shownCategory(), m_ui,
-                                      [this](int files, const QStringList &targets) { return TfrmORVANECatAllocate::choose(files, targets, this); });
+    auto done = admin::deleteCategory(
+        m_session, m_projects.at(m_project).Code, shownCategory(), m_ui,
+        [this](int files, const QStringList &targets) { return TfrmORVANECatAllocate::choose(files, targets, this); });
     if (!done)
         return showRefusal(this, done.error());
     reloadCategories(neighbour);

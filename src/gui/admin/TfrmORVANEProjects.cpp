@@ -42,7 +42,9 @@ QComboBox *combo(QWidget *parent, const char *name, const QStringList &items)
 } // namespace
 
 TfrmORVANEProjects::TfrmORVANEProjects(Session &session, QWidget *parent, std::optional<int> code)
-    : QDialog(parent), m_session(session), m_ui(this)
+    : QDialog(parent)
+    , m_session(session)
+    , m_ui(this)
 {
     setObjectName(QStringLiteral("TfrmORVANEProjects"));
     setWindowTitle(QStringLiteral("Project Maintenance"));
@@ -240,7 +242,7 @@ void TfrmORVANEProjects::browse()
         boxes << f;
     for (QLineEdit *b : boxes)
         setBoxEditable(b, false);
-    for (QWidget *w : std::initializer_list<QWidget *>{m_sel, m_orig, m_comments, m_vcontrol, m_purge, m_period, m_events})
+    for (QWidget *w : std::initializer_list<QWidget *> {m_sel, m_orig, m_comments, m_vcontrol, m_purge, m_period, m_events})
         w->setEnabled(false);
     m_nav->browse(m_index > 0, any && m_index < m_projects.size() - 1, true, any, any);
 }
@@ -256,7 +258,7 @@ void TfrmORVANEProjects::beginEditing()
         boxes << f;
     for (QLineEdit *b : boxes)
         setBoxEditable(b, true);
-    for (QWidget *w : std::initializer_list<QWidget *>{m_sel, m_orig, m_comments, m_vcontrol, m_events})
+    for (QWidget *w : std::initializer_list<QWidget *> {m_sel, m_orig, m_comments, m_vcontrol, m_events})
         w->setEnabled(true);
     applyCommentRule();
     applyPurgeRule();

@@ -14,8 +14,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
-#include <QValidator>
 #include <QVBoxLayout>
+#include <QValidator>
 
 namespace orv::gui {
 
@@ -43,7 +43,10 @@ QLineEdit *box(QWidget *parent, const char *name, int maxLength)
 
 } // namespace
 
-TfrmORVANEUsers::TfrmORVANEUsers(Session &session, QWidget *parent) : QDialog(parent), m_session(session), m_ui(this)
+TfrmORVANEUsers::TfrmORVANEUsers(Session &session, QWidget *parent)
+    : QDialog(parent)
+    , m_session(session)
+    , m_ui(this)
 {
     setObjectName(QStringLiteral("TfrmORVANEUsers"));
     setWindowTitle(QStringLiteral("User Maintenance"));
@@ -69,8 +72,8 @@ TfrmORVANEUsers::TfrmORVANEUsers(Session &session, QWidget *parent) : QDialog(pa
     m_email = box(this, "dedEMAIL", 255);
     m_telephone = box(this, "dedTELEPHONE", 30);
     const char *contactNames[] = {"rdb1", "rdb2", "rdb3"};
-    const QString contactCaptions[] = {QStringLiteral("Use Orvane Message System"), QStringLiteral("Use E-Mail"),
-                                       QStringLiteral("Use Telephone")};
+    const QString contactCaptions[]
+        = {QStringLiteral("Use Orvane Message System"), QStringLiteral("Use E-Mail"), QStringLiteral("Use Telephone")};
     auto *contacts = new QButtonGroup(this);
     for (int i = 0; i < 3; ++i) {
         m_rdb[i] = new QRadioButton(contactCaptions[i], this);
@@ -97,8 +100,8 @@ TfrmORVANEUsers::TfrmORVANEUsers(Session &session, QWidget *parent) : QDialog(pa
     auto *pwGrid = new QGridLayout(password);
     pwGrid->addWidget(m_pw, 0, 0, 1, 2);
     int pwRow = 1;
-    for (const auto &[caption, w] : {std::pair{QStringLiteral("&Password:"), m_old}, std::pair{QStringLiteral("&New Password:"), m_pw1},
-                                     std::pair{QStringLiteral("&Verify:"), m_pw2}}) {
+    for (const auto &[caption, w] : {std::pair {QStringLiteral("&Password:"), m_old}, std::pair {QStringLiteral("&New Password:"), m_pw1},
+                                     std::pair {QStringLiteral("&Verify:"), m_pw2}}) {
         auto *l = new QLabel(caption, password);
         l->setBuddy(w);
         pwGrid->addWidget(l, pwRow, 0);

@@ -16,7 +16,8 @@ OrvaneApplication::ErrorHandler &handler()
 
 } // namespace
 
-OrvaneApplication::OrvaneApplication(int &argc, char **argv) : QApplication(argc, argv)
+OrvaneApplication::OrvaneApplication(int &argc, char **argv)
+    : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Orvane"));
     setOrganizationName(QStringLiteral("Orvane"));

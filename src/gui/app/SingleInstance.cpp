@@ -17,7 +17,8 @@ const QByteArray kAck = "ok\n";
 
 } // namespace
 
-SingleInstance::SingleInstance(QObject *parent) : QObject(parent)
+SingleInstance::SingleInstance(QObject *parent)
+    : QObject(parent)
 {
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
     connect(&m_server, &QLocalServer::newConnection, this, &SingleInstance::accept);
@@ -28,10 +29,10 @@ SingleInstance::~SingleInstance() = default;
 QString SingleInstance::serverName()
 {
     // Per user, and per configuration so that a test's private configuration runs apart.
-    const QByteArray config = QCryptographicHash::hash(QFileInfo(db::EngineConfig::filePath()).absoluteFilePath().toUtf8(),
-                                                       QCryptographicHash::Sha1)
-                                  .toHex()
-                                  .left(12);
+    const QByteArray config
+        = QCryptographicHash::hash(QFileInfo(db::EngineConfig::filePath()).absoluteFilePath().toUtf8(), QCryptographicHash::Sha1)
+              .toHex()
+              .left(12);
     const QString name = QStringLiteral("orvane-%1-%2").arg(::getuid()).arg(QString::fromLatin1(config));
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     return runtime.isEmpty() ? name : QDir(runtime).filePath(name);

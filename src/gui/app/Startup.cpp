@@ -32,13 +32,15 @@ Startup::~Startup()
 
 QString Startup::engineFailedText()
 {
-    return QStringLiteral("There was a serious error initialising\nthe database engine.\n\nOrvane requires the database engine to operate.\n\n"
-                          "Please re-install Orvane.");
+    return QStringLiteral(
+        "There was a serious error initialising\nthe database engine.\n\nOrvane requires the database engine to operate.\n\n"
+        "Please re-install Orvane.");
 }
 
 QString Startup::compulsoryFileText()
 {
-    return QStringLiteral("FATAL ERROR: unable to open a compulsory file;\ndata file/index could be corrupt.\n\nPlease contact your administrator.");
+    return QStringLiteral(
+        "FATAL ERROR: unable to open a compulsory file;\ndata file/index could be corrupt.\n\nPlease contact your administrator.");
 }
 
 Startup::Outcome Startup::start(const QStringList &arguments)

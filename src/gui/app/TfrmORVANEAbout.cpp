@@ -9,7 +9,8 @@
 
 namespace orv::gui {
 
-TfrmORVANEAbout::TfrmORVANEAbout(QWidget *parent) : QDialog(parent)
+TfrmORVANEAbout::TfrmORVANEAbout(QWidget *parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("TfrmORVANEAbout"));
     setWindowTitle(app::aboutCaption());

@@ -4,10 +4,10 @@
 #include "admin/Logon.h"
 #include "app/OrvaneApplication.h"
 #include "app/SessionLife.h"
+#include "common/DialogButtons.h"
 #include "common/GuiInteraction.h"
 #include "common/MessageBoxes.h"
 #include "db/TableAccess.h"
-#include "common/DialogButtons.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -32,7 +32,9 @@ void setEditable(QLineEdit *box, bool editable)
 
 } // namespace
 
-TfrmORVANELogon::TfrmORVANELogon(Session &session, QWidget *parent) : QDialog(parent), m_session(session)
+TfrmORVANELogon::TfrmORVANELogon(Session &session, QWidget *parent)
+    : QDialog(parent)
+    , m_session(session)
 {
     setObjectName(QStringLiteral("TfrmORVANELogon"));
     setWindowTitle(QStringLiteral("Orvane - System Logon"));

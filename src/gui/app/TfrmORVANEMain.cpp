@@ -13,15 +13,15 @@
 #include "db/TableAccess.h"
 #include "db/TfrmORVANEPackDatabase.h"
 #include "editor/FileWindows.h"
-#include "tools/TfrmORVANEVerify.h"
 #include "flows/WorkViews.h"
 #include "messaging/MessagePoll.h"
 #include "messaging/TfrmORVANEEventViewer.h"
 #include "tools/TfrmORVANEBackup.h"
 #include "tools/TfrmORVANEBuildLatest.h"
-#include "tools/TfrmORVANESettings.h"
-#include "tools/WindowLayout.h"
 #include "tools/TfrmORVANEPrintPreview.h"
+#include "tools/TfrmORVANESettings.h"
+#include "tools/TfrmORVANEVerify.h"
+#include "tools/WindowLayout.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -50,7 +50,10 @@ const QString kHideCaption = QStringLiteral("&Hide");
 } // namespace
 
 TfrmORVANEMain::TfrmORVANEMain(Session &session, const db::UserRow &user, QWidget *parent)
-    : QMainWindow(parent), m_session(session), m_user(user), m_ui(this)
+    : QMainWindow(parent)
+    , m_session(session)
+    , m_user(user)
+    , m_ui(this)
 {
     setObjectName(QStringLiteral("TfrmORVANEMain"));
     setWindowTitle(QStringLiteral("Initialising ..."));
@@ -133,8 +136,8 @@ void TfrmORVANEMain::buildMenus()
     connect(addItem(file, QStringLiteral("topHIDE"), QStringLiteral("&Hide"), QStringLiteral("Hide the main window.")), &QAction::triggered,
             this, &TfrmORVANEMain::toggleMainWindow);
     file->addSeparator();
-    connect(addItem(file, QStringLiteral("topEXIT"), QStringLiteral("&Exit"), QStringLiteral("Close the main window.")), &QAction::triggered,
-            this, &QWidget::close);
+    connect(addItem(file, QStringLiteral("topEXIT"), QStringLiteral("&Exit"), QStringLiteral("Close the main window.")),
+            &QAction::triggered, this, &QWidget::close);
 
     QMenu *view = addMenu(nullptr, QStringLiteral("topVIEW"), QStringLiteral("&View"));
     QAction *des = addItem(view, QStringLiteral("topDESWINDOW"), QStringLiteral("Description Window"),
@@ -144,9 +147,10 @@ void TfrmORVANEMain::buildMenus()
     connect(des, &QAction::triggered, this, [this](bool on) { m_description->setVisible(on); });
     view->addSeparator();
     m_styles = new QActionGroup(this);
-    const QStringList styleNames = {QStringLiteral("topLARGE"), QStringLiteral("topSMALL"), QStringLiteral("topLIST"), QStringLiteral("topDETAILS")};
-    const QStringList styleCaptions = {QStringLiteral("Lar&ge Icons"), QStringLiteral("S&mall Icons"), QStringLiteral("&List"),
-                                       QStringLiteral("&Details")};
+    const QStringList styleNames
+        = {QStringLiteral("topLARGE"), QStringLiteral("topSMALL"), QStringLiteral("topLIST"), QStringLiteral("topDETAILS")};
+    const QStringList styleCaptions
+        = {QStringLiteral("Lar&ge Icons"), QStringLiteral("S&mall Icons"), QStringLiteral("&List"), QStringLiteral("&Details")};
     for (int i = 0; i < styleNames.size(); ++i) {
         QAction *a = addItem(view, styleNames.at(i), styleCaptions.at(i), QStringLiteral("Change the style of the file lists."));
         a->setCheckable(true);
@@ -155,21 +159,24 @@ void TfrmORVANEMain::buildMenus()
         connect(a, &QAction::triggered, this, [this, i] { chooseViewStyle(i); });
     }
     view->addSeparator();
-    QAction *bar = addItem(view, QStringLiteral("topSTATUSBAR"), QStringLiteral("S&tatus Bar"), QStringLiteral("Show or hide the status bar."));
+    QAction *bar
+        = addItem(view, QStringLiteral("topSTATUSBAR"), QStringLiteral("S&tatus Bar"), QStringLiteral("Show or hide the status bar."));
     bar->setCheckable(true);
     bar->setChecked(true);
     connect(bar, &QAction::triggered, this, [this](bool on) { statusBar()->setVisible(on); });
-    QAction *grid = addItem(view, QStringLiteral("topGRID"), QStringLiteral("&Grid Lines"), QStringLiteral("Show grid lines in the file lists."));
+    QAction *grid
+        = addItem(view, QStringLiteral("topGRID"), QStringLiteral("&Grid Lines"), QStringLiteral("Show grid lines in the file lists."));
     grid->setCheckable(true);
     connect(grid, &QAction::triggered, this, [this](bool on) { emit gridLinesChanged(on); });
     view->addSeparator();
-    connect(addItem(view, QStringLiteral("topREFRESHALL"), QStringLiteral("&Refresh All"), QStringLiteral("Rebuild the navigator and the private list."),
-                    QKeySequence(Qt::Key_F5)),
+    connect(addItem(view, QStringLiteral("topREFRESHALL"), QStringLiteral("&Refresh All"),
+                    QStringLiteral("Rebuild the navigator and the private list."), QKeySequence(Qt::Key_F5)),
             &QAction::triggered, this, [this] {
                 if (refreshAll)
                     refreshAll();
             });
-    addItem(view, QStringLiteral("topSELECTALL"), QStringLiteral("&Select All"), QStringLiteral("Select all files in the active list."), {}, false);
+    addItem(view, QStringLiteral("topSELECTALL"), QStringLiteral("&Select All"), QStringLiteral("Select all files in the active list."), {},
+            false);
 
     QMenu *system = addMenu(nullptr, QStringLiteral("topSYSTEM"), QStringLiteral("&System"));
     connect(addItem(system, QStringLiteral("topACTIVE"), QStringLiteral("&Set Active Project ..."),
@@ -186,7 +193,8 @@ void TfrmORVANEMain::buildMenus()
                     code = (*active)->Code;
                 runModal([this, code] { runProjectsDialog(m_session, this, code); });
             });
-    connect(addItem(maintain, QStringLiteral("topCATEGORIES"), QStringLiteral("&Categories ..."), QStringLiteral("Maintain the categories of a project.")),
+    connect(addItem(maintain, QStringLiteral("topCATEGORIES"), QStringLiteral("&Categories ..."),
+                    QStringLiteral("Maintain the categories of a project.")),
             &QAction::triggered, this, [this] {
                 runModal([this] { runCategoriesDialog(m_session, this); });
                 auto active = m_session.activeRow();
@@ -194,30 +202,36 @@ void TfrmORVANEMain::buildMenus()
                     refreshViews();
             });
     maintain->addSeparator();
-    connect(addItem(maintain, QStringLiteral("PackDatabase1"), QStringLiteral("Pack &Database"), QStringLiteral("Compact and re-index the database."),
-                    {}, false),
+    connect(addItem(maintain, QStringLiteral("PackDatabase1"), QStringLiteral("Pack &Database"),
+                    QStringLiteral("Compact and re-index the database."), {}, false),
             &QAction::triggered, this, [this] { runModal([this] { runPackDatabaseDialog(m_session, this); }); });
     QAction *verify = addItem(maintain, QStringLiteral("VerifyDatabase1"), QStringLiteral("&Verify Database ..."),
                               QStringLiteral("Check the shared data and mend what a crash left behind."));
     connect(verify, &QAction::triggered, this, [this] { runModal([this] { runVerifyDialog(m_session, this); }); });
-    connect(maintain, &QMenu::aboutToShow, verify, [this, verify] { verify->setVisible(m_session.currentUser() == db::administratorInits()); });
+    connect(maintain, &QMenu::aboutToShow, verify,
+            [this, verify] { verify->setVisible(m_session.currentUser() == db::administratorInits()); });
     QMenu *reports = addMenu(system, QStringLiteral("topREPORTS"), QStringLiteral("&Reports"));
-    connect(addItem(reports, QStringLiteral("topUSERLIST"), QStringLiteral("&System User List ..."), QStringLiteral("Print the list of users.")),
+    connect(addItem(reports, QStringLiteral("topUSERLIST"), QStringLiteral("&System User List ..."),
+                    QStringLiteral("Print the list of users.")),
             &QAction::triggered, this, [this] { runModal([this] { runReportPreview(m_session, report::ReportKind::Users, this); }); });
-    connect(addItem(reports, QStringLiteral("topPROJECTLIST"), QStringLiteral("&Global Project List ..."), QStringLiteral("Print the list of projects.")),
+    connect(addItem(reports, QStringLiteral("topPROJECTLIST"), QStringLiteral("&Global Project List ..."),
+                    QStringLiteral("Print the list of projects.")),
             &QAction::triggered, this, [this] { runModal([this] { runReportPreview(m_session, report::ReportKind::Projects, this); }); });
     addItem(reports, QStringLiteral("topPROJECTDETAIL"), QStringLiteral("&Active Project Detail Report ..."), {}, {}, false);
     reports->addSeparator();
-    connect(addItem(reports, QStringLiteral("topEVENTLOGENQ"), QStringLiteral("&Event Log Enquiry ..."), QStringLiteral("View the event log.")),
-            &QAction::triggered, this, &TfrmORVANEMain::openEventViewer);
-    connect(addItem(reports, QStringLiteral("topEVENTLOGRPT"), QStringLiteral("Event Log Report ..."), QStringLiteral("Print the event log.")),
-            &QAction::triggered, this, &TfrmORVANEMain::confirmEventReport);
+    connect(
+        addItem(reports, QStringLiteral("topEVENTLOGENQ"), QStringLiteral("&Event Log Enquiry ..."), QStringLiteral("View the event log.")),
+        &QAction::triggered, this, &TfrmORVANEMain::openEventViewer);
+    connect(
+        addItem(reports, QStringLiteral("topEVENTLOGRPT"), QStringLiteral("Event Log Report ..."), QStringLiteral("Print the event log.")),
+        &QAction::triggered, this, &TfrmORVANEMain::confirmEventReport);
     QMenu *messages = addMenu(system, QStringLiteral("topMSGCOMPOSE"), QStringLiteral("&Messages"));
     addItem(messages, QStringLiteral("topMSGANYONE"), QStringLiteral("To &Anyone ..."), QStringLiteral("Send a message to another user."));
     addItem(messages, QStringLiteral("topMSGAUTHOR"), QStringLiteral("To &Last Editor ..."),
             QStringLiteral("Send a message to the last editor of the selected file."));
     messages->addSeparator();
-    addItem(messages, QStringLiteral("topMSGENABLED"), QStringLiteral("&Enabled"), QStringLiteral("Accept messages from other users."))->setCheckable(true);
+    addItem(messages, QStringLiteral("topMSGENABLED"), QStringLiteral("&Enabled"), QStringLiteral("Accept messages from other users."))
+        ->setCheckable(true);
     system->addSeparator();
     connect(addItem(system, QStringLiteral("topSETTINGS"), QStringLiteral("Se&ttings ..."),
                     QStringLiteral("Program settings at a user level. Colours, preferences, etc.")),
@@ -229,31 +243,34 @@ void TfrmORVANEMain::buildMenus()
             });
 
     QMenu *tools = addMenu(nullptr, QStringLiteral("topTOOLS"), QStringLiteral("&Tools"));
-    addItem(tools, QStringLiteral("topOPENFILE"), QStringLiteral("&Open External File ..."), QStringLiteral("Open a file in a file window."));
-    addItem(tools, QStringLiteral("topFINDREPLACE"), QStringLiteral("Find/&Replace in Files ..."), QStringLiteral("Batch find/replace in files."),
-            QKeySequence(Qt::Key_F3));
-    connect(addItem(tools, QStringLiteral("topBUILDLATEST"), QStringLiteral("Build &Latest ..."), QStringLiteral("Build the latest versions."),
-                    QKeySequence(Qt::Key_F9)),
+    addItem(tools, QStringLiteral("topOPENFILE"), QStringLiteral("&Open External File ..."),
+            QStringLiteral("Open a file in a file window."));
+    addItem(tools, QStringLiteral("topFINDREPLACE"), QStringLiteral("Find/&Replace in Files ..."),
+            QStringLiteral("Batch find/replace in files."), QKeySequence(Qt::Key_F3));
+    connect(addItem(tools, QStringLiteral("topBUILDLATEST"), QStringLiteral("Build &Latest ..."),
+                    QStringLiteral("Build the latest versions."), QKeySequence(Qt::Key_F9)),
             &QAction::triggered, this, [this] { runModal([this] { runBuildLatestDialog(m_session, this); }); });
-    connect(addItem(tools, QStringLiteral("topBACKUP"), QStringLiteral("&Backup ..."), QStringLiteral("Project file backup.")), &QAction::triggered,
-            this, [this] { runModal([this] { runBackupDialog(m_session, this); }); });
+    connect(addItem(tools, QStringLiteral("topBACKUP"), QStringLiteral("&Backup ..."), QStringLiteral("Project file backup.")),
+            &QAction::triggered, this, [this] { runModal([this] { runBackupDialog(m_session, this); }); });
     tools->addSeparator();
     addItem(tools, QStringLiteral("topEXPLORE"), QStringLiteral("&Explore Directory ..."), QStringLiteral("Open the file manager."));
     addItem(tools, QStringLiteral("topREGEDIT"), QStringLiteral("Re&gistry Editor"), QStringLiteral("Open the settings file."));
     addItem(tools, QStringLiteral("topSYSINFO"), QStringLiteral("&System Information"), QStringLiteral("Show system information."));
 
     QMenu *window = addMenu(nullptr, QStringLiteral("topWINDOW"), QStringLiteral("&Window"));
-    connect(addItem(window, QStringLiteral("topCASCADE"), QStringLiteral("&Cascade"), QStringLiteral("Cascade the windows.")), &QAction::triggered,
-            m_mdi, &QMdiArea::cascadeSubWindows);
-    connect(addItem(window, QStringLiteral("topTILEVERT"), QStringLiteral("Tile &Vertically"), QStringLiteral("Tile the windows side by side.")),
+    connect(addItem(window, QStringLiteral("topCASCADE"), QStringLiteral("&Cascade"), QStringLiteral("Cascade the windows.")),
+            &QAction::triggered, m_mdi, &QMdiArea::cascadeSubWindows);
+    connect(addItem(window, QStringLiteral("topTILEVERT"), QStringLiteral("Tile &Vertically"),
+                    QStringLiteral("Tile the windows side by side.")),
             &QAction::triggered, this, [this] { arrange(Qt::Horizontal); });
-    connect(addItem(window, QStringLiteral("topTILEHORIZ"), QStringLiteral("Tile &Horizontally"), QStringLiteral("Tile the windows one above the other.")),
+    connect(addItem(window, QStringLiteral("topTILEHORIZ"), QStringLiteral("Tile &Horizontally"),
+                    QStringLiteral("Tile the windows one above the other.")),
             &QAction::triggered, this, [this] { arrange(Qt::Vertical); });
 
     QMenu *help = addMenu(nullptr, QStringLiteral("topHELP"), QStringLiteral("&Help"));
     addItem(help, QStringLiteral("topCONTENTS"), QStringLiteral("&Contents"), QStringLiteral("Help contents."), {}, false);
-    connect(addItem(help, QStringLiteral("topABOUT"), QStringLiteral("&About ..."), QStringLiteral("About Orvane.")), &QAction::triggered, this,
-            &TfrmORVANEMain::showAbout);
+    connect(addItem(help, QStringLiteral("topABOUT"), QStringLiteral("&About ..."), QStringLiteral("About Orvane.")), &QAction::triggered,
+            this, &TfrmORVANEMain::showAbout);
 }
 
 void TfrmORVANEMain::buildStatusBar()
@@ -479,7 +496,8 @@ void TfrmORVANEMain::updateSelectAll()
     if (!active || !active->widget())
         return;
     const QString name = active->widget()->objectName();
-    action(QStringLiteral("topSELECTALL"))->setEnabled(name == QLatin1String("frmORVANEMasterDir") || name == QLatin1String("frmORVANEPrivateDir"));
+    action(QStringLiteral("topSELECTALL"))
+        ->setEnabled(name == QLatin1String("frmORVANEMasterDir") || name == QLatin1String("frmORVANEPrivateDir"));
 }
 
 void TfrmORVANEMain::toggleMainWindow()
@@ -648,8 +666,10 @@ void TfrmORVANEMain::openEventViewer()
 
 void TfrmORVANEMain::confirmEventReport()
 {
-    if (!MessageBoxes::confirm(this, QStringLiteral("Are you sure you want to build\nthe event log reports now?\n\nNOTE: they could take some time to\n"
-                                                    "produce depending on the number of records.")))
+    if (!MessageBoxes::confirm(
+            this,
+            QStringLiteral("Are you sure you want to build\nthe event log reports now?\n\nNOTE: they could take some time to\n"
+                           "produce depending on the number of records.")))
         return;
     runModal([this] { runReportPreview(m_session, report::ReportKind::Events, this); });
 }

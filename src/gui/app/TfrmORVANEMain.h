@@ -77,13 +77,13 @@ public:
     void runModal(const std::function<void()> &dialog);
 
     // Hooks of the views built elsewhere.
-    std::function<void()> createChildViews;                      // when the user has an active project
-    std::function<void()> refreshViews;                           // ConnectActiveProject's rebuild of the lists
-    std::function<void()> refreshAll;                             // View/Refresh All
+    std::function<void()> createChildViews; // when the user has an active project
+    std::function<void()> refreshViews; // ConnectActiveProject's rebuild of the lists
+    std::function<void()> refreshAll; // View/Refresh All
     std::function<void(const app::JumpTarget &)> selectJumpFiles; // the master list selects the files
     std::function<void()> loadWindowSettings;
     std::function<void()> saveWindowSettings;
-    std::function<void()> createMessageWindow;   // the received-message window, at the first idle moment
+    std::function<void()> createMessageWindow; // the received-message window, at the first idle moment
     // A file window on a file; source 0 private list, 1 master list, 2 external file, 3 archived version.
     std::function<void(const QString &path, int source)> openFileWindow;
 
@@ -132,8 +132,8 @@ private:
     void buildMenus();
     void buildStatusBar();
     void buildTray();
-    QAction *addItem(QMenu *menu, const QString &name, const QString &caption, const QString &hint = {},
-                     const QKeySequence &shortcut = {}, bool enabled = true);
+    QAction *addItem(QMenu *menu, const QString &name, const QString &caption, const QString &hint = {}, const QKeySequence &shortcut = {},
+                     bool enabled = true);
     QMenu *addMenu(QMenu *parent, const QString &name, const QString &caption);
     void chooseViewStyle(int style);
     void applyViewStyle();

@@ -14,7 +14,9 @@ namespace orv::gui {
 class GuiInteraction : public Interaction
 {
 public:
-    explicit GuiInteraction(QWidget *parent = nullptr) : m_parent(parent) {}
+    explicit GuiInteraction(QWidget *parent = nullptr)
+        : m_parent(parent)
+    { }
 
     void setParentWidget(QWidget *parent) { m_parent = parent; }
     void setStatusSink(std::function<void(const QString &)> sink) { m_status = std::move(sink); }

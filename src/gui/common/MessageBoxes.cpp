@@ -68,7 +68,7 @@ void MessageBoxes::error(QWidget *parent, const QString &text)
 bool MessageBoxes::informWithCheck(QWidget *parent, const QString &text, const QString &checkText)
 {
     if (g_script) {
-        g_script->take(BoxScript::Box{Kind::Information, text, QMessageBox::Ok}, QMessageBox::Ok);
+        g_script->take(BoxScript::Box {Kind::Information, text, QMessageBox::Ok}, QMessageBox::Ok);
         return g_script->takeCheck();
     }
     if (!parent)
@@ -90,7 +90,7 @@ QMessageBox::StandardButton MessageBoxes::show(QWidget *parent, Kind kind, const
                                                QMessageBox::StandardButton defaultButton)
 {
     if (g_script)
-        return g_script->take(BoxScript::Box{kind, text, buttons}, defaultButton);
+        return g_script->take(BoxScript::Box {kind, text, buttons}, defaultButton);
     if (!parent)
         parent = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
     QMessageBox box(iconOf(kind), title(kind), text, buttons, parent);
@@ -100,7 +100,8 @@ QMessageBox::StandardButton MessageBoxes::show(QWidget *parent, Kind kind, const
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
-BoxScript::BoxScript() : m_previous(g_script)
+BoxScript::BoxScript()
+    : m_previous(g_script)
 {
     g_script = this;
 }

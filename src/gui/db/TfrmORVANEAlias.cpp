@@ -1,10 +1,10 @@
 #include "TfrmORVANEAlias.h"
 
 #include "TfrmORVANEDirSelect.h"
+#include "common/DialogButtons.h"
 #include "common/GuiInteraction.h"
 #include "common/MessageBoxes.h"
 #include "db/Setup.h"
-#include "common/DialogButtons.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -14,15 +14,15 @@
 
 namespace orv::gui {
 
-TfrmORVANEAlias::TfrmORVANEAlias(QWidget *parent) : QDialog(parent)
+TfrmORVANEAlias::TfrmORVANEAlias(QWidget *parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("TfrmORVANEAlias"));
     setWindowTitle(QStringLiteral("Orvane - Database Alias Setup"));
 
-    auto *note = new QLabel(QStringLiteral(
-                                "Orvane could not find its database alias. This is normal the first time Orvane runs on this "
-                                "machine.\n\nName the shared directory where the data files are kept. On a first installation "
-                                "any shared directory will do: Orvane prepares the database in it."),
+    auto *note = new QLabel(QStringLiteral("Orvane could not find its database alias. This is normal the first time Orvane runs on this "
+                                           "machine.\n\nName the shared directory where the data files are kept. On a first installation "
+                                           "any shared directory will do: Orvane prepares the database in it."),
                             this);
     note->setObjectName(QStringLiteral("lblNOTE"));
     note->setWordWrap(true);
@@ -92,8 +92,10 @@ void TfrmORVANEAlias::btnOKClick()
 
 void TfrmORVANEAlias::reject()
 {
-    MessageBoxes::information(this, QStringLiteral("You have aborted specifying the database alias,\nyou will not be able to run Orvane until this\n"
-                                                   "is configured correctly."));
+    MessageBoxes::information(
+        this,
+        QStringLiteral("You have aborted specifying the database alias,\nyou will not be able to run Orvane until this\n"
+                       "is configured correctly."));
     QDialog::reject();
 }
 

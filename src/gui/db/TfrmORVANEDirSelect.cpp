@@ -1,7 +1,7 @@
 #include "TfrmORVANEDirSelect.h"
 
-#include "common/MessageBoxes.h"
 #include "common/DialogButtons.h"
+#include "common/MessageBoxes.h"
 #include "db/Setup.h"
 
 #include <QAction>
@@ -25,11 +25,12 @@ namespace {
 
 QStringList placeRoots()
 {
-    QStringList roots{QDir::rootPath(), QDir::homePath()};
+    QStringList roots {QDir::rootPath(), QDir::homePath()};
     for (const QStorageInfo &volume : QStorageInfo::mountedVolumes()) {
         const QString root = volume.rootPath();
         if (volume.isValid() && volume.isReady() && !roots.contains(root) && !root.startsWith(QLatin1String("/proc"))
-            && !root.startsWith(QLatin1String("/sys")) && !root.startsWith(QLatin1String("/dev")) && !root.startsWith(QLatin1String("/run")))
+            && !root.startsWith(QLatin1String("/sys")) && !root.startsWith(QLatin1String("/dev"))
+            && !root.startsWith(QLatin1String("/run")))
             roots << root;
     }
     return roots;
@@ -37,7 +38,8 @@ QStringList placeRoots()
 
 } // namespace
 
-TfrmORVANEDirSelect::TfrmORVANEDirSelect(QWidget *parent) : QDialog(parent)
+TfrmORVANEDirSelect::TfrmORVANEDirSelect(QWidget *parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("TfrmORVANEDirSelect"));
     setWindowTitle(QStringLiteral("Select a Directory "));

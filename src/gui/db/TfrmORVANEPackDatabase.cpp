@@ -1,10 +1,10 @@
 #include "TfrmORVANEPackDatabase.h"
 
 #include "Session.h"
+#include "common/DialogButtons.h"
 #include "common/GuiInteraction.h"
 #include "common/MessageBoxes.h"
 #include "db/Pack.h"
-#include "common/DialogButtons.h"
 
 #include <QCloseEvent>
 #include <QDialogButtonBox>
@@ -16,15 +16,16 @@
 
 namespace orv::gui {
 
-TfrmORVANEPackDatabase::TfrmORVANEPackDatabase(Session &session, QWidget *parent) : QDialog(parent), m_session(session)
+TfrmORVANEPackDatabase::TfrmORVANEPackDatabase(Session &session, QWidget *parent)
+    : QDialog(parent)
+    , m_session(session)
 {
     setObjectName(QStringLiteral("TfrmORVANEPackDatabase"));
     setWindowTitle(QStringLiteral("Pack Database"));
 
-    auto *note = new QLabel(QStringLiteral(
-                                "This function re-indexes the database files. Run it when a machine failed while files were "
-                                "being updated, or when spurious internal errors appear; it also speeds up operation and "
-                                "reduces the size of the files.\n\nAll other users must log off first."),
+    auto *note = new QLabel(QStringLiteral("This function re-indexes the database files. Run it when a machine failed while files were "
+                                           "being updated, or when spurious internal errors appear; it also speeds up operation and "
+                                           "reduces the size of the files.\n\nAll other users must log off first."),
                             this);
     note->setWordWrap(true);
     note->setMinimumWidth(380);

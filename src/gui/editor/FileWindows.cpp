@@ -19,7 +19,9 @@
 namespace orv::gui {
 
 FileWindows::FileWindows(TfrmORVANEMain &main)
-    : QObject(&main), m_main(main), m_table(std::make_shared<editor::OpenFileTable>())
+    : QObject(&main)
+    , m_main(main)
+    , m_table(std::make_shared<editor::OpenFileTable>())
 {
     main.openFileWindow = [this](const QString &path, int source) { open(path, editor::FileSource(source)); };
     chooseOpenFile = [](QWidget *parent) { return QFileDialog::getOpenFileName(parent); };

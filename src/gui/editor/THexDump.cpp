@@ -8,7 +8,8 @@ namespace orv::gui {
 
 using editor::HexScroll;
 
-THexDump::THexDump(QWidget *parent) : QAbstractScrollArea(parent)
+THexDump::THexDump(QWidget *parent)
+    : QAbstractScrollArea(parent)
 {
     setObjectName(QStringLiteral("THexDump"));
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -56,8 +57,8 @@ void THexDump::setColor(int index, const QColor &color)
 void THexDump::recomputeMetrics()
 {
     const QFontMetrics fm(font());
-    m_scroll.setMetrics(editor::hexMetrics(fm.height(), fm.horizontalAdvance(QStringLiteral("D")),
-                                           viewport()->width(), viewport()->height(), m_showAddress, m_showCharacters, m_size));
+    m_scroll.setMetrics(editor::hexMetrics(fm.height(), fm.horizontalAdvance(QStringLiteral("D")), viewport()->width(),
+                                           viewport()->height(), m_showAddress, m_showCharacters, m_size));
     const auto &m = m_scroll.metrics();
     m_syncing = true;
     verticalScrollBar()->setRange(0, int(std::clamp<qint64>(m.lineCount - 1, 0, INT_MAX)));
@@ -117,8 +118,9 @@ void THexDump::changeEvent(QEvent *event)
 void THexDump::keyPressEvent(QKeyEvent *event)
 {
     static const QHash<int, HexScroll::Key> keys = {
-        {Qt::Key_PageUp, HexScroll::Key::PageUp}, {Qt::Key_PageDown, HexScroll::Key::PageDown}, {Qt::Key_End, HexScroll::Key::End},
-        {Qt::Key_Home, HexScroll::Key::Home},     {Qt::Key_Up, HexScroll::Key::Up},             {Qt::Key_Down, HexScroll::Key::Down},
+        {Qt::Key_PageUp, HexScroll::Key::PageUp}, {Qt::Key_PageDown, HexScroll::Key::PageDown},
+        {Qt::Key_End, HexScroll::Key::End},       {Qt::Key_Home, HexScroll::Key::Home},
+        {Qt::Key_Up, HexScroll::Key::Up},         {Qt::Key_Down, HexScroll::Key::Down},
     };
     const auto it = keys.find(event->key());
     if (it == keys.end()) {

@@ -46,7 +46,8 @@ QString editorText(const QPlainTextEdit *editor)
 }
 
 TfrmORVANEChild::TfrmORVANEChild(std::shared_ptr<editor::OpenFileTable> table, QWidget *parent)
-    : QWidget(parent), m_table(std::move(table))
+    : QWidget(parent)
+    , m_table(std::move(table))
 {
     setObjectName(QStringLiteral("TfrmORVANEChild"));
     setWindowTitle(QStringLiteral("File"));
@@ -84,7 +85,8 @@ TfrmORVANEChild::TfrmORVANEChild(std::shared_ptr<editor::OpenFileTable> table, Q
     m_stretch->setObjectName(QStringLiteral("mniSTRETCH"));
     m_stretch->setCheckable(true);
     connect(m_stretch, &QAction::toggled, this, [this](bool on) { m_image->setScaledContents(on); });
-    connect(m_image, &QWidget::customContextMenuRequested, this, [this, pictureMenu](const QPoint &at) { pictureMenu->popup(m_image->mapToGlobal(at)); });
+    connect(m_image, &QWidget::customContextMenuRequested, this,
+            [this, pictureMenu](const QPoint &at) { pictureMenu->popup(m_image->mapToGlobal(at)); });
 
     m_hexPage = new QWidget;
     m_hexPage->setObjectName(QStringLiteral("tabHEX"));
@@ -227,7 +229,8 @@ bool TfrmORVANEChild::load(const QString &path, const QString &statusText, qint6
     for (QPlainTextEdit *e : {m_ascii, m_object}) {
         e->setReadOnly(!m_readWrite);
         QPalette p = e->palette();
-        p.setColor(QPalette::Base, m_readWrite ? QApplication::palette().color(QPalette::Base) : QApplication::palette().color(QPalette::Window));
+        p.setColor(QPalette::Base,
+                   m_readWrite ? QApplication::palette().color(QPalette::Base) : QApplication::palette().color(QPalette::Window));
         e->setPalette(p);
     }
     for (QAction *a : {m_save, m_cut, m_paste, m_delete})
@@ -240,7 +243,8 @@ bool TfrmORVANEChild::load(const QString &path, const QString &statusText, qint6
         bool formShown = false;
         if (suffix == QLatin1String("dfm")) {
             QFile file(path);
-            const auto text = file.open(QIODevice::ReadOnly) ? editor::formToText(file.readAll()) : Result<QString>(fail(file.errorString()));
+            const auto text
+                = file.open(QIODevice::ReadOnly) ? editor::formToText(file.readAll()) : Result<QString>(fail(file.errorString()));
             if (text) {
                 m_object->setPlainText(*text);
                 formShown = true;

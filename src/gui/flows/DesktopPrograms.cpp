@@ -31,7 +31,7 @@ bool openInTextEditor(const QString &path)
     if (!visual.trimmed().isEmpty())
         editors << QProcess::splitCommand(visual);
     for (const char *name : {"gnome-text-editor", "gedit", "kate", "kwrite", "mousepad", "xed", "pluma", "featherpad", "leafpad"})
-        editors << QStringList{QString::fromLatin1(name)};
+        editors << QStringList {QString::fromLatin1(name)};
     return startFirst(editors, {path});
 }
 
@@ -49,7 +49,7 @@ bool showSystemInformation()
 {
     QList<QStringList> programs;
     for (const QString &name : systemInformationPrograms())
-        programs << QStringList{name};
+        programs << QStringList {name};
     return startFirst(programs, {});
 }
 

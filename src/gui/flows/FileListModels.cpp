@@ -16,7 +16,7 @@ QMimeData *fileListDragData(const QString &listName, const QStringList &fileName
 {
     auto *data = new QMimeData;
     const QString payload = QString::number(QCoreApplication::applicationPid()) % QLatin1Char('\n') % listName % QLatin1Char('\n')
-                            % fileNames.join(QLatin1Char('\n'));
+        % fileNames.join(QLatin1Char('\n'));
     data->setData(kMime, payload.toUtf8());
     return data;
 }
@@ -89,11 +89,16 @@ QVariant MasterListModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         switch (index.column()) {
-        case 0: return r.filename;
-        case 1: return r.filesize;
-        case 2: return r.version;
-        case 3: return r.lastEdit;
-        case 4: return r.statusText;
+        case 0:
+            return r.filename;
+        case 1:
+            return r.filesize;
+        case 2:
+            return r.version;
+        case 3:
+            return r.lastEdit;
+        case 4:
+            return r.statusText;
         }
         break;
     case Qt::DecorationRole:
@@ -110,8 +115,8 @@ QVariant MasterListModel::data(const QModelIndex &index, int role) const
 
 QVariant MasterListModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    static const QStringList captions = {QStringLiteral("Filename"), QStringLiteral("Size"), QStringLiteral("Version"), QStringLiteral("Last edit"),
-                                         QStringLiteral("Status")};
+    static const QStringList captions = {QStringLiteral("Filename"), QStringLiteral("Size"), QStringLiteral("Version"),
+                                         QStringLiteral("Last edit"), QStringLiteral("Status")};
     if (orientation != Qt::Horizontal || section < 0 || section >= captions.size())
         return {};
     if (role == Qt::DisplayRole)
@@ -121,7 +126,8 @@ QVariant MasterListModel::headerData(int section, Qt::Orientation orientation, i
     return {};
 }
 
-PrivateListModel::PrivateListModel(QObject *parent) : FileListModel(QStringLiteral("lstPRIVATE"), parent)
+PrivateListModel::PrivateListModel(QObject *parent)
+    : FileListModel(QStringLiteral("lstPRIVATE"), parent)
 {
     m_image = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
 }
@@ -154,13 +160,16 @@ QVariant PrivateListModel::data(const QModelIndex &index, int role) const
         return {};
     const flows::PrivateRow &r = m_rows.at(index.row());
     switch (role) {
-    case Qt::DisplayRole: return index.column() == 0 ? r.name : r.sizeText;
+    case Qt::DisplayRole:
+        return index.column() == 0 ? r.name : r.sizeText;
     case Qt::DecorationRole:
         if (index.column() == 0)
             return m_image;
         break;
-    case Qt::TextAlignmentRole: return QVariant::fromValue((index.column() == 1 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
-    case SizeRole: return r.size;
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue((index.column() == 1 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    case SizeRole:
+        return r.size;
     }
     return {};
 }
@@ -176,7 +185,9 @@ QVariant PrivateListModel::headerData(int section, Qt::Orientation orientation, 
     return {};
 }
 
-FileListSortProxy::FileListSortProxy(FileListModel *source, QObject *parent) : QSortFilterProxyModel(parent), m_files(source)
+FileListSortProxy::FileListSortProxy(FileListModel *source, QObject *parent)
+    : QSortFilterProxyModel(parent)
+    , m_files(source)
 {
     setSourceModel(source);
     setDynamicSortFilter(true);

@@ -22,7 +22,10 @@ class FileListModel : public QAbstractTableModel
 public:
     enum Role { SizeRole = Qt::UserRole + 1 };
 
-    FileListModel(QString listName, QObject *parent) : QAbstractTableModel(parent), m_listName(std::move(listName)) {}
+    FileListModel(QString listName, QObject *parent)
+        : QAbstractTableModel(parent)
+        , m_listName(std::move(listName))
+    { }
 
     virtual QString fileName(int row) const = 0;
     // The list's sort order on a column.
@@ -43,7 +46,9 @@ class MasterListModel : public FileListModel
 {
     Q_OBJECT
 public:
-    explicit MasterListModel(QObject *parent = nullptr) : FileListModel(QStringLiteral("lstMASTER"), parent) {}
+    explicit MasterListModel(QObject *parent = nullptr)
+        : FileListModel(QStringLiteral("lstMASTER"), parent)
+    { }
 
     void setRows(QList<flows::MasterRow> rows);
     // The four status images, by image number.

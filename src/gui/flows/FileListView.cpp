@@ -46,7 +46,8 @@ public:
 
 } // namespace
 
-FileListView::FileListView(const QString &name, QWidget *parent) : QStackedWidget(parent)
+FileListView::FileListView(const QString &name, QWidget *parent)
+    : QStackedWidget(parent)
 {
     setObjectName(name);
     m_details = new QTableView(this);

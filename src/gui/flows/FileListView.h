@@ -52,8 +52,8 @@ public:
         int vertical = 0;
     };
     Place place() const;
-    // Selects the place's files still listed (else the row that took the first one's place), makes its current file current again and scrolls back; false when the place
-    // has nothing to select in the list as it is now.
+    // Selects the place's files still listed (else the row that took the first one's place), makes its current file current again and
+    // scrolls back; false when the place has nothing to select in the list as it is now.
     bool restorePlace(const Place &place);
 
     // The first time the list holds rows, its columns take the width of their content.

@@ -39,7 +39,9 @@ struct NavigatorModel::Node
     }
 };
 
-NavigatorModel::NavigatorModel(QObject *parent) : QAbstractItemModel(parent), m_root(std::make_unique<Node>())
+NavigatorModel::NavigatorModel(QObject *parent)
+    : QAbstractItemModel(parent)
+    , m_root(std::make_unique<Node>())
 {
     QStyle *style = QApplication::style();
     const QIcon closed = style->standardIcon(QStyle::SP_DirClosedIcon);
@@ -203,8 +205,10 @@ QVariant NavigatorModel::data(const QModelIndex &index, int role) const
         return {};
     const Node *n = node(index);
     switch (role) {
-    case Qt::DisplayRole: return n->text;
-    case Qt::DecorationRole: return m_images.value(n->level);
+    case Qt::DisplayRole:
+        return n->text;
+    case Qt::DecorationRole:
+        return m_images.value(n->level);
     case Qt::FontRole:
         if (n->level == CategoryLevel && n->mark == 1) {
             QFont bold;
@@ -212,7 +216,8 @@ QVariant NavigatorModel::data(const QModelIndex &index, int role) const
             return bold;
         }
         break;
-    case LevelRole: return n->level;
+    case LevelRole:
+        return n->level;
     case CountRole:
         if (n->level == FilesLevel)
             return n->count;
@@ -255,24 +260,33 @@ QModelIndex categoryNode(const QModelIndex &node)
 QModelIndex dropGroupNode(const QModelIndex &node)
 {
     switch (nodeLevel(node)) {
-    case NavigatorModel::CategoryLevel: return node.model()->index(0, 0, node);
-    case NavigatorModel::FilesLevel: return node;
-    default: return {};
+    case NavigatorModel::CategoryLevel:
+        return node.model()->index(0, 0, node);
+    case NavigatorModel::FilesLevel:
+        return node;
+    default:
+        return {};
     }
 }
 
 QModelIndex ownGroupNode(const QModelIndex &node)
 {
     switch (nodeLevel(node)) {
-    case NavigatorModel::CategoryLevel: return node.model()->index(0, 0, node);
-    case NavigatorModel::FilesLevel: return node;
-    case NavigatorModel::FileLevel: return node.parent();
-    case NavigatorModel::VersionLevel: return node.parent().parent();
-    default: return {};
+    case NavigatorModel::CategoryLevel:
+        return node.model()->index(0, 0, node);
+    case NavigatorModel::FilesLevel:
+        return node;
+    case NavigatorModel::FileLevel:
+        return node.parent();
+    case NavigatorModel::VersionLevel:
+        return node.parent().parent();
+    default:
+        return {};
     }
 }
 
-NavigatorSortProxy::NavigatorSortProxy(NavigatorModel *source, QObject *parent) : QSortFilterProxyModel(parent)
+NavigatorSortProxy::NavigatorSortProxy(NavigatorModel *source, QObject *parent)
+    : QSortFilterProxyModel(parent)
 {
     setSourceModel(source);
     setDynamicSortFilter(true);

@@ -20,7 +20,7 @@ public:
     enum Role {
         LevelRole = Qt::UserRole + 1,
         CountRole, // files group: the number of files
-        MarkRole,  // category: -1 no mark yet, 0 cleared, 1 holds a changed or new file
+        MarkRole, // category: -1 no mark yet, 0 cleared, 1 holds a changed or new file
         VerNoRole, // version: hundredths
     };
 

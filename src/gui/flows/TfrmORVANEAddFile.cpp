@@ -20,7 +20,8 @@ const QString kSizeKey = QStringLiteral("Window/AddFileSize");
 
 } // namespace
 
-TfrmORVANEAddFile::TfrmORVANEAddFile(const QStringList &categories, QWidget *parent) : QDialog(parent)
+TfrmORVANEAddFile::TfrmORVANEAddFile(const QStringList &categories, QWidget *parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("TfrmORVANEAddFile"));
     setWindowTitle(QStringLiteral("Add File(s) to Project "));

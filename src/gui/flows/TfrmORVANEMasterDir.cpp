@@ -18,7 +18,9 @@
 
 namespace orv::gui {
 
-TfrmORVANEMasterDir::TfrmORVANEMasterDir(WorkViews &views, QWidget *parent) : QWidget(parent), m_views(views)
+TfrmORVANEMasterDir::TfrmORVANEMasterDir(WorkViews &views, QWidget *parent)
+    : QWidget(parent)
+    , m_views(views)
 {
     setObjectName(QStringLiteral("frmORVANEMasterDir"));
     setWindowTitle(QStringLiteral("Master Directory"));
@@ -86,7 +88,8 @@ TfrmORVANEMasterDir::TfrmORVANEMasterDir(WorkViews &views, QWidget *parent) : QW
             select->addSeparator();
     }
     m_popup->addSeparator();
-    connect(addAction(m_popup, "mniREFRESH", QStringLiteral("&Refresh")), &QAction::triggered, this, [this] { m_views.refreshMasterListOnSelection(); });
+    connect(addAction(m_popup, "mniREFRESH", QStringLiteral("&Refresh")), &QAction::triggered, this,
+            [this] { m_views.refreshMasterListOnSelection(); });
     m_popup->addSeparator();
     connect(addAction(m_popup, "mniCHECKIN", QStringLiteral("Check &In")), &QAction::triggered, this, [&c] { c.checkIn(); });
     connect(addAction(m_popup, "mniCHECKOUT", QStringLiteral("Check O&ut")), &QAction::triggered, this, [&c] { c.checkOut(); });
@@ -102,8 +105,7 @@ TfrmORVANEMasterDir::TfrmORVANEMasterDir(WorkViews &views, QWidget *parent) : QW
     sendTo->setObjectName(QStringLiteral("mniSENDTO"));
     sendTo->menuAction()->setObjectName(QStringLiteral("mniSENDTO"));
     m_actions.insert(QStringLiteral("mniSENDTO"), sendTo->menuAction());
-    connect(addAction(sendTo, "mniMAIL", QStringLiteral("Mail Recipient")), &QAction::triggered, this,
-            [&c] { c.mailTo(); });
+    connect(addAction(sendTo, "mniMAIL", QStringLiteral("Mail Recipient")), &QAction::triggered, this, [&c] { c.mailTo(); });
     connect(addAction(sendTo, "mniNOTEPAD", QStringLiteral("Text Editor")), &QAction::triggered, this, [&c] { c.editorTo(); });
     connect(addAction(sendTo, "mniDESKTOP", QStringLiteral("Desktop")), &QAction::triggered, this, [&c] { c.desktopTo(); });
     connect(addAction(m_popup, "mniPROP", QStringLiteral("&Properties")), &QAction::triggered, this, [&c] { c.properties(); });
@@ -223,7 +225,7 @@ void TfrmORVANEMasterDir::updateCommands()
         bool on;
     } states[] = {{"mniCHECKIN", m_commands.checkIn}, {"mniCHECKOUT", m_commands.checkOut}, {"mniGET", m_commands.get},
                   {"mniREMOVE", m_commands.remove},   {"mniREVERT", m_commands.revert},     {"mniOPEN", m_commands.open},
-                  {"mniSENDTO", m_commands.sendTo},   {"mniPROP", m_commands.properties}, {"mniREQUEST", m_commands.request}};
+                  {"mniSENDTO", m_commands.sendTo},   {"mniPROP", m_commands.properties},   {"mniREQUEST", m_commands.request}};
     for (const auto &s : states)
         m_actions.value(QString::fromLatin1(s.name))->setEnabled(s.on);
 
@@ -232,7 +234,7 @@ void TfrmORVANEMasterDir::updateCommands()
     bool anyHeld = false;
     for (const auto &e : selectedEntries())
         anyHeld = anyHeld || flows::selectedBy(flows::SelectBy::CheckedOutByYou, e, user)
-                  || flows::selectedBy(flows::SelectBy::CheckedOutByOther, e, user);
+            || flows::selectedBy(flows::SelectBy::CheckedOutByOther, e, user);
     QAction *release = m_actions.value(QStringLiteral("mniRELEASE"));
     release->setVisible(user == db::administratorInits());
     release->setEnabled(anyHeld);

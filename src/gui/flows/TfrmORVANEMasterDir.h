@@ -80,7 +80,7 @@ private:
     QHash<QString, QAction *> m_actions;
     flows::MasterCommands m_commands;
     flows::MasterList m_data; // of the last refresh, without its rows (they are in the model)
-    bool m_filled = false;    // a list has been shown
+    bool m_filled = false; // a list has been shown
     bool m_selecting = false; // select by status: no follow-up per entry
 };
 

@@ -21,7 +21,9 @@
 
 namespace orv::gui {
 
-TfrmORVANENavigator::TfrmORVANENavigator(WorkViews &views, QWidget *parent) : QWidget(parent), m_views(views)
+TfrmORVANENavigator::TfrmORVANENavigator(WorkViews &views, QWidget *parent)
+    : QWidget(parent)
+    , m_views(views)
 {
     setObjectName(QStringLiteral("frmORVANENavigator"));
     setWindowTitle(QStringLiteral("Project/Version Navigator"));
@@ -84,7 +86,8 @@ TfrmORVANENavigator::TfrmORVANENavigator(WorkViews &views, QWidget *parent) : QW
     m_popVersion = new QMenu(this);
     m_popVersion->setObjectName(QStringLiteral("popTREEVER"));
     connect(addAction(m_popVersion, "mniOPENVER", QStringLiteral("&Open")), &QAction::triggered, this, [&c] { c.openVersion(); });
-    connect(addAction(m_popVersion, "mniPROPSVER", QStringLiteral("&Properties")), &QAction::triggered, this, [&c] { c.versionProperties(); });
+    connect(addAction(m_popVersion, "mniPROPSVER", QStringLiteral("&Properties")), &QAction::triggered, this,
+            [&c] { c.versionProperties(); });
     m_popVersion->addSeparator();
     connect(addAction(m_popVersion, "mniREVERTVER", QStringLiteral("&Revert To This Version")), &QAction::triggered, this,
             [&c] { c.revertToVersion(); });

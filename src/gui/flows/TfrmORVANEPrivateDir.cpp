@@ -22,7 +22,9 @@
 
 namespace orv::gui {
 
-TfrmORVANEPrivateDir::TfrmORVANEPrivateDir(WorkViews &views, QWidget *parent) : QWidget(parent), m_views(views)
+TfrmORVANEPrivateDir::TfrmORVANEPrivateDir(WorkViews &views, QWidget *parent)
+    : QWidget(parent)
+    , m_views(views)
 {
     setObjectName(QStringLiteral("frmORVANEPrivateDir"));
     setWindowTitle(QStringLiteral("Private Directory"));
@@ -79,14 +81,15 @@ TfrmORVANEPrivateDir::TfrmORVANEPrivateDir(WorkViews &views, QWidget *parent) : 
     connect(addAction("SelectAll1", QStringLiteral("&Select All"), {}, QKeySequence(QKeySequence::SelectAll)), &QAction::triggered, this,
             &TfrmORVANEPrivateDir::selectAll);
     m_popup->addSeparator();
-    connect(addAction("mniREFRESH", QStringLiteral("R&efresh"), QStringLiteral("Read file list from private directory.")), &QAction::triggered,
-            this, [this] { m_views.refreshPrivateList(); });
+    connect(addAction("mniREFRESH", QStringLiteral("R&efresh"), QStringLiteral("Read file list from private directory.")),
+            &QAction::triggered, this, [this] { m_views.refreshPrivateList(); });
     m_popup->addSeparator();
     connect(addAction("mniADD", QStringLiteral("&Add to Project"), QStringLiteral("Add selected file(s) to active project."),
                       QKeySequence(Qt::Key_Insert)),
             &QAction::triggered, this, [&c] { c.add(); });
-    connect(addAction("mniDELETE", QStringLiteral("&Delete File(s)"), QStringLiteral("Delete selected file(s)."), QKeySequence(Qt::Key_Delete)),
-            &QAction::triggered, this, [&c] { c.deletePrivate(); });
+    connect(
+        addAction("mniDELETE", QStringLiteral("&Delete File(s)"), QStringLiteral("Delete selected file(s)."), QKeySequence(Qt::Key_Delete)),
+        &QAction::triggered, this, [&c] { c.deletePrivate(); });
     m_popup->addSeparator();
     connect(addAction("mniOPEN", QStringLiteral("&Open")), &QAction::triggered, this, [&c] { c.openPrivate(); });
 

@@ -15,7 +15,8 @@
 namespace orv::gui {
 
 TfrmORVANEProperties::TfrmORVANEProperties(const flows::FileProperties &p, std::optional<db::Edit<db::FileRow>> edit, QWidget *parent)
-    : QDialog(parent), m_edit(std::move(edit))
+    : QDialog(parent)
+    , m_edit(std::move(edit))
 {
     setObjectName(QStringLiteral("TfrmORVANEProperties"));
     setWindowTitle(p.caption);

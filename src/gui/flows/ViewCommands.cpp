@@ -34,7 +34,9 @@ namespace {
 class Batch
 {
 public:
-    explicit Batch(WorkViews &views) : m_views(views) {}
+    explicit Batch(WorkViews &views)
+        : m_views(views)
+    { }
     ~Batch()
     {
         m_views.ui().progress(0, 0);
@@ -82,7 +84,7 @@ std::optional<VersionTarget> selectedVersion(WorkViews &views)
     auto ws = views.workspace();
     if (!ws)
         return std::nullopt;
-    return VersionTarget{std::move(*ws), {node.parent().data().toString(), node.data(NavigatorModel::VerNoRole).toInt()}};
+    return VersionTarget {std::move(*ws), {node.parent().data().toString(), node.data(NavigatorModel::VerNoRole).toInt()}};
 }
 
 } // namespace
@@ -101,7 +103,7 @@ std::optional<ViewCommands::Target> ViewCommands::firstSelected(bool master)
         m_views.ui().error(flows::invalidNameText(names.first()));
         return std::nullopt;
     }
-    return Target{std::move(*ws), names.first(), *path};
+    return Target {std::move(*ws), names.first(), *path};
 }
 
 std::optional<flows::BatchResult> ViewCommands::runOnMasterSelection(MasterFlow flow)

@@ -15,7 +15,9 @@ class WorkViews;
 class ViewCommands
 {
 public:
-    explicit ViewCommands(WorkViews &views) : m_views(views) {}
+    explicit ViewCommands(WorkViews &views)
+        : m_views(views)
+    { }
 
     // Master view, on its selection.
     void checkIn();

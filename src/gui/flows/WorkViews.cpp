@@ -43,7 +43,8 @@ void repaintNow()
 class ReadingBar
 {
 public:
-    ReadingBar(QProgressBar *bar, bool shown) : m_bar(bar)
+    ReadingBar(QProgressBar *bar, bool shown)
+        : m_bar(bar)
     {
         if (!shown)
             return;
@@ -65,7 +66,10 @@ private:
 
 } // namespace
 
-WorkViews::WorkViews(TfrmORVANEMain &main) : QObject(&main), m_main(main), m_commands(std::make_unique<ViewCommands>(*this))
+WorkViews::WorkViews(TfrmORVANEMain &main)
+    : QObject(&main)
+    , m_main(main)
+    , m_commands(std::make_unique<ViewCommands>(*this))
 {
     main.createChildViews = [this] { createChildViews(); };
     main.refreshViews = [this] { connectProject(); };
@@ -230,7 +234,7 @@ void WorkViews::refreshNavigator()
         // The active project went: the root says so.
         auto project = db::Table<db::ProjectRow>(session().db()).first(db::Where().eq(QStringLiteral("Code"), (*active)->Code));
         if (project && !*project) {
-            tree = flows::NavigatorTree{};
+            tree = flows::NavigatorTree {};
             tree->projectCode = -1;
             tree->projectDescription = app::deletedProjectRootText((*active)->Code);
             tree->caption = QStringLiteral("Currently Active Project");
@@ -322,7 +326,7 @@ void WorkViews::buildStatusImages()
     if (!m_master)
         return;
     auto user = db::Table<db::UserRow>(session().db()).first(db::Where().eq(QStringLiteral("UserInits"), session().currentUser()));
-    m_master->setImages(orv::gui::buildStatusImages(user && *user ? **user : db::UserRow{}));
+    m_master->setImages(orv::gui::buildStatusImages(user && *user ? **user : db::UserRow {}));
 }
 
 void WorkViews::descriptionFollowUp()

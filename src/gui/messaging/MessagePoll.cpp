@@ -40,7 +40,9 @@ QString firstLine(const QString &notes)
 
 } // namespace
 
-MessagePoll::MessagePoll(TfrmORVANEMain &main) : QObject(&main), m_main(main)
+MessagePoll::MessagePoll(TfrmORVANEMain &main)
+    : QObject(&main)
+    , m_main(main)
 {
     connect(main.reqTimer(), &QTimer::timeout, this, &MessagePoll::tmeREQTimer);
     connect(main.action(QStringLiteral("topMSGANYONE")), &QAction::triggered, this, [this] {
@@ -51,7 +53,7 @@ MessagePoll::MessagePoll(TfrmORVANEMain &main) : QObject(&main), m_main(main)
     });
     connect(main.action(QStringLiteral("topMSGAUTHOR")), &QAction::triggered, this, [this] {
         TfrmORVANEMasterDir *list = m_main.views() ? m_main.views()->masterDir() : nullptr;
-        const auto selected = list ? list->selectedEntries() : QList<flows::MasterEntry>{};
+        const auto selected = list ? list->selectedEntries() : QList<flows::MasterEntry> {};
         TfrmORVANEMessage::messageLastEditor(m_main.session(), &m_main, selected.isEmpty() ? QString() : selected.constFirst().lastEdit);
     });
     connect(main.action(QStringLiteral("topMSGENABLED")), &QAction::triggered, this, &MessagePoll::setMessagesEnabled);
@@ -190,7 +192,10 @@ void MessagePoll::sendFileRequest()
     {
         using GuiInteraction::GuiInteraction;
         bool tell = false;
-        void inform(const QString &text) override { tell = MessageBoxes::informWithCheck(nullptr, text, QStringLiteral("Tell me when released")); }
+        void inform(const QString &text) override
+        {
+            tell = MessageBoxes::informWithCheck(nullptr, text, QStringLiteral("Tell me when released"));
+        }
     } ui(&m_main);
     auto sent = messaging::sendFileRequest(s, **project, files, false, ui);
     if (!sent) {

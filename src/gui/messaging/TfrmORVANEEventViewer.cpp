@@ -1,14 +1,13 @@
 #include "TfrmORVANEEventViewer.h"
 
+#include "EventListModel.h"
 #include "Session.h"
 #include "app/OrvaneApplication.h"
 #include "common/GuiInteraction.h"
 #include "common/MessageBoxes.h"
-#include "EventListModel.h"
 #include "messaging/EventViewerData.h"
 
 #include <QCloseEvent>
-#include <climits>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -20,6 +19,7 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <climits>
 
 namespace orv::gui {
 
@@ -32,7 +32,9 @@ constexpr int kFirstScreen = 100;
 
 } // namespace
 
-TfrmORVANEEventViewer::TfrmORVANEEventViewer(Session &session, QWidget *parent) : QDialog(parent), m_session(session)
+TfrmORVANEEventViewer::TfrmORVANEEventViewer(Session &session, QWidget *parent)
+    : QDialog(parent)
+    , m_session(session)
 {
     setObjectName(QStringLiteral("TfrmORVANEEventViewer"));
     setWindowTitle(QStringLiteral("Event Log Viewer"));
@@ -141,7 +143,8 @@ void TfrmORVANEEventViewer::load()
     GuiInteraction ui(this);
     const QString choice = m_projects->currentIndex() > 0 ? m_projects->currentText() : QString();
     auto project = messaging::eventProjectOf(m_session.db(), choice, ui);
-    auto listing = project ? messaging::EventListing::open(m_session.db(), {*project, {}, {}}) : Result<messaging::EventListing>(fail(project.error()));
+    auto listing = project ? messaging::EventListing::open(m_session.db(), {*project, {}, {}})
+                           : Result<messaging::EventListing>(fail(project.error()));
     if (!listing) {
         failed(listing.error());
     } else {

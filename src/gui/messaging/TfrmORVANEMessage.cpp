@@ -39,10 +39,22 @@ QToolButton *toolButton(QWidget *parent, const char *name, const QString &text)
 const QList<QPair<const char *, QColor>> &colourList()
 {
     static const QList<QPair<const char *, QColor>> colours = {
-        {"Black", Qt::black},          {"Maroon", QColor(0x80, 0, 0)},    {"Green", QColor(0, 0x80, 0)}, {"Olive", QColor(0x80, 0x80, 0)},
-        {"Navy", QColor(0, 0, 0x80)},  {"Purple", QColor(0x80, 0, 0x80)}, {"Teal", QColor(0, 0x80, 0x80)}, {"Gray", QColor(0x80, 0x80, 0x80)},
-        {"Silver", QColor(0xc0, 0xc0, 0xc0)}, {"Red", Qt::red},           {"Lime", Qt::green},           {"Yellow", Qt::yellow},
-        {"Blue", Qt::blue},            {"Fuchsia", Qt::magenta},          {"Aqua", Qt::cyan},            {"White", Qt::white},
+        {"Black", Qt::black},
+        {"Maroon", QColor(0x80, 0, 0)},
+        {"Green", QColor(0, 0x80, 0)},
+        {"Olive", QColor(0x80, 0x80, 0)},
+        {"Navy", QColor(0, 0, 0x80)},
+        {"Purple", QColor(0x80, 0, 0x80)},
+        {"Teal", QColor(0, 0x80, 0x80)},
+        {"Gray", QColor(0x80, 0x80, 0x80)},
+        {"Silver", QColor(0xc0, 0xc0, 0xc0)},
+        {"Red", Qt::red},
+        {"Lime", Qt::green},
+        {"Yellow", Qt::yellow},
+        {"Blue", Qt::blue},
+        {"Fuchsia", Qt::magenta},
+        {"Aqua", Qt::cyan},
+        {"White", Qt::white},
     };
     return colours;
 }
@@ -50,7 +62,9 @@ const QList<QPair<const char *, QColor>> &colourList()
 } // namespace
 
 TfrmORVANEMessage::TfrmORVANEMessage(Session &session, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), m_session(session), m_made(QDateTime::currentDateTime())
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
+    , m_session(session)
+    , m_made(QDateTime::currentDateTime())
 {
     setObjectName(QStringLiteral("TfrmORVANEMessage"));
     setWindowTitle(QStringLiteral("Compose Message"));
@@ -95,7 +109,8 @@ TfrmORVANEMessage::TfrmORVANEMessage(Session &session, QWidget *parent)
     for (const auto &[name, colour] : colourList())
         m_colours->addItem(QString::fromLatin1(name), colour);
     auto *pl = new QHBoxLayout(paletteBox);
-    for (QWidget *w : std::initializer_list<QWidget *>{m_fonts, m_size, m_upDown, m_bold, m_italic, m_underline, m_left, m_middle, m_right, m_colours})
+    for (QWidget *w :
+         std::initializer_list<QWidget *> {m_fonts, m_size, m_upDown, m_bold, m_italic, m_underline, m_left, m_middle, m_right, m_colours})
         pl->addWidget(w);
 
     auto *content = new QGroupBox(QStringLiteral("C&ontent"), this);
@@ -108,9 +123,10 @@ TfrmORVANEMessage::TfrmORVANEMessage(Session &session, QWidget *parent)
 
     auto *note = new QGroupBox(QStringLiteral("Note"), this);
     note->setObjectName(QStringLiteral("grpNOTE"));
-    auto *noteText = new QPlainTextEdit(QStringLiteral("No other users have been setup. You must use \nSystem/Maintain/Users to add a user before any \n"
-                                                       "messages can be sent."),
-                                        note);
+    auto *noteText = new QPlainTextEdit(
+        QStringLiteral("No other users have been setup. You must use \nSystem/Maintain/Users to add a user before any \n"
+                       "messages can be sent."),
+        note);
     noteText->setObjectName(QStringLiteral("memNOTE"));
     noteText->setReadOnly(true);
     auto *nl = new QVBoxLayout(note);
@@ -144,10 +160,12 @@ TfrmORVANEMessage::TfrmORVANEMessage(Session &session, QWidget *parent)
         m_size->setText(QString::number(v));
         fontSizeEdited();
     });
-    connect(m_bold, &QToolButton::clicked, this, [this](bool on) { applyFormat([&](QTextCharFormat &f) { f.setFontWeight(on ? QFont::Bold : QFont::Normal); }); });
+    connect(m_bold, &QToolButton::clicked, this,
+            [this](bool on) { applyFormat([&](QTextCharFormat &f) { f.setFontWeight(on ? QFont::Bold : QFont::Normal); }); });
     connect(m_italic, &QToolButton::clicked, this, [this](bool on) { applyFormat([&](QTextCharFormat &f) { f.setFontItalic(on); }); });
-    connect(m_underline, &QToolButton::clicked, this, [this](bool on) { applyFormat([&](QTextCharFormat &f) { f.setFontUnderline(on); }); });
-    for (auto [b, align] : {std::pair{m_left, Qt::AlignLeft}, std::pair{m_middle, Qt::AlignHCenter}, std::pair{m_right, Qt::AlignRight}})
+    connect(m_underline, &QToolButton::clicked, this,
+            [this](bool on) { applyFormat([&](QTextCharFormat &f) { f.setFontUnderline(on); }); });
+    for (auto [b, align] : {std::pair {m_left, Qt::AlignLeft}, std::pair {m_middle, Qt::AlignHCenter}, std::pair {m_right, Qt::AlignRight}})
         connect(b, &QToolButton::clicked, this, [this, align = align] {
             m_editor->setAlignment(align);
             updatePalette();

@@ -54,7 +54,9 @@ QPushButton *button(QWidget *parent, const char *name, const QString &caption, c
 } // namespace
 
 TfrmORVANERequest::TfrmORVANERequest(Session &session, messaging::Presented message, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint), m_session(session), m_message(std::move(message))
+    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint)
+    , m_session(session)
+    , m_message(std::move(message))
 {
     setObjectName(QStringLiteral("TfrmORVANERequest"));
     setWindowTitle(QStringLiteral("Message Received ..."));
@@ -85,7 +87,8 @@ TfrmORVANERequest::TfrmORVANERequest(Session &session, messaging::Presented mess
     QAction *save = popup->addAction(QStringLiteral("&Save as text"));
     save->setObjectName(QStringLiteral("mniSAVEAS"));
     connect(save, &QAction::triggered, this, &TfrmORVANERequest::saveAsTextClicked);
-    connect(m_content, &QWidget::customContextMenuRequested, this, [this, popup](const QPoint &pos) { popup->popup(m_content->mapToGlobal(pos)); });
+    connect(m_content, &QWidget::customContextMenuRequested, this,
+            [this, popup](const QPoint &pos) { popup->popup(m_content->mapToGlobal(pos)); });
     auto *cl = new QVBoxLayout(content);
     cl->addWidget(m_content);
 

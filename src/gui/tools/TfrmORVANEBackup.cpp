@@ -25,7 +25,10 @@ QString shortened(const QString &entry)
 
 } // namespace
 
-TfrmORVANEBackup::TfrmORVANEBackup(Session &session, QWidget *parent) : QDialog(parent), m_session(session), m_ui(this)
+TfrmORVANEBackup::TfrmORVANEBackup(Session &session, QWidget *parent)
+    : QDialog(parent)
+    , m_session(session)
+    , m_ui(this)
 {
     setObjectName(QStringLiteral("frmORVANEBackup"));
     setWindowTitle(QStringLiteral("Project Backup"));
@@ -113,7 +116,8 @@ void TfrmORVANEBackup::btnOKClick()
     }
     tools::BackupWatch watch;
     watch.progress = [this](int percent, const QString &entry) {
-        QMetaObject::invokeMethod(this, [this, percent, entry] { showProgress(percent, entry); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, percent, entry] { showProgress(percent, entry); }, Qt::QueuedConnection);
     };
     watch.cancelled = [this] { return m_stop.load(); };
     m_worker = QThread::create([this, job = *job, watch] { m_written = tools::writeBackupArchive(job, watch); });

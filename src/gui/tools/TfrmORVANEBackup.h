@@ -46,7 +46,7 @@ private:
     QPushButton *m_ok = nullptr;
     QPushButton *m_close = nullptr;
     bool m_running = false;
-    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_stop {false};
     QThread *m_worker = nullptr;
     std::optional<Result<tools::BackupSummary>> m_written;
 };

@@ -36,7 +36,9 @@ QPlainTextEdit *textArea(QWidget *parent, const QString &name)
 
 } // namespace
 
-TfrmORVANEBuildLatest::TfrmORVANEBuildLatest(const QString &privateDir, QWidget *parent) : QDialog(parent), m_privateDir(privateDir)
+TfrmORVANEBuildLatest::TfrmORVANEBuildLatest(const QString &privateDir, QWidget *parent)
+    : QDialog(parent)
+    , m_privateDir(privateDir)
 {
     BusyCursor busy;
     setObjectName(QStringLiteral("TfrmORVANEBuildLatest"));

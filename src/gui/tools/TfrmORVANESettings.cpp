@@ -18,9 +18,8 @@
 
 namespace orv::gui {
 
-std::function<QColor(const QColor &, QWidget *)> TfrmORVANESettings::chooseColour = [](const QColor &initial, QWidget *parent) {
-    return QColorDialog::getColor(initial, parent);
-};
+std::function<QColor(const QColor &, QWidget *)> TfrmORVANESettings::chooseColour
+    = [](const QColor &initial, QWidget *parent) { return QColorDialog::getColor(initial, parent); };
 
 namespace {
 
@@ -36,15 +35,18 @@ flows::Rgb toRgb(const QColor &c)
 
 } // namespace
 
-TfrmORVANESettings::TfrmORVANESettings(Session &session, QWidget *parent) : QDialog(parent), m_session(session), m_ui(this)
+TfrmORVANESettings::TfrmORVANESettings(Session &session, QWidget *parent)
+    : QDialog(parent)
+    , m_session(session)
+    , m_ui(this)
 {
     setObjectName(QStringLiteral("TfrmORVANESettings"));
     setWindowTitle(QStringLiteral("Program Settings"));
 
     auto *colours = new QGroupBox(QStringLiteral("Colours"), this);
     auto *colourGrid = new QGridLayout(colours);
-    const QStringList captions = {QStringLiteral("File &Available:"), QStringLiteral("File Chan&ged:"), QStringLiteral("File Checked-Out By &X:"),
-                                  QStringLiteral("File C&hecked-Out By You:")};
+    const QStringList captions = {QStringLiteral("File &Available:"), QStringLiteral("File Chan&ged:"),
+                                  QStringLiteral("File Checked-Out By &X:"), QStringLiteral("File C&hecked-Out By You:")};
     for (int i = 0; i < 4; ++i) {
         auto *button = new QPushButton(QStringLiteral("..."), colours);
         button->setObjectName(QStringLiteral("btnCOLOUR%1").arg(i + 1));
@@ -160,7 +162,6 @@ void TfrmORVANESettings::chooseColourOf(int index)
     m_colours.at(size_t(index)) = chosen;
     showColour(index);
 }
-
 
 void TfrmORVANESettings::btnADVANCEDClick()
 {

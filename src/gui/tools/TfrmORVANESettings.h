@@ -43,7 +43,7 @@ private:
     GuiInteraction m_ui;
     std::optional<tools::SettingsEdit> m_edit;
     std::array<QColor, 4> m_colours;
-    std::array<QPushButton *, 4> m_panels{};
+    std::array<QPushButton *, 4> m_panels {};
     QCheckBox *m_autoJump, *m_autoRefresh, *m_readOnly;
     QLineEdit *m_dest;
     QComboBox *m_compression;

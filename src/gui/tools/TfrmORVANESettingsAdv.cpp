@@ -24,11 +24,13 @@ namespace orv::gui {
 
 QString TfrmORVANESettingsAdv::lazarusHome;
 
-TfrmORVANESettingsAdv::TfrmORVANESettingsAdv(Session &session, QWidget *parent) : QDialog(parent)
+TfrmORVANESettingsAdv::TfrmORVANESettingsAdv(Session &session, QWidget *parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("TfrmORVANESettingsAdv"));
     setWindowTitle(QStringLiteral("Program Settings - Advanced"));
-    if (auto user = db::Table<db::UserRow>(session.db()).first(db::Where().eq(QStringLiteral("UserInits"), session.currentUser())); user && *user)
+    if (auto user = db::Table<db::UserRow>(session.db()).first(db::Where().eq(QStringLiteral("UserInits"), session.currentUser()));
+        user && *user)
         m_user = **user;
 
     auto *logOn = new QGroupBox(QStringLiteral("Auto Log-On"), this);

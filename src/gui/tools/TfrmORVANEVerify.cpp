@@ -16,7 +16,9 @@
 
 namespace orv::gui {
 
-TfrmORVANEVerify::TfrmORVANEVerify(Session &session, QWidget *parent) : QDialog(parent), m_session(session)
+TfrmORVANEVerify::TfrmORVANEVerify(Session &session, QWidget *parent)
+    : QDialog(parent)
+    , m_session(session)
 {
     setObjectName(QStringLiteral("TfrmORVANEVerify"));
     setWindowTitle(QStringLiteral("Verify Database"));

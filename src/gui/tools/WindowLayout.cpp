@@ -79,11 +79,14 @@ void setSortColumnOf(QWidget *view, int column)
         priv->setSortColumn(column);
 }
 
-const QStringList kStyleItems = {QStringLiteral("topLARGE"), QStringLiteral("topSMALL"), QStringLiteral("topLIST"), QStringLiteral("topDETAILS")};
+const QStringList kStyleItems
+    = {QStringLiteral("topLARGE"), QStringLiteral("topSMALL"), QStringLiteral("topLIST"), QStringLiteral("topDETAILS")};
 
 } // namespace
 
-WindowLayout::WindowLayout(TfrmORVANEMain &main) : QObject(&main), m_main(main)
+WindowLayout::WindowLayout(TfrmORVANEMain &main)
+    : QObject(&main)
+    , m_main(main)
 {
     main.loadWindowSettings = [this] { load(); };
     main.saveWindowSettings = [this] { save(); };

@@ -31,8 +31,8 @@ private:
     TfrmORVANEMain &m_main;
     QPointer<QMdiSubWindow> m_active; // the last active child window: a hidden frame has none
     std::optional<int> m_pendingState; // applied once the window has been shown
-    int m_navigatorSortOrder = 0;      // the navigator keeps its own number
-    bool m_loaded = false;             // nothing is saved over the stored layout before it was shown
+    int m_navigatorSortOrder = 0; // the navigator keeps its own number
+    bool m_loaded = false; // nothing is saved over the stored layout before it was shown
 };
 
 } // namespace orv::gui

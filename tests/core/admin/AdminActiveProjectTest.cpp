@@ -30,7 +30,8 @@ TEST_P(AdminActiveProjectTest, AcceptRefusesInTheCheckOrder)
         {"a project that is gone", 42, dir(QStringLiteral("w")), QStringLiteral("cmbCODE"), projectGoneText()},
         {"no private directory", p.Code, QStringLiteral("  "), QStringLiteral("dedLOCALDIR"), noPrivateDirText()},
         {"the master directory", p.Code, p.MasterDir, QStringLiteral("dedLOCALDIR"), privateIsMasterText()},
-        {"the master directory with a separator", p.Code, p.MasterDir + QStringLiteral("/"), QStringLiteral("dedLOCALDIR"), privateIsMasterText()},
+        {"the master directory with a separator", p.Code, p.MasterDir + QStringLiteral("/"), QStringLiteral("dedLOCALDIR"),
+         privateIsMasterText()},
         {"the master directory through a link", p.Code, link, QStringLiteral("dedLOCALDIR"), privateIsMasterText()},
         {"a missing directory", p.Code, QDir(m_files.path()).filePath(QStringLiteral("nowhere")), QStringLiteral("dedLOCALDIR"),
          QStringLiteral("The private directory specified is invalid.\n\nThe system returned this error while\ntrying to read/write to "

@@ -2,7 +2,6 @@
 
 #include "admin/Categories.h"
 
-
 using namespace orv;
 using namespace orv::admin;
 using RK = Refusal::Kind;
@@ -57,7 +56,8 @@ TEST_P(AdminCategoriesTest, CodesTakeTheSmallestFreeOne)
     EXPECT_EQ(addCategory(*m_session, m_project.Code, QStringLiteral("Units"), ui)->CatCode, 2);
     ASSERT_TRUE(deleteCategory(*m_session, m_project.Code, QStringLiteral("Forms"), ui, chooser(std::nullopt)));
     EXPECT_EQ(addCategory(*m_session, m_project.Code, QStringLiteral("Reports"), ui)->CatCode, 1);
-    EXPECT_EQ(codes(), (QMap<QString, int>{{QStringLiteral("Miscellaneous"), 0}, {QStringLiteral("Reports"), 1}, {QStringLiteral("Units"), 2}}));
+    EXPECT_EQ(codes(),
+              (QMap<QString, int> {{QStringLiteral("Miscellaneous"), 0}, {QStringLiteral("Reports"), 1}, {QStringLiteral("Units"), 2}}));
     EXPECT_TRUE(events().contains(QStringLiteral("Appended new category 'Reports' to project 'Shop'.")));
 }
 
@@ -106,7 +106,7 @@ TEST_P(AdminCategoriesTest, RenameRefusesANameInUseAndKeepsTheFiles)
     EXPECT_EQ(codes().value(QStringLiteral("Dialogs")), 1);
     EXPECT_FALSE(codes().contains(QStringLiteral("Forms")));
     EXPECT_EQ(filesIn(1), 1);
-    EXPECT_EQ(events(), QStringList{QStringLiteral("Renamed category 'Dialogs' in project 'Shop'.")});
+    EXPECT_EQ(events(), QStringList {QStringLiteral("Renamed category 'Dialogs' in project 'Shop'.")});
 }
 
 TEST_P(AdminCategoriesTest, MiscellaneousCannotBeDeletedEvenRenamed)
@@ -116,8 +116,8 @@ TEST_P(AdminCategoriesTest, MiscellaneousCannotBeDeletedEvenRenamed)
     ASSERT_TRUE(rename);
     ASSERT_TRUE(rename->accept(QStringLiteral("General"), ui));
     ui.setDefaultConfirm(true);
-    test::expectRefusal(deleteCategory(*m_session, m_project.Code, QStringLiteral("General"), ui, chooser(std::nullopt)), RK::Refused, QString(),
-                        miscellaneousUndeletableText());
+    test::expectRefusal(deleteCategory(*m_session, m_project.Code, QStringLiteral("General"), ui, chooser(std::nullopt)), RK::Refused,
+                        QString(), miscellaneousUndeletableText());
     EXPECT_TRUE(ui.texts(Kind::Confirm).isEmpty());
     EXPECT_EQ(codes().value(QStringLiteral("General"), -1), 0);
 }
@@ -126,8 +126,8 @@ TEST_P(AdminCategoriesTest, DeleteWithoutFilesAsksOnce)
 {
     addCategoryRow(m_project.Code, QStringLiteral("Empty"), 1);
     ScriptedInteraction no;
-    test::expectRefusal(deleteCategory(*m_session, m_project.Code, QStringLiteral("Empty"), no, chooser(std::nullopt)), RK::Declined, QString(),
-                        QStringLiteral("Are you sure you want to\ndelete this category?"));
+    test::expectRefusal(deleteCategory(*m_session, m_project.Code, QStringLiteral("Empty"), no, chooser(std::nullopt)), RK::Declined,
+                        QString(), QStringLiteral("Are you sure you want to\ndelete this category?"));
     EXPECT_TRUE(codes().contains(QStringLiteral("Empty")));
 
     ScriptedInteraction yes;
@@ -135,7 +135,7 @@ TEST_P(AdminCategoriesTest, DeleteWithoutFilesAsksOnce)
     ASSERT_TRUE(deleteCategory(*m_session, m_project.Code, QStringLiteral("Empty"), yes, chooser(std::nullopt)));
     EXPECT_EQ(yes.boxes().size(), 1);
     EXPECT_EQ(m_offeredFiles, -1) << "no allocation without files";
-    EXPECT_EQ(events(), QStringList{QStringLiteral("Deleted category 'Empty' from project 'Shop'.")});
+    EXPECT_EQ(events(), QStringList {QStringLiteral("Deleted category 'Empty' from project 'Shop'.")});
 }
 
 TEST_P(AdminCategoriesTest, DeleteMovesTheFilesFirst)
@@ -153,19 +153,21 @@ TEST_P(AdminCategoriesTest, DeleteMovesTheFilesFirst)
     test::expectRefusal(deleteCategory(*m_session, m_project.Code, QStringLiteral("Don't"), ui, chooser(std::nullopt)), RK::Declined,
                         QStringLiteral("cmbCATS"), QString());
     EXPECT_EQ(m_offeredFiles, 2);
-    EXPECT_EQ(m_offered, QStringList{QStringLiteral("Miscellaneous")});
+    EXPECT_EQ(m_offered, QStringList {QStringLiteral("Miscellaneous")});
     EXPECT_EQ(filesIn(1), 2) << "abort changes nothing";
 
     ASSERT_TRUE(deleteCategory(*m_session, m_project.Code, QStringLiteral("Don't"), ui, chooser(QStringLiteral("Miscellaneous"))));
     EXPECT_EQ(filesIn(1), 0);
     EXPECT_EQ(filesIn(0), 3);
     EXPECT_EQ(count<db::FileRow>(db::Where().eq(QStringLiteral("ProjCode"), other.Code).eq(QStringLiteral("CatCode"), 1)), 1);
-    EXPECT_EQ(codes().keys(), QStringList{QStringLiteral("Miscellaneous")});
+    EXPECT_EQ(codes().keys(), QStringList {QStringLiteral("Miscellaneous")});
     EXPECT_TRUE(ui.has(Kind::Inform, QStringLiteral("Successfully moved 2 file(s)\nto category 'Miscellaneous'.")));
-    EXPECT_EQ(events(), QStringList({QStringLiteral("Moved 2 file(s) to category 'Miscellaneous'."),
-                                     QStringLiteral("Deleted category 'Don't' from project 'Shop'.")}));
-    EXPECT_EQ(allocationNote(2), QStringLiteral("The category you have selected is currently allocated to\n2 file(s) in the specified "
-                                                "project.\n\nPlease specify what category to move these file(s) to."));
+    EXPECT_EQ(events(),
+              QStringList({QStringLiteral("Moved 2 file(s) to category 'Miscellaneous'."),
+                           QStringLiteral("Deleted category 'Don't' from project 'Shop'.")}));
+    EXPECT_EQ(allocationNote(2),
+              QStringLiteral("The category you have selected is currently allocated to\n2 file(s) in the specified "
+                             "project.\n\nPlease specify what category to move these file(s) to."));
 }
 
 TEST_P(AdminCategoriesTest, TwoCopiesAddingAtOnceGetDifferentCodes)

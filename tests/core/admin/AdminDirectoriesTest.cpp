@@ -53,7 +53,7 @@ TEST_P(AdminDirectoriesTest, AMasterDirectoryHoldsOneProjectsFilesOnly)
     const auto web = addProject(QStringLiteral("Web"));
     addUser(QStringLiteral("AB"), QStringLiteral("Alice Brown"));
     const QString abPrivate = dir(QStringLiteral("ab-private"));
-    ASSERT_TRUE(db::Table<db::ActiveRow>(database()).insert(db::ActiveRow{QStringLiteral("AB"), web.Code, abPrivate}));
+    ASSERT_TRUE(db::Table<db::ActiveRow>(database()).insert(db::ActiveRow {QStringLiteral("AB"), web.Code, abPrivate}));
     const QString dataText = QStringLiteral("The master directory specified is the shared\ndata directory of the system.\n\n"
                                             "Please choose a directory of its own.");
     const QString privateText = QStringLiteral("The master directory specified is the\nprivate directory of user 'AB'.");
@@ -87,7 +87,7 @@ TEST_P(AdminDirectoriesTest, AMasterDirectoryHoldsOneProjectsFilesOnly)
             continue;
         }
         test::expectRefusal(r, RK::Refused, QStringLiteral("dedMASTERDIR"), c.text);
-        EXPECT_EQ(ui.texts(Kind::Error), QStringList{c.text});
+        EXPECT_EQ(ui.texts(Kind::Error), QStringList {c.text});
     }
     EXPECT_EQ(count<db::UserRow>(), 3) << "the database is unharmed";
 
@@ -115,8 +115,10 @@ TEST_P(AdminDirectoriesTest, APrivateDirectoryIsNeitherTheDataNorAMasterDirector
         bool sqliteOnly = false;
     };
     const Case cases[] = {
-        {"the data directory", m_data->dir(), QStringLiteral("The private directory specified is the shared\ndata directory of the system.\n\n"
-                                                             "Please choose a directory of its own."), true},
+        {"the data directory", m_data->dir(),
+         QStringLiteral("The private directory specified is the shared\ndata directory of the system.\n\n"
+                        "Please choose a directory of its own."),
+         true},
         {"another project's master directory", app.MasterDir,
          QStringLiteral("You have specified a private directory\nwhich is the master directory\nof project 'App'.")},
     };

@@ -2,7 +2,6 @@
 
 #include "archive/FileNames.h"
 
-
 using namespace orv;
 using namespace orv::admin;
 using RK = Refusal::Kind;
@@ -75,7 +74,8 @@ TEST_P(AdminProjectsTest, AcceptRefusesInTheCheckOrder)
     const Case cases[] = {
         {"empty name", [](auto &p) { p.Description = QStringLiteral("  "); }, RK::Refused, QStringLiteral("dedNAME"),
          QStringLiteral("You must specifiy a name\nfor this project.")},
-        {"a name in use in other case", [](auto &p) { p.Description = QStringLiteral("EXISTING"); }, RK::Refused, QStringLiteral("dedNAME"), QString()},
+        {"a name in use in other case", [](auto &p) { p.Description = QStringLiteral("EXISTING"); }, RK::Refused, QStringLiteral("dedNAME"),
+         QString()},
         {"empty master directory", [](auto &p) { p.MasterDir.clear(); }, RK::Refused, QStringLiteral("dedMASTERDIR"),
          QStringLiteral("You have not specified a master directory\nfor this project.\n\nThis should point to the location of all\nthe "
                         "shared files for this project.")},
@@ -83,29 +83,37 @@ TEST_P(AdminProjectsTest, AcceptRefusesInTheCheckOrder)
          directoryInvalidText(QStringLiteral("master"), QStringLiteral("No such file or directory"))},
         {"master directory is a file", [&](auto &p) { p.MasterDir = aFile; }, RK::Refused, QStringLiteral("dedMASTERDIR"),
          directoryInvalidText(QStringLiteral("master"), QStringLiteral("Not a directory"))},
-        {"read-only master directory", [&](auto &p) { p.MasterDir = readOnlyDir(); }, RK::Refused, QStringLiteral("dedMASTERDIR"), QString()},
+        {"read-only master directory", [&](auto &p) { p.MasterDir = readOnlyDir(); }, RK::Refused, QStringLiteral("dedMASTERDIR"),
+         QString()},
         {"no client, answered No", [](auto &p) { p.Client.clear(); }, RK::Declined, QStringLiteral("dedCLIENT"),
          QStringLiteral("You have not specified a client\nfor this project.\n\nAre you sure you want to continue?")},
         {"no head programmer, answered No", [](auto &p) { p.Originator.clear(); }, RK::Declined, QStringLiteral("cmbORIG"),
          QStringLiteral("You have not specified a head\nprogrammer for this project.\n\nAre you sure you want to continue?")},
-        {"unknown head programmer", [](auto &p) { p.Originator = QStringLiteral("zz"); }, RK::Refused, QStringLiteral("cmbORIG"), QString()},
-        {"support account as head programmer", [](auto &p) { p.Originator = QStringLiteral("KOPA"); }, RK::Refused, QStringLiteral("cmbORIG"), QString()},
+        {"unknown head programmer", [](auto &p) { p.Originator = QStringLiteral("zz"); }, RK::Refused, QStringLiteral("cmbORIG"),
+         QString()},
+        {"support account as head programmer", [](auto &p) { p.Originator = QStringLiteral("KOPA"); }, RK::Refused,
+         QStringLiteral("cmbORIG"), QString()},
         {"filter repeated in other case", [](auto &p) { p.Filter3 = QStringLiteral("*.PAS"); }, RK::Refused, QStringLiteral("dedFILTER3"),
          filterRepeatedText()},
-        {"filter without *.", [](auto &p) { p.Filter2 = QStringLiteral("cpp"); }, RK::Refused, QStringLiteral("dedFILTER2"), filterFormatText()},
-        {"a malformed filter stops before a later repeat", [](auto &p) {
+        {"filter without *.", [](auto &p) { p.Filter2 = QStringLiteral("cpp"); }, RK::Refused, QStringLiteral("dedFILTER2"),
+         filterFormatText()},
+        {"a malformed filter stops before a later repeat",
+         [](auto &p) {
              p.Filter2 = QStringLiteral("cpp");
              p.Filter3 = QStringLiteral("*.PAS");
          },
          RK::Refused, QStringLiteral("dedFILTER2"), filterFormatText()},
-        {"all filters empty, answered No", [](auto &p) { p.Filter1.clear(); }, RK::Declined, QStringLiteral("dedFILTER1"), noFiltersQuestion()},
-        {"version control with after 0", [](auto &p) {
+        {"all filters empty, answered No", [](auto &p) { p.Filter1.clear(); }, RK::Declined, QStringLiteral("dedFILTER1"),
+         noFiltersQuestion()},
+        {"version control with after 0",
+         [](auto &p) {
              p.VControl = true;
              p.Purge = PurgeAfter;
              p.PurgeAfter = 0;
          },
          RK::Refused, QStringLiteral("dedAFTER"),
-         QStringLiteral("You have enabled version control and\nvariable time decay.\n\nYou must specify an after value which\nis greater than zero.")},
+         QStringLiteral(
+             "You have enabled version control and\nvariable time decay.\n\nYou must specify an after value which\nis greater than zero.")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -204,7 +212,7 @@ TEST_P(AdminProjectsTest, DeleteRemovesRowsAndArchivedFilesButLeavesMasterCopies
     addFile(p.Code, QStringLiteral("main.cpp"));
     addFile(other.Code, QStringLiteral("keep.cpp"));
     QList<qint32> archived;
-    for (const auto &[code, verNo] : {std::pair{p.Code, 100}, std::pair{p.Code, 101}, std::pair{other.Code, 100}}) {
+    for (const auto &[code, verNo] : {std::pair {p.Code, 100}, std::pair {p.Code, 101}, std::pair {other.Code, 100}}) {
         db::VersionRow v;
         v.ProjCode = code;
         v.Filename = QStringLiteral("main.cpp");
@@ -217,7 +225,7 @@ TEST_P(AdminProjectsTest, DeleteRemovesRowsAndArchivedFilesButLeavesMasterCopies
     const QString readOnlyVersion = QDir(p.MasterDir).filePath(archive::archivedFileName(archived.at(1)));
     QFile::setPermissions(readOnlyVersion, QFileDevice::ReadOwner);
     test::writeText(QDir(p.MasterDir).filePath(QStringLiteral("main.cpp"))); // the master copy
-    db::ActiveRow active{QStringLiteral("ADM"), p.Code, dir(QStringLiteral("work"))};
+    db::ActiveRow active {QStringLiteral("ADM"), p.Code, dir(QStringLiteral("work"))};
     ASSERT_TRUE(db::Table<db::ActiveRow>(database()).insert(active));
 
     ScriptedInteraction no;
@@ -238,7 +246,8 @@ TEST_P(AdminProjectsTest, DeleteRemovesRowsAndArchivedFilesButLeavesMasterCopies
     EXPECT_EQ(count<db::ActiveRow>(), 1) << "users' active rows are left";
     EXPECT_TRUE(events().contains(QStringLiteral("Deleted project 'Old'.")));
     EXPECT_EQ(ui.texts(Kind::Inform),
-              QStringList{QStringLiteral("Successfully deleted project.\n\nNote: development files that this\nproject controlled have been left.")});
+              QStringList {QStringLiteral(
+                  "Successfully deleted project.\n\nNote: development files that this\nproject controlled have been left.")});
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, AdminProjectsTest, ::testing::ValuesIn(test::backends()), test::backendName);

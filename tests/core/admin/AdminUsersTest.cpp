@@ -55,25 +55,38 @@ TEST_P(AdminUsersTest, AddRefusesBadDetailsInTheCheckOrder)
         return d;
     };
     const Case cases[] = {
-        {"empty initials", details(QString()), RK::Refused, QStringLiteral("dedINITS"), QStringLiteral("You must specify the initials\nfor this user.")},
+        {"empty initials", details(QString()), RK::Refused, QStringLiteral("dedINITS"),
+         QStringLiteral("You must specify the initials\nfor this user.")},
         {"five characters", details(QStringLiteral("ABCDE")), RK::Refused, QStringLiteral("dedINITS"), QString()},
         {"support initials", details(QStringLiteral("KOPA")), RK::Refused, QStringLiteral("dedINITS"), reservedInitsText()},
         {"support initials in lower case", details(QStringLiteral(" kopa ")), RK::Refused, QStringLiteral("dedINITS"), reservedInitsText()},
-        {"taken initials name their holder", details(QStringLiteral("ab")), RK::Refused, QStringLiteral("dedINITS"), initialsTakenText(QStringLiteral("Anna Berg"))},
-        {"taken before a blank name is asked", details(QStringLiteral("AB"), QString()), RK::Refused, QStringLiteral("dedINITS"), initialsTakenText(QStringLiteral("Anna Berg"))},
-        {"blank name answered No", details(QStringLiteral("XY"), QStringLiteral("   ")), RK::Declined, QStringLiteral("dedFULLNAME"), blankNameQuestion()},
-        {"passwords differ", with(details(QStringLiteral("XY")), [](AccountDetails &d) {
-             d.password = {Mode::Set, {}, QStringLiteral("abc"), QStringLiteral("abd")};
-         }), RK::Refused, QStringLiteral("dedPW1"), passwordsDifferText()},
-        {"password longer than 12", with(details(QStringLiteral("XY")), [](AccountDetails &d) {
-             d.password = {Mode::Set, {}, QStringLiteral("1234567890123"), QStringLiteral("1234567890123")};
-         }), RK::Refused, QStringLiteral("dedPW1"), QString()},
+        {"taken initials name their holder", details(QStringLiteral("ab")), RK::Refused, QStringLiteral("dedINITS"),
+         initialsTakenText(QStringLiteral("Anna Berg"))},
+        {"taken before a blank name is asked", details(QStringLiteral("AB"), QString()), RK::Refused, QStringLiteral("dedINITS"),
+         initialsTakenText(QStringLiteral("Anna Berg"))},
+        {"blank name answered No", details(QStringLiteral("XY"), QStringLiteral("   ")), RK::Declined, QStringLiteral("dedFULLNAME"),
+         blankNameQuestion()},
+        {"passwords differ",
+         with(details(QStringLiteral("XY")),
+              [](AccountDetails &d) {
+                  d.password = {Mode::Set, {}, QStringLiteral("abc"), QStringLiteral("abd")};
+              }),
+         RK::Refused, QStringLiteral("dedPW1"), passwordsDifferText()},
+        {"password longer than 12",
+         with(details(QStringLiteral("XY")),
+              [](AccountDetails &d) {
+                  d.password = {Mode::Set, {}, QStringLiteral("1234567890123"), QStringLiteral("1234567890123")};
+              }),
+         RK::Refused, QStringLiteral("dedPW1"), QString()},
         {"e-mail contact without address", with(details(QStringLiteral("XY")), [](AccountDetails &d) { d.contact = ContactEmail; }),
          RK::Refused, QStringLiteral("dedEMAIL"), emailMissingText()},
-        {"e-mail without @ answered No", with(details(QStringLiteral("XY")), [](AccountDetails &d) {
-             d.contact = ContactEmail;
-             d.email = QStringLiteral("anna.example.org");
-         }), RK::Declined, QStringLiteral("dedEMAIL"), emailDoubtfulQuestion()},
+        {"e-mail without @ answered No",
+         with(details(QStringLiteral("XY")),
+              [](AccountDetails &d) {
+                  d.contact = ContactEmail;
+                  d.email = QStringLiteral("anna.example.org");
+              }),
+         RK::Declined, QStringLiteral("dedEMAIL"), emailDoubtfulQuestion()},
     };
     const int before = count<db::UserRow>();
     for (const auto &c : cases) {
@@ -134,7 +147,7 @@ TEST_P(AdminUsersTest, AddStoresUpperCaseInitialsWithTheDefaults)
               QStringList({QStringLiteral("008000"), QStringLiteral("00FFFF"), QStringLiteral("0000FF"), QStringLiteral("FF8000")}));
     EXPECT_EQ(u->BackupComp, 9);
     EXPECT_TRUE(ui.has(Kind::Confirm, emailDoubtfulQuestion()));
-    EXPECT_EQ(events(), QStringList{QStringLiteral("Appended user 'XY'.")});
+    EXPECT_EQ(events(), QStringList {QStringLiteral("Appended user 'XY'.")});
 }
 
 TEST_P(AdminUsersTest, PasswordChangesNeedTheOldPassword)
@@ -151,9 +164,15 @@ TEST_P(AdminUsersTest, PasswordChangesNeedTheOldPassword)
     };
     const Case cases[] = {
         {"keep needs nothing", {Mode::Keep, {}, {}, {}}, true, QStringLiteral("annapw")},
-        {"set with a wrong old password", {Mode::Set, QStringLiteral("wrong"), QStringLiteral("new1"), QStringLiteral("new1")}, false, QStringLiteral("annapw")},
+        {"set with a wrong old password",
+         {Mode::Set, QStringLiteral("wrong"), QStringLiteral("new1"), QStringLiteral("new1")},
+         false,
+         QStringLiteral("annapw")},
         {"off with a wrong old password", {Mode::Off, QStringLiteral("wrong"), {}, {}}, false, QStringLiteral("annapw")},
-        {"set, seven characters or more", {Mode::Set, QStringLiteral("annapw"), QStringLiteral("longer12"), QStringLiteral("longer12")}, true, QStringLiteral("longer12")},
+        {"set, seven characters or more",
+         {Mode::Set, QStringLiteral("annapw"), QStringLiteral("longer12"), QStringLiteral("longer12")},
+         true,
+         QStringLiteral("longer12")},
         {"off", {Mode::Off, QStringLiteral("longer12"), {}, {}}, true, QString()},
         {"set on an account without one", {Mode::Set, {}, QStringLiteral("short"), QStringLiteral("short")}, true, QStringLiteral("short")},
     };
@@ -186,7 +205,8 @@ TEST_P(AdminUsersTest, PasswordsOutsideLatin1AreRefusedWhenSet)
     ASSERT_TRUE(anna);
     const db::UserRow stored = *user(QStringLiteral("AB"));
     // Both collapsed to "??????" when stored, and then logged on as each other.
-    for (const QString &password : {QStringLiteral("\u043f\u0430\u0440\u043e\u043b\u044c"), QStringLiteral("\u65e5\u672c\u8a9e\u65e5\u672c\u8a9e")}) {
+    for (const QString &password :
+         {QStringLiteral("\u043f\u0430\u0440\u043e\u043b\u044c"), QStringLiteral("\u65e5\u672c\u8a9e\u65e5\u672c\u8a9e")}) {
         ScriptedInteraction ui;
         auto edit = AccountEdit::edit(*anna, QStringLiteral("AB"), ui);
         ASSERT_TRUE(edit);
@@ -268,8 +288,10 @@ TEST_P(AdminUsersTest, SupportAccountIsHiddenEverywhere)
 
     ScriptedInteraction ui;
     ui.setDefaultConfirm(true);
-    test::expectRefusal(AccountEdit::edit(*m_session, QStringLiteral("kopa"), ui), RK::Refused, QString(), unknownAccountText(QStringLiteral("KOPA")));
-    test::expectRefusal(deleteAccount(*m_session, QStringLiteral("KOPA"), ui), RK::Refused, QString(), unknownAccountText(QStringLiteral("KOPA")));
+    test::expectRefusal(AccountEdit::edit(*m_session, QStringLiteral("kopa"), ui), RK::Refused, QString(),
+                        unknownAccountText(QStringLiteral("KOPA")));
+    test::expectRefusal(deleteAccount(*m_session, QStringLiteral("KOPA"), ui), RK::Refused, QString(),
+                        unknownAccountText(QStringLiteral("KOPA")));
     EXPECT_TRUE(user(QStringLiteral("KOPA")));
 }
 
@@ -289,7 +311,7 @@ TEST_P(AdminUsersTest, EditHoldsTheRowLockUntilAnAcceptSucceeds)
     d.email = QStringLiteral("anna@example.org");
     ASSERT_TRUE(edit->accept(d, ui));
     EXPECT_TRUE(other->lockAndEdit(*user(QStringLiteral("AB")), otherUi));
-    EXPECT_EQ(events(), QStringList{QStringLiteral("Amended user 'AB'.")});
+    EXPECT_EQ(events(), QStringList {QStringLiteral("Amended user 'AB'.")});
 }
 
 TEST_P(AdminUsersTest, DeleteIsRefusedWhileTheAccountIsInUse)
@@ -301,16 +323,20 @@ TEST_P(AdminUsersTest, DeleteIsRefusedWhileTheAccountIsInUse)
         std::function<void()> setUp;
         QString text;
     } cases[] = {
-        {"three files checked out", [&] {
+        {"three files checked out",
+         [&] {
              for (const char *f : {"a.cpp", "b.cpp", "c.cpp"})
                  addFile(project.Code, QString::fromLatin1(f), 0, 2, QStringLiteral("AB"));
              addFile(project.Code, QStringLiteral("d.cpp"), 0, 1, QStringLiteral("AB")); // last edited, not held
          },
-         QStringLiteral("This user currently has 3 file(s) checked out.\n\nThese must be checked in before you can\ndelete their account.")},
-        {"logged on", [&] {
+         QStringLiteral(
+             "This user currently has 3 file(s) checked out.\n\nThese must be checked in before you can\ndelete their account.")},
+        {"logged on",
+         [&] {
              ASSERT_TRUE(db::Table<db::FileRow>(database()).remove({}));
-             ASSERT_TRUE(db::Table<db::UserRow>(database()).updateWhere(db::Where().eq(QStringLiteral("UserInits"), QStringLiteral("AB")),
-                                                                        {{QStringLiteral("LoggedOn"), true}}));
+             ASSERT_TRUE(
+                 db::Table<db::UserRow>(database())
+                     .updateWhere(db::Where().eq(QStringLiteral("UserInits"), QStringLiteral("AB")), {{QStringLiteral("LoggedOn"), true}}));
          },
          QStringLiteral("This user is currently logged on.\n\nThey must log-off before you can\ndelete their account.")},
     };
@@ -328,7 +354,7 @@ TEST_P(AdminUsersTest, DeleteIsRefusedWhileTheAccountIsInUse)
 TEST_P(AdminUsersTest, DeleteTakesTheActiveRowAndWaitingMessagesAlong)
 {
     const auto project = addProject(QStringLiteral("P"));
-    db::ActiveRow active{QStringLiteral("AB"), project.Code, dir(QStringLiteral("anna"))};
+    db::ActiveRow active {QStringLiteral("AB"), project.Code, dir(QStringLiteral("anna"))};
     ASSERT_TRUE(db::Table<db::ActiveRow>(database()).insert(active));
     auto message = [&](const QString &to, const QString &from) {
         db::RequestRow r;
@@ -351,7 +377,7 @@ TEST_P(AdminUsersTest, DeleteTakesTheActiveRowAndWaitingMessagesAlong)
         ui.answer(firstAnswer);
         ui.answer(false);
         EXPECT_FALSE(deleteAccount(*m_session, QStringLiteral("ab"), ui));
-        EXPECT_EQ(ui.texts(Kind::Confirm), firstAnswer ? QStringList({waiting, sure}) : QStringList{waiting});
+        EXPECT_EQ(ui.texts(Kind::Confirm), firstAnswer ? QStringList({waiting, sure}) : QStringList {waiting});
         EXPECT_TRUE(user(QStringLiteral("AB")));
         EXPECT_EQ(count<db::RequestRow>(), 3);
     }
@@ -363,7 +389,7 @@ TEST_P(AdminUsersTest, DeleteTakesTheActiveRowAndWaitingMessagesAlong)
     EXPECT_EQ(count<db::ActiveRow>(), 0);
     EXPECT_EQ(count<db::RequestRow>(), 1);
     EXPECT_EQ(count<db::RequestRow>(db::Where().eq(QStringLiteral("FromUserInits"), QStringLiteral("AB"))), 1);
-    EXPECT_EQ(events(), QStringList{QStringLiteral("Deleted user 'AB'.")});
+    EXPECT_EQ(events(), QStringList {QStringLiteral("Deleted user 'AB'.")});
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, AdminUsersTest, ::testing::ValuesIn(test::backends()), test::backendName);

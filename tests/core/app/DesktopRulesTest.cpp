@@ -18,14 +18,17 @@ TEST(DesktopTitles, VersionTexts)
 
 TEST(DesktopAbout, SystemLines)
 {
-    EXPECT_EQ(app::memoryLine(16384000, QLocale(QLocale::English, QLocale::UnitedStates)), QStringLiteral("Memory available to the system: 16,384,000 KB"));
-    EXPECT_EQ(app::memoryLine(999, QLocale(QLocale::English, QLocale::UnitedStates)), QStringLiteral("Memory available to the system: 999 KB"));
+    EXPECT_EQ(app::memoryLine(16384000, QLocale(QLocale::English, QLocale::UnitedStates)),
+              QStringLiteral("Memory available to the system: 16,384,000 KB"));
+    EXPECT_EQ(app::memoryLine(999, QLocale(QLocale::English, QLocale::UnitedStates)),
+              QStringLiteral("Memory available to the system: 999 KB"));
     struct Case
     {
         QString version, distribution, expected;
     };
     const QList<Case> cases = {
-        {QStringLiteral("6.1.0-18-amd64"), QStringLiteral("Debian GNU/Linux 12 (bookworm)"), QStringLiteral("Linux 6.1 (Build 0: Debian GNU/Linux 12 (bookworm))")},
+        {QStringLiteral("6.1.0-18-amd64"), QStringLiteral("Debian GNU/Linux 12 (bookworm)"),
+         QStringLiteral("Linux 6.1 (Build 0: Debian GNU/Linux 12 (bookworm))")},
         {QStringLiteral("5.15.133"), QString(), QStringLiteral("Linux 5.15 (Build 133)")},
         {QStringLiteral("6.8"), QString(), QStringLiteral("Linux 6.8 (Build 0)")},
         {QStringLiteral("unknown"), QStringLiteral("Some OS"), QStringLiteral("Linux")},
@@ -53,11 +56,11 @@ TEST(DesktopJumpFile, TargetAndSelection)
         QString privateDir;
         bool applies;
     };
-    for (const auto &c : QList<Case>{{QStringLiteral("/work/src"), true},
-                                     {QStringLiteral("/work/src/"), true},
-                                     {QStringLiteral("/work/Src"), false},
-                                     {QStringLiteral("/work"), false},
-                                     {QString(), false}})
+    for (const auto &c : QList<Case> {{QStringLiteral("/work/src"), true},
+                                      {QStringLiteral("/work/src/"), true},
+                                      {QStringLiteral("/work/Src"), false},
+                                      {QStringLiteral("/work"), false},
+                                      {QString(), false}})
         EXPECT_EQ(app::jumpAppliesTo(*unit, c.privateDir), c.applies) << c.privateDir.toStdString();
 
     struct Name
@@ -65,12 +68,12 @@ TEST(DesktopJumpFile, TargetAndSelection)
         QString file;
         bool selected;
     };
-    for (const auto &n : QList<Name>{{QStringLiteral("Unit1.pas"), true},
-                                     {QStringLiteral("Unit1.dfm"), true},
-                                     {QStringLiteral("Unit1"), true},
-                                     {QStringLiteral("unit1.pas"), false},
-                                     {QStringLiteral("Unit10.pas"), false},
-                                     {QStringLiteral("Unit1.pas.bak"), false}})
+    for (const auto &n : QList<Name> {{QStringLiteral("Unit1.pas"), true},
+                                      {QStringLiteral("Unit1.dfm"), true},
+                                      {QStringLiteral("Unit1"), true},
+                                      {QStringLiteral("unit1.pas"), false},
+                                      {QStringLiteral("Unit10.pas"), false},
+                                      {QStringLiteral("Unit1.pas.bak"), false}})
         EXPECT_EQ(app::jumpSelects(*unit, n.file), n.selected) << n.file.toStdString();
 }
 
@@ -85,5 +88,5 @@ TEST(DesktopEventViewer, DisplayTextsFollowTheLocale)
     const QStringList texts = messaging::eventDisplayTexts(e, us);
     EXPECT_EQ(texts.at(0), us.toString(e.Date, QLocale::ShortFormat));
     EXPECT_EQ(texts.at(1), QStringLiteral("2:05:09 PM"));
-    EXPECT_EQ(texts.mid(2), (QStringList{QStringLiteral("ADM"), QStringLiteral("User logged on system.")}));
+    EXPECT_EQ(texts.mid(2), (QStringList {QStringLiteral("ADM"), QStringLiteral("User logged on system.")}));
 }

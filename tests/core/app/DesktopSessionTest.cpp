@@ -62,7 +62,7 @@ protected:
     }
     void setActive(const QString &inits, int code, const QString &dir)
     {
-        ActiveRow a{inits, code, dir};
+        ActiveRow a {inits, code, dir};
         ASSERT_TRUE(Table<ActiveRow>(db()).insert(a));
     }
     QStringList eventTexts()
@@ -102,7 +102,7 @@ TEST_P(DesktopSessionTest, AutoLogOnTokenHidesThePasswordAndDiesWithIt)
     EXPECT_EQ((*applies)->UserInits, QStringLiteral("JOE"));
 
     // Another password, short or sharing the first six characters, voids the token.
-    for (const QString &next : QStringList{QStringLiteral("other"), secret.left(6) + QStringLiteral("XXXXXX")}) {
+    for (const QString &next : QStringList {QStringLiteral("other"), secret.left(6) + QStringLiteral("XXXXXX")}) {
         SCOPED_TRACE(next.toStdString());
         setPassword(QStringLiteral("JOE"), secret);
         ASSERT_TRUE(app::enableAutoLogOn(store, user(QStringLiteral("JOE")), secret));
@@ -117,11 +117,11 @@ TEST_P(DesktopSessionTest, AutoLogOnTokenHidesThePasswordAndDiesWithIt)
 struct AutoCase
 {
     const char *name;
-    QString inits;        // in the store
-    QString tokenFor;     // account the token is made for; empty: a forged token
+    QString inits; // in the store
+    QString tokenFor; // account the token is made for; empty: a forged token
     bool enabled;
     bool loggedOn;
-    QList<bool> answers;  // to the "already logged on" question
+    QList<bool> answers; // to the "already logged on" question
     bool applies;
     QStringList boxes;
 };
@@ -145,7 +145,7 @@ TEST_P(DesktopSessionTest, AutoLogOnChecksInOrder)
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(Table<UserRow>(db()).remove(Where().eq(QStringLiteral("UserInits"), QStringLiteral("SUE"))));
         addUser(QStringLiteral("SUE"), QStringLiteral("pw"), c.enabled, c.loggedOn);
-        app::AutoLogOnEntry entry{c.inits, QStringLiteral("v1:AAAAAAAAAAAAAAAAAAAAAA==:AAAA")};
+        app::AutoLogOnEntry entry {c.inits, QStringLiteral("v1:AAAAAAAAAAAAAAAAAAAAAA==:AAAA")};
         if (!c.tokenFor.isEmpty())
             entry.token = app::makeAutoLogOnToken(user(c.tokenFor));
         ScriptedInteraction ui;
@@ -176,14 +176,38 @@ TEST_P(DesktopSessionTest, LogonDialogChecksInOrder)
     addUser(QStringLiteral("ON"), QString(), true, true);
     const QList<DialogCase> cases = {
         {"unknown", QStringLiteral("ZZZ"), QString(), {}, false, app::LogonFocus::Initials, admin::unknownUserText()},
-        {"supportHidden", QStringLiteral("KOPA"), QStringLiteral("kopa2support"), {}, false, app::LogonFocus::Initials, admin::unknownUserText()},
-        {"wrongPassword", QStringLiteral("PW"), QStringLiteral("longpassworX"), {}, false, app::LogonFocus::Password, admin::invalidPasswordText()},
+        {"supportHidden",
+         QStringLiteral("KOPA"),
+         QStringLiteral("kopa2support"),
+         {},
+         false,
+         app::LogonFocus::Initials,
+         admin::unknownUserText()},
+        {"wrongPassword",
+         QStringLiteral("PW"),
+         QStringLiteral("longpassworX"),
+         {},
+         false,
+         app::LogonFocus::Password,
+         admin::invalidPasswordText()},
         {"rightPassword", QStringLiteral("PW"), QStringLiteral("longpassword"), {}, true, app::LogonFocus::None, QString()},
         {"noPasswordEmpty", QStringLiteral("ADM"), QString(), {}, true, app::LogonFocus::None, QString()},
         {"noPasswordTyped", QStringLiteral("ADM"), QStringLiteral("x"), {}, false, app::LogonFocus::Password, admin::invalidPasswordText()},
         {"disabled", QStringLiteral("OFF"), QString(), {}, false, app::LogonFocus::None, admin::accountDisabledText()},
-        {"flaggedNo", QStringLiteral("ON"), QString(), {false}, false, app::LogonFocus::Initials, admin::alreadyLoggedOnText(QStringLiteral("ON"))},
-        {"flaggedYes", QStringLiteral("ON"), QString(), {true}, true, app::LogonFocus::None, admin::alreadyLoggedOnText(QStringLiteral("ON"))},
+        {"flaggedNo",
+         QStringLiteral("ON"),
+         QString(),
+         {false},
+         false,
+         app::LogonFocus::Initials,
+         admin::alreadyLoggedOnText(QStringLiteral("ON"))},
+        {"flaggedYes",
+         QStringLiteral("ON"),
+         QString(),
+         {true},
+         true,
+         app::LogonFocus::None,
+         admin::alreadyLoggedOnText(QStringLiteral("ON"))},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -194,7 +218,7 @@ TEST_P(DesktopSessionTest, LogonDialogChecksInOrder)
         ASSERT_TRUE(r);
         EXPECT_EQ(r->user.has_value(), c.accepted);
         EXPECT_EQ(r->focus, c.focus);
-        EXPECT_EQ(ui.boxes(), c.box.isEmpty() ? QStringList() : QStringList{c.box});
+        EXPECT_EQ(ui.boxes(), c.box.isEmpty() ? QStringList() : QStringList {c.box});
     }
 }
 
@@ -215,8 +239,10 @@ TEST_P(DesktopSessionTest, LogOnAndLogOffSetTheFlagAndWriteTheEvents)
         EXPECT_FALSE((*copy)->tablesOpen());
         // After the log-off nothing more is written.
         ASSERT_TRUE((*copy)->logEvent(QStringLiteral("late"), true));
-        EXPECT_EQ(eventTexts(), (QStringList{QStringLiteral("User logged on system."),
-                                             remote ? QStringLiteral("User logged off system (remotely).") : QStringLiteral("User logged off system.")}));
+        EXPECT_EQ(
+            eventTexts(),
+            (QStringList {QStringLiteral("User logged on system."),
+                          remote ? QStringLiteral("User logged off system (remotely).") : QStringLiteral("User logged off system.")}));
     }
 }
 
@@ -248,7 +274,7 @@ TEST_P(DesktopSessionTest, ConnectingTheActiveProject)
     app::warnAboutConnection(*none, m_session->currentUser(), ui);
     EXPECT_EQ(refreshed, 0);
     EXPECT_TRUE(eventTexts().isEmpty());
-    EXPECT_EQ(ui.texts(Kind::Warn), QStringList{app::noActiveProjectText(QStringLiteral("ADM"))});
+    EXPECT_EQ(ui.texts(Kind::Warn), QStringList {app::noActiveProjectText(QStringLiteral("ADM"))});
 
     // An active project whose private directory is gone: events around the refresh, then the warning.
     const QString gone = QDir(m_data->dir()).filePath(QStringLiteral("gone"));
@@ -259,8 +285,9 @@ TEST_P(DesktopSessionTest, ConnectingTheActiveProject)
     ASSERT_TRUE(connected->project);
     app::warnAboutConnection(*connected, m_session->currentUser(), ui);
     EXPECT_EQ(refreshed, 1);
-    EXPECT_EQ(eventTexts(), (QStringList{QStringLiteral("Connected to project 'Widget Suite'."), QStringLiteral("Initialised system OK.")}));
-    EXPECT_EQ(ui.texts(Kind::Warn), QStringList{app::privateDirMissingText(gone)});
+    EXPECT_EQ(eventTexts(),
+              (QStringList {QStringLiteral("Connected to project 'Widget Suite'."), QStringLiteral("Initialised system OK.")}));
+    EXPECT_EQ(ui.texts(Kind::Warn), QStringList {app::privateDirMissingText(gone)});
 
     // The directory exists: no warning.
     ASSERT_TRUE(QDir().mkpath(gone));
@@ -278,9 +305,10 @@ TEST_P(DesktopSessionTest, ConnectingTheActiveProject)
     app::warnAboutConnection(*deleted, m_session->currentUser(), ui);
     EXPECT_EQ(refreshed, 1);
     EXPECT_TRUE(eventTexts().isEmpty());
-    EXPECT_EQ(ui.texts(Kind::Warn),
-              QStringList{QStringLiteral("User 'ADM' has no active project set:\nits active project (code 5) has been deleted.\n\n"
-                                         "Before you can do anything you must define\nan active project using 'System/Set active project'.")});
+    EXPECT_EQ(
+        ui.texts(Kind::Warn),
+        QStringList {QStringLiteral("User 'ADM' has no active project set:\nits active project (code 5) has been deleted.\n\n"
+                                    "Before you can do anything you must define\nan active project using 'System/Set active project'.")});
 }
 
 TEST_P(DesktopSessionTest, InternalErrorWritesTheEventAndShowsTheBox)
@@ -311,8 +339,9 @@ TEST_P(DesktopSessionTest, InternalErrorWritesTheEventAndShowsTheBox)
             continue;
         }
         EXPECT_EQ(ui.texts(Kind::Error),
-                  QStringList{QStringLiteral("**** ORVANE INTERNAL ERROR.\n\n") + c.shown + QStringLiteral("\nPlease report this error to your administrator.")});
-        EXPECT_EQ(eventTexts(), QStringList{QStringLiteral("Internal error; '%1'.").arg(c.shown)});
+                  QStringList {QStringLiteral("**** ORVANE INTERNAL ERROR.\n\n") + c.shown
+                               + QStringLiteral("\nPlease report this error to your administrator.")});
+        EXPECT_EQ(eventTexts(), QStringList {QStringLiteral("Internal error; '%1'.").arg(c.shown)});
     }
 }
 
@@ -323,7 +352,8 @@ TEST_P(DesktopSessionTest, EventViewerSelections)
     addProject(3, QStringLiteral("Quiet"));
     auto choices = messaging::eventProjectChoices(db());
     ASSERT_TRUE(choices);
-    EXPECT_EQ(*choices, (QStringList{messaging::allProjectsCaption(), QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Quiet")}));
+    EXPECT_EQ(*choices,
+              (QStringList {messaging::allProjectsCaption(), QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Quiet")}));
 
     for (int code : {2, 1, 2}) {
         EventRow e;

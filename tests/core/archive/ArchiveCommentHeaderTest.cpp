@@ -15,7 +15,7 @@ const QDateTime Feb3 = QDateTime(QDate(1999, 2, 3), QTime(14, 5, 59));
 
 CommentHeader header(bool created, int verNo, QString start = QStringLiteral("{"), QString end = QStringLiteral("}"))
 {
-    return CommentHeader{std::move(start), std::move(end), created, verNo, QStringLiteral("AB"), Feb3};
+    return CommentHeader {std::move(start), std::move(end), created, verNo, QStringLiteral("AB"), Feb3};
 }
 
 TEST(ArchiveCommentRule, OnlyTheFirstTwoFiltersQualifyAFileByItsExtension)
@@ -64,8 +64,7 @@ TEST(ArchiveCommentLine, FormatsTemplateVersionAndLocaleSeparators)
         {"created", header(true, 100), uk, "{Unit1.pas v1.00. Created by AB. 03/02/1999 14:05}\r\n"},
         {"modified", header(false, 1005), uk, "{Unit1.pas v10.05. Modified by AB. 03/02/1999 14:05}\r\n"},
         {"one decimal pads", header(false, 150), uk, "{Unit1.pas v1.50. Modified by AB. 03/02/1999 14:05}\r\n"},
-        {"no comment marks", header(true, 100, QString(), QString()), uk,
-         "Unit1.pas v1.00. Created by AB. 03/02/1999 14:05\r\n"},
+        {"no comment marks", header(true, 100, QString(), QString()), uk, "Unit1.pas v1.00. Created by AB. 03/02/1999 14:05\r\n"},
         {"marks as given", header(true, 100, QStringLiteral("(* "), QStringLiteral(" *)")), uk,
          "(* Unit1.pas v1.00. Created by AB. 03/02/1999 14:05 *)\r\n"},
         {"German separators", header(true, 100), QLocale(QLocale::German, QLocale::Germany),
@@ -108,9 +107,8 @@ TEST_F(ArchiveAddComments, HeaderGoesInFrontAndTheResultIsItsLength)
         EXPECT_EQ(after.size(), body.size() + *added);
         EXPECT_TRUE(after == line + body);
         EXPECT_EQ(modeOf(path(QStringLiteral("u.pas"))), mode_t(0644));
-        EXPECT_EQ(entriesOf(dir.path()), QStringList{QStringLiteral("u.pas")});
-        EXPECT_EQ(log.events,
-                  (QList<QPair<QString, bool>>{{QStringLiteral("Appended comments to file 'u.pas'."), false}}));
+        EXPECT_EQ(entriesOf(dir.path()), QStringList {QStringLiteral("u.pas")});
+        EXPECT_EQ(log.events, (QList<QPair<QString, bool>> {{QStringLiteral("Appended comments to file 'u.pas'."), false}}));
     }
     EXPECT_TRUE(ui.boxes().isEmpty());
 }
@@ -120,9 +118,10 @@ TEST_F(ArchiveAddComments, NewestHeaderComesFirst)
     writeFile(path(QStringLiteral("u.pas")), "body\r\n");
     ASSERT_TRUE(add(QStringLiteral("u.pas"), header(true, 100)));
     ASSERT_TRUE(add(QStringLiteral("u.pas"), header(false, 101)));
-    EXPECT_EQ(readFile(path(QStringLiteral("u.pas"))), QByteArray("{u.pas v1.01. Modified by AB. 03/02/1999 14:05}\r\n"
-                                                                  "{u.pas v1.00. Created by AB. 03/02/1999 14:05}\r\n"
-                                                                  "body\r\n"));
+    EXPECT_EQ(readFile(path(QStringLiteral("u.pas"))),
+              QByteArray("{u.pas v1.01. Modified by AB. 03/02/1999 14:05}\r\n"
+                         "{u.pas v1.00. Created by AB. 03/02/1999 14:05}\r\n"
+                         "body\r\n"));
 }
 
 TEST_F(ArchiveAddComments, BinaryFileIsWarnedAboutAndLeftUntouched)
@@ -137,17 +136,18 @@ TEST_F(ArchiveAddComments, BinaryFileIsWarnedAboutAndLeftUntouched)
     EXPECT_EQ(readFile(path(QStringLiteral("tab.pas"))), QByteArray("begin\tend;"));
     EXPECT_EQ(getVersion(path(QStringLiteral("tab.pas"))), stamp);
     EXPECT_EQ(ui.texts(ScriptedInteraction::Kind::Warn),
-              QStringList{QStringLiteral("'%1'\nappears to be a binary file.\n\n"
-                                         "Automatic file comments have been\nsuppressed for this file.")
-                              .arg(path(QStringLiteral("tab.pas")))});
+              QStringList {QStringLiteral("'%1'\nappears to be a binary file.\n\n"
+                                          "Automatic file comments have been\nsuppressed for this file.")
+                               .arg(path(QStringLiteral("tab.pas")))});
     EXPECT_TRUE(log.events.isEmpty());
 }
 
 TEST_F(ArchiveAddComments, UnopenableFileIsReported)
 {
     EXPECT_FALSE(add(QStringLiteral("missing.pas")));
-    EXPECT_EQ(ui.boxes(), QStringList{QStringLiteral("Add Comments() failed.\n\n>> unable to open input\n"
-                                                     "   file/create temp file.")});
+    EXPECT_EQ(ui.boxes(),
+              QStringList {QStringLiteral("Add Comments() failed.\n\n>> unable to open input\n"
+                                          "   file/create temp file.")});
     EXPECT_TRUE(log.events.isEmpty());
     EXPECT_TRUE(entriesOf(dir.path()).isEmpty());
 }

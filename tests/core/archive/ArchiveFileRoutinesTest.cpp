@@ -88,7 +88,7 @@ TEST_F(ArchiveFileRoutines, StampReaderReturnsEachNamesStampInOrder)
 
     StampReader gone(dir.filePath(QStringLiteral("no-such-dir")));
     gone.add(QStringLiteral("f0.c"));
-    EXPECT_EQ(gone.stamps(), QList<qint32>{NoStamp});
+    EXPECT_EQ(gone.stamps(), QList<qint32> {NoStamp});
 }
 
 TEST_F(ArchiveFileRoutines, GetVersionIsNoStampWhenFileCannotBeOpened)
@@ -110,8 +110,8 @@ TEST_F(ArchiveFileRoutines, SetVersionReportsMissingFileAndInvalidStamp)
     EXPECT_FALSE(setVersion(path(QStringLiteral("a.txt")), NoStamp, ui));
     EXPECT_EQ(getVersion(path(QStringLiteral("a.txt"))), before);
     EXPECT_EQ(ui.texts(ScriptedInteraction::Kind::Error),
-              (QStringList{QStringLiteral("SetVersion() failed.\n\n>> unable to open input file."),
-                           QStringLiteral("SetVersion() failed.\n\n>> invalid version stamp.")}));
+              (QStringList {QStringLiteral("SetVersion() failed.\n\n>> unable to open input file."),
+                            QStringLiteral("SetVersion() failed.\n\n>> invalid version stamp.")}));
 }
 
 TEST_F(ArchiveFileRoutines, TouchMakesWritableAndNewWithoutChangingContents)
@@ -135,7 +135,7 @@ TEST_F(ArchiveFileRoutines, TouchMakesWritableAndNewWithoutChangingContents)
 TEST_F(ArchiveFileRoutines, TouchReportsMissingFile)
 {
     EXPECT_FALSE(touchFile(path(QStringLiteral("missing.txt")), ui));
-    EXPECT_EQ(ui.boxes(), QStringList{QStringLiteral("TouchFile() failed.\n\n>> unable to read/write file.")});
+    EXPECT_EQ(ui.boxes(), QStringList {QStringLiteral("TouchFile() failed.\n\n>> unable to read/write file.")});
 }
 
 TEST(ArchiveBinaryTest, OnlyLineEndsAndPrintableAsciiInTheFirst128BytesAreText)
@@ -172,7 +172,7 @@ TEST_F(ArchiveFileRoutines, IsFileBinaryReadsTheFileStart)
     EXPECT_TRUE(ui.boxes().isEmpty());
 
     EXPECT_FALSE(isFileBinary(path(QStringLiteral("missing.txt")), ui));
-    EXPECT_EQ(ui.boxes(), QStringList{QStringLiteral("IsFileBinary() failed.\n\n>> unable to open input file.")});
+    EXPECT_EQ(ui.boxes(), QStringList {QStringLiteral("IsFileBinary() failed.\n\n>> unable to open input file.")});
 }
 
 TEST_F(ArchiveFileRoutines, ReadOnlyClearsAllWriteBitsAndArchiveRestoresTheOwners)

@@ -41,8 +41,10 @@ TEST(ArchiveLinks, NoRoutineWorksThroughALink)
         {"touch it", [&] { return bool(touchFile(link, quiet)); }},
         {"set its stamp", [&] { return bool(setVersion(link, toStamp(QDateTime::currentDateTime()), quiet)); }},
         {"read its stamp", [&] { return getVersion(link) != NoStamp; }},
-        {"write a header into it", [&] {
-             auto added = addComments(link, CommentHeader{QStringLiteral("{"), QStringLiteral("}"), true, 100, QStringLiteral("AB"), {}}, quiet, {});
+        {"write a header into it",
+         [&] {
+             auto added = addComments(link, CommentHeader {QStringLiteral("{"), QStringLiteral("}"), true, 100, QStringLiteral("AB"), {}},
+                                      quiet, {});
              return added && *added > 0;
          }},
         {"keep it under an archived name", [&] { return bool(linkStoredFile(link, dir.filePath(QStringLiteral("00000001.orv")))); }},
@@ -52,7 +54,9 @@ TEST(ArchiveLinks, NoRoutineWorksThroughALink)
         writeFile(target, "Q204 someone else's\n");
         setMode(target, 0440);
         const struct stat before = [&] {
-            struct stat st {};
+            struct stat st
+            {
+            };
             ::stat(QFile::encodeName(target).constData(), &st);
             return st;
         }();
@@ -62,7 +66,9 @@ TEST(ArchiveLinks, NoRoutineWorksThroughALink)
         EXPECT_FALSE(c.run());
         EXPECT_EQ(readFile(target), QByteArray("Q204 someone else's\n"));
         EXPECT_EQ(modeOf(target), mode_t(0440));
-        struct stat after {};
+        struct stat after
+        {
+        };
         ::stat(QFile::encodeName(target).constData(), &after);
         EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
         EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);

@@ -27,7 +27,9 @@ inline QByteArray readFile(const QString &path)
 
 inline mode_t modeOf(const QString &path)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     ::stat(QFile::encodeName(path).constData(), &st);
     return st.st_mode & 07777;
 }

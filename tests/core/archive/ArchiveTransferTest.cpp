@@ -48,7 +48,7 @@ TEST_F(ArchiveTransfer, UploadOfAbcStoresTagAndScrambledBytes)
     writeFile(path(QStringLiteral("a.txt")), "abc");
     ASSERT_TRUE(uploadFile(path(QStringLiteral("a.txt")), path(QStringLiteral("m.txt")), false, ui, log.sink()));
     EXPECT_EQ(readFile(path(QStringLiteral("m.txt"))).toHex(' '), QByteArray("51 32 30 34 62 60 62"));
-    EXPECT_EQ(log.events, (QList<QPair<QString, bool>>{{QStringLiteral("Uploaded file 'm.txt' to server."), false}}));
+    EXPECT_EQ(log.events, (QList<QPair<QString, bool>> {{QStringLiteral("Uploaded file 'm.txt' to server."), false}}));
     EXPECT_TRUE(ui.boxes().isEmpty());
 }
 
@@ -74,8 +74,7 @@ TEST_F(ArchiveTransfer, RoundTripKeepsEveryByteAndLeavesNoTemporaryFile)
 
         ASSERT_TRUE(downloadFile(master, back, ui, log.sink()));
         EXPECT_TRUE(readFile(back) == bytes);
-        EXPECT_EQ(entriesOf(scratch.path()),
-                  (QStringList{QStringLiteral("back.bin"), QStringLiteral("m.bin"), QStringLiteral("p.bin")}));
+        EXPECT_EQ(entriesOf(scratch.path()), (QStringList {QStringLiteral("back.bin"), QStringLiteral("m.bin"), QStringLiteral("p.bin")}));
     }
     EXPECT_TRUE(ui.boxes().isEmpty());
 }
@@ -87,8 +86,7 @@ TEST_F(ArchiveTransfer, DownloadDropsFirstFourBytesUnchecked)
     writeFile(path(QStringLiteral("m.txt")), stored);
     ASSERT_TRUE(downloadFile(path(QStringLiteral("m.txt")), path(QStringLiteral("p.txt")), ui, log.sink()));
     EXPECT_EQ(readFile(path(QStringLiteral("p.txt"))), QByteArray("hello"));
-    EXPECT_EQ(log.events,
-              (QList<QPair<QString, bool>>{{QStringLiteral("Downloaded file 'p.txt' to private directory."), false}}));
+    EXPECT_EQ(log.events, (QList<QPair<QString, bool>> {{QStringLiteral("Downloaded file 'p.txt' to private directory."), false}}));
 }
 
 TEST_F(ArchiveTransfer, StoredFileShorterThanTagFailsAndLeavesDestinationAlone)
@@ -105,8 +103,8 @@ TEST_F(ArchiveTransfer, StoredFileShorterThanTagFailsAndLeavesDestinationAlone)
         EXPECT_EQ(done.error().code, ENODATA);
         EXPECT_EQ(readFile(path(QStringLiteral("p.txt"))), QByteArray("keep me"));
         EXPECT_EQ(ui.texts(ScriptedInteraction::Kind::Error).size(), 1);
-        EXPECT_EQ(log.events, (QList<QPair<QString, bool>>{
-                                  {QStringLiteral("Error code %1 while processing file 'short.dat'.").arg(ENODATA), true}}));
+        EXPECT_EQ(log.events,
+                  (QList<QPair<QString, bool>> {{QStringLiteral("Error code %1 while processing file 'short.dat'.").arg(ENODATA), true}}));
     }
 }
 
@@ -115,12 +113,12 @@ TEST_F(ArchiveTransfer, MissingSourceIsReportedUnderItsBareName)
     const auto done = uploadFile(path(QStringLiteral("gone.txt")), path(QStringLiteral("m.txt")), true, ui, log.sink());
     ASSERT_FALSE(done);
     EXPECT_EQ(done.error().code, ENOENT);
-    EXPECT_EQ(ui.boxes(), QStringList{QStringLiteral("The system returned error code #0002 (No such file or directory)\n"
-                                                     "while processing file 'gone.txt'.\n\n"
-                                                     "This file has been skipped, all other\n"
-                                                     "file(s) will be processed as normal.")});
-    EXPECT_EQ(log.events, (QList<QPair<QString, bool>>{
-                              {QStringLiteral("Error code 2 while processing file 'gone.txt'."), true}}));
+    EXPECT_EQ(ui.boxes(),
+              QStringList {QStringLiteral("The system returned error code #0002 (No such file or directory)\n"
+                                          "while processing file 'gone.txt'.\n\n"
+                                          "This file has been skipped, all other\n"
+                                          "file(s) will be processed as normal.")});
+    EXPECT_EQ(log.events, (QList<QPair<QString, bool>> {{QStringLiteral("Error code 2 while processing file 'gone.txt'."), true}}));
     EXPECT_TRUE(entriesOf(dir.path()).isEmpty());
 }
 

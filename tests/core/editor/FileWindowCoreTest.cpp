@@ -54,7 +54,8 @@ const TextCase textCases[] = {
     {"Utf8ByteOrderMark", "\xEF\xBB\xBFhi\n", QStringLiteral("hi\n"), true},
 };
 
-INSTANTIATE_TEST_SUITE_P(Encodings, TextFiles, ::testing::ValuesIn(textCases), [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Encodings, TextFiles, ::testing::ValuesIn(textCases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(TextFile, EditsAreWrittenInTheFilesEncodingAndLineEnds)
 {
@@ -92,7 +93,7 @@ TEST(TextFile, FailedSaveLeavesTheOldFileWhole)
     EXPECT_FALSE(cp.save(path, QStringLiteral(u"\u0416")));
     EXPECT_EQ(readFile(path), QByteArray("old\n"));
     EXPECT_FALSE(file.save(dir.filePath(QStringLiteral("missing/f.txt")), QStringLiteral("new\n")));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("f.txt")});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("f.txt")});
 }
 
 TEST(FileSource, StatusTextAccessAndByteCount)
@@ -171,12 +172,9 @@ TEST(HexLayout, BytesPerLineFollowsTheWidth)
         bool characters;
         int bytesPerLine;
     } cases[] = {
-        {"narrow control keeps one byte", 13, true, true, 1},
-        {"very wide control stops at sixteen", 400, true, true, 16},
-        {"80 cells with addresses", 80, true, true, 16},
-        {"80 cells without addresses", 80, false, true, 16},
-        {"50 cells with addresses", 50, true, true, 10},
-        {"50 cells without addresses", 50, false, true, 12},
+        {"narrow control keeps one byte", 13, true, true, 1}, {"very wide control stops at sixteen", 400, true, true, 16},
+        {"80 cells with addresses", 80, true, true, 16},      {"80 cells without addresses", 80, false, true, 16},
+        {"50 cells with addresses", 50, true, true, 10},      {"50 cells without addresses", 50, false, true, 12},
         {"50 cells, no characters", 50, true, false, 13},
     };
     for (const auto &c : cases) {

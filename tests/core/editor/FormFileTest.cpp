@@ -30,7 +30,7 @@ QString crlf(const QByteArray &text)
 struct Pair
 {
     const char *name;
-    bool exactText;      // binary -> text gives the stored text
+    bool exactText; // binary -> text gives the stored text
     bool identicalBytes; // text -> binary gives the stored binary
 };
 
@@ -40,9 +40,9 @@ const Pair pairs[] = {
     {"jvcl_JvFormWelcome", true, true},
     {"jvcl_TipOfDayUnit1", true, true},
     {"jvcl_FindReplaceUnit1", true, true},
-    {"jvcl_JvJVCLAbout", true, false},      // a UTF-8 string of Latin-1 letters comes back narrow
+    {"jvcl_JvJVCLAbout", true, false}, // a UTF-8 string of Latin-1 letters comes back narrow
     {"orpheus_ovcrvped", true, true},
-    {"orpheus_ExTbl02U", true, false},      // an empty wide string comes back narrow
+    {"orpheus_ExTbl02U", true, false}, // an empty wide string comes back narrow
     {"orpheus_O32IGridEditor1", false, false}, // the stored text has another font name
 };
 
@@ -103,7 +103,11 @@ TEST(FormFile, ClassicBinaryWithAHighByteKeepsItThroughText)
 // A root object "Form1: TForm1" holding one property P with the value bytes given.
 QByteArray stream(const QByteArray &value, const QByteArray &prefix = {})
 {
-    return QByteArray("TPF0") + prefix + QByteArray("\x06TForm1\x05" "Form1\x01P", 15) + value + QByteArray(2, '\0');
+    return QByteArray("TPF0") + prefix
+        + QByteArray("\x06TForm1\x05"
+                     "Form1\x01P",
+                     15)
+        + value + QByteArray(2, '\0');
 }
 
 QString oneProperty(const QString &value)
@@ -139,19 +143,44 @@ const ValueCase valueCases[] = {
     {"ExtendedMinusOneAndAHalf", b("\x05\x00\x00\x00\x00\x00\x00\x00\xC0\xFF\xBF", 11), "-1.500000000000000000", true},
     {"ExtendedTenToTheTwenty", b("\x05\x00\x00\x62\xAC\xC5\xEB\x78\xAD\x41\x40", 11), "1E20", true},
     {"DoubleTen", b("\x15\x00\x00\x00\x00\x00\x00\x24\x40", 9), "10.000000000000000000", false},
-    {"String", b("\x06\x03" "abc", 5), "'abc'", true},
-    {"StringWithControlAndQuote", b("\x06\x05" "a'\r\nb", 7), "'a'#39#13#10'b'", true},
+    {"String",
+     b("\x06\x03"
+       "abc",
+       5),
+     "'abc'", true},
+    {"StringWithControlAndQuote",
+     b("\x06\x05"
+       "a'\r\nb",
+       7),
+     "'a'#39#13#10'b'", true},
     {"StringHighByte", b("\x06\x01\xA9", 3), "#169", true},
     {"EmptyString", b("\x06\x00", 2), "''", true},
-    {"Ident", b("\x07\x09" "clBtnFace", 11), "clBtnFace", true},
-    {"DottedIdent", b("\x07\x0D" "Form1.Button1", 15), "Form1.Button1", true},
+    {"Ident",
+     b("\x07\x09"
+       "clBtnFace",
+       11),
+     "clBtnFace", true},
+    {"DottedIdent",
+     b("\x07\x0D"
+       "Form1.Button1",
+       15),
+     "Form1.Button1", true},
     {"False", b("\x08", 1), "False", true},
     {"True", b("\x09", 1), "True", true},
     {"ShortBinary", b("\x0A\x02\x00\x00\x00\xFF\x7F", 7), "{FF7F}", true},
     {"EmptyBinary", b("\x0A\x00\x00\x00\x00", 5), "{}", true},
     {"EmptySet", b("\x0B\x00", 2), "[]", true},
-    {"SetOfTwo", b("\x0B\x06" "fsBold\x08" "fsItalic\x00", 18), "[fsBold, fsItalic]", true},
-    {"LString", b("\x0C\x02\x00\x00\x00" "ab", 7), "'ab'", false},
+    {"SetOfTwo",
+     b("\x0B\x06"
+       "fsBold\x08"
+       "fsItalic\x00",
+       18),
+     "[fsBold, fsItalic]", true},
+    {"LString",
+     b("\x0C\x02\x00\x00\x00"
+       "ab",
+       7),
+     "'ab'", false},
     {"Nil", b("\x0D", 1), "nil", true},
     {"EmptyCollection", b("\x0E\x00", 2), "<>", true},
     {"CollectionItem", b("\x0E\x01\x01Q\x02\x01\x00\x00", 8), "<\r\n    item\r\n      Q = 1\r\n    end>", true},
@@ -236,8 +265,7 @@ TEST(FormFile, StringLayout)
         QString text;
     } cases[] = {
         {"64 characters stay on the line", x64, QStringLiteral("'%1'").arg(x64)},
-        {"65 characters start a new line and are cut after 64", x64 + u'y',
-         QStringLiteral("\r\n    '%1' +\r\n    'y'").arg(x64)},
+        {"65 characters start a new line and are cut after 64", x64 + u'y', QStringLiteral("\r\n    '%1' +\r\n    'y'").arg(x64)},
         {"a code counts as one character", QString(63, u'x') + QStringLiteral("\r\n"),
          QStringLiteral("\r\n    '%1'#13 +\r\n    #10").arg(QString(63, u'x'))},
     };
@@ -261,8 +289,14 @@ TEST(FormFile, ReaderAcceptsWhatTheWriterNeverWrites)
         QByteArray bytes;
     } cases[] = {
         {"'it''s'", b("\x06\x04it's", 6)},
-        {"#$41#66", b("\x06\x02" "AB", 4)},
-        {"'a' +\r\n 'b'", b("\x06\x02" "ab", 4)},
+        {"#$41#66",
+         b("\x06\x02"
+           "AB",
+           4)},
+        {"'a' +\r\n 'b'",
+         b("\x06\x02"
+           "ab",
+           4)},
         {"$10", b("\x02\x10", 2)},
         {"TRUE", b("\x09", 1)},
         {"1", b("\x02\x01", 2)},
@@ -304,10 +338,16 @@ TEST(FormFile, DamagedAndCutBinariesAreRefused)
         {"bad signature", QByteArray(good).replace(good.indexOf("TPF0"), 4, "TPF1")},
         {"unknown value code", stream(b("\x16", 1))},
         {"unknown object flag", stream(b("\x09", 1), b("\xF8", 1))},
-        {"string longer than the data", stream(b("\x0C\xFF\xFF\x00\x00" "ab", 7))},
+        {"string longer than the data",
+         stream(b("\x0C\xFF\xFF\x00\x00"
+                  "ab",
+                  7))},
         {"wide string longer than the data", stream(b("\x12\x00\x00\x00\x80", 5))},
         {"binary longer than the data", stream(b("\x0A\xFF\xFF\xFF\xFF", 5))},
-        {"list without its end", QByteArray("TPF0\x06TForm1\x05" "Form1\x01P\x01\x02\x01", 18)},
+        {"list without its end",
+         QByteArray("TPF0\x06TForm1\x05"
+                    "Form1\x01P\x01\x02\x01",
+                    18)},
     };
     for (qsizetype cut : {qsizetype(3), qsizetype(10), qsizetype(30), good.size() / 2, good.size() - 1})
         cases.append({"cut at " + std::to_string(cut), good.left(cut)});
@@ -347,7 +387,8 @@ TEST(FormFile, SyntaxErrorsNameTheLine)
     for (const auto &c : cases) {
         const auto bin = formToBinary(QString::fromUtf8(c.text));
         ASSERT_FALSE(bin) << c.name;
-        EXPECT_TRUE(bin.error().text.startsWith(QStringLiteral("Line %1:").arg(c.line))) << c.name << ": " << bin.error().text.toStdString();
+        EXPECT_TRUE(bin.error().text.startsWith(QStringLiteral("Line %1:").arg(c.line)))
+            << c.name << ": " << bin.error().text.toStdString();
     }
 }
 

@@ -36,7 +36,7 @@ protected:
     {
         return [this, answers](const QString &file, bool single) mutable {
             asked << QStringLiteral("%1%2").arg(file, single ? QStringLiteral(" (single)") : QString());
-            return answers.isEmpty() ? AddAnswer{} : answers.takeFirst();
+            return answers.isEmpty() ? AddAnswer {} : answers.takeFirst();
         };
     }
     QStringList asked;
@@ -50,14 +50,15 @@ protected:
 
 TEST_P(FlowAddRemoveMove, AddingWritesTheRowTheMasterCopyAndTheCreatedHeader)
 {
-    ASSERT_TRUE(table<db::ProjectRow>().updateWhere({}, {{QStringLiteral("Comments"), true},
-                                                         {QStringLiteral("StartCom"), QStringLiteral("{")},
-                                                         {QStringLiteral("EndCom"), QStringLiteral("}")}}));
+    ASSERT_TRUE(table<db::ProjectRow>().updateWhere({},
+                                                    {{QStringLiteral("Comments"), true},
+                                                     {QStringLiteral("StartCom"), QStringLiteral("{")},
+                                                     {QStringLiteral("EndCom"), QStringLiteral("}")}}));
     write(adm(QStringLiteral("Unit1.c")), "begin\n");
     const auto r = flows::addFiles(adm(), {QStringLiteral("Unit1.c")},
                                    scripted({{AddChoice::Okay, QStringLiteral("Source"), QStringLiteral("the unit\nline two")}}), ui);
-    EXPECT_EQ(r.done, QStringList{QStringLiteral("Unit1.c")});
-    EXPECT_EQ(asked, QStringList{QStringLiteral("Unit1.c (single)")});
+    EXPECT_EQ(r.done, QStringList {QStringLiteral("Unit1.c")});
+    EXPECT_EQ(asked, QStringList {QStringLiteral("Unit1.c (single)")});
 
     const QByteArray plain = read(adm(QStringLiteral("Unit1.c")));
     EXPECT_TRUE(plain.startsWith("{Unit1.c v1.00. Created by ADM. ")) << plain.constData();
@@ -74,8 +75,9 @@ TEST_P(FlowAddRemoveMove, AddingWritesTheRowTheMasterCopyAndTheCreatedHeader)
     EXPECT_EQ(row.CheckInDate, QDate::currentDate());
     EXPECT_TRUE(archive::sameAsStored(adm(QStringLiteral("Unit1.c")), masterPath(QStringLiteral("Unit1.c"))));
     EXPECT_FALSE(writable(adm(QStringLiteral("Unit1.c"))));
-    EXPECT_EQ(events(), (QStringList{QStringLiteral("Appended comments to file 'Unit1.c'."), QStringLiteral("File 'Unit1.c' added to project."),
-                                     QStringLiteral("Uploaded file 'Unit1.c' to server."), QStringLiteral("Broadcast remote refresh message.")}));
+    EXPECT_EQ(events(),
+              (QStringList {QStringLiteral("Appended comments to file 'Unit1.c'."), QStringLiteral("File 'Unit1.c' added to project."),
+                            QStringLiteral("Uploaded file 'Unit1.c' to server."), QStringLiteral("Broadcast remote refresh message.")}));
     EXPECT_TRUE(refreshFlag(QStringLiteral("AB")));
     EXPECT_TRUE(versionNumbers(QStringLiteral("Unit1.c")).isEmpty());
 }
@@ -90,12 +92,13 @@ TEST_P(FlowAddRemoveMove, DialogChoicesSteerTheBatch)
         QStringList added;
         bool aborted;
     };
-    const AddAnswer ok{AddChoice::Okay, QStringLiteral("Source"), {}};
-    const AddAnswer toAll{AddChoice::OkayToAll, QStringLiteral("Miscellaneous"), QStringLiteral("same")};
-    const AddAnswer skip{AddChoice::Skip, {}, {}};
-    const AddAnswer abort{AddChoice::Abort, {}, {}};
-    const AddAnswer gone{AddChoice::Okay, QStringLiteral("Deleted meanwhile"), {}};
-    const QStringList five = {QStringLiteral("f1.c"), QStringLiteral("f2.c"), QStringLiteral("f3.c"), QStringLiteral("f4.c"), QStringLiteral("f5.c")};
+    const AddAnswer ok {AddChoice::Okay, QStringLiteral("Source"), {}};
+    const AddAnswer toAll {AddChoice::OkayToAll, QStringLiteral("Miscellaneous"), QStringLiteral("same")};
+    const AddAnswer skip {AddChoice::Skip, {}, {}};
+    const AddAnswer abort {AddChoice::Abort, {}, {}};
+    const AddAnswer gone {AddChoice::Okay, QStringLiteral("Deleted meanwhile"), {}};
+    const QStringList five
+        = {QStringLiteral("f1.c"), QStringLiteral("f2.c"), QStringLiteral("f3.c"), QStringLiteral("f4.c"), QStringLiteral("f5.c")};
     const Case cases[] = {
         {"okay to all asks once", {toAll}, {QStringLiteral("f1.c")}, five, false},
         {"abort on the third keeps two", {ok, ok, abort}, five.mid(0, 3), five.mid(0, 2), true},
@@ -123,11 +126,12 @@ TEST_P(FlowAddRemoveMove, DialogChoicesSteerTheBatch)
         // The others are told whenever the shared list changed, also when the batch stopped early;
         // a stop for a vanished category tells them in any case.
         const auto answered = [&](AddChoice choice, const QString &category) {
-            return std::any_of(c.answers.cbegin(), c.answers.cend(), [&](const AddAnswer &a) { return a.choice == choice && a.category == category; });
+            return std::any_of(c.answers.cbegin(), c.answers.cend(),
+                               [&](const AddAnswer &a) { return a.choice == choice && a.category == category; });
         };
         EXPECT_EQ(refreshFlag(QStringLiteral("AB")), !c.added.isEmpty() || !answered(AddChoice::Abort, QString()));
         const bool stopped = answered(AddChoice::Okay, gone.category);
-        EXPECT_EQ(ui.texts(Kind::Error), stopped ? QStringList{flows::categoryGoneText()} : QStringList());
+        EXPECT_EQ(ui.texts(Kind::Error), stopped ? QStringList {flows::categoryGoneText()} : QStringList());
     }
 }
 
@@ -136,8 +140,8 @@ TEST_P(FlowAddRemoveMove, FilesUnderControlArePassedOverAndWithoutCategoriesNoth
     const auto names = writeFiles(2);
     addFile(names.first(), "1");
     const auto r = flows::addFiles(adm(), names, scripted({{AddChoice::Okay, QStringLiteral("Source"), {}}}), ui);
-    EXPECT_EQ(asked, QStringList{QStringLiteral("f2.c")}); // f1.c was not asked about
-    EXPECT_EQ(r.done, QStringList{QStringLiteral("f2.c")});
+    EXPECT_EQ(asked, QStringList {QStringLiteral("f2.c")}); // f1.c was not asked about
+    EXPECT_EQ(r.done, QStringList {QStringLiteral("f2.c")});
 
     ASSERT_TRUE(table<db::CatRow>().remove({}));
     write(adm(QStringLiteral("f3.c")), "3");
@@ -146,7 +150,7 @@ TEST_P(FlowAddRemoveMove, FilesUnderControlArePassedOverAndWithoutCategoriesNoth
     EXPECT_TRUE(choices->isEmpty());
     const auto none = flows::addFiles(adm(), {QStringLiteral("f3.c")}, flows::addAllTo(QString(), QString()), ui);
     EXPECT_TRUE(none.done.isEmpty());
-    EXPECT_EQ(ui.texts(Kind::Error), QStringList{flows::categoryGoneText()});
+    EXPECT_EQ(ui.texts(Kind::Error), QStringList {flows::categoryGoneText()});
     EXPECT_FALSE(hasFile(QStringLiteral("f3.c")));
 }
 
@@ -156,7 +160,7 @@ TEST_P(FlowAddRemoveMove, AFailedUploadAddsNothing)
     {
         FileSizeLimit limit(4 << 20);
         const auto r = flows::addFiles(adm(), {QStringLiteral("big.c")}, flows::addAllTo(QStringLiteral("Source"), {}), ui);
-        EXPECT_EQ(r.skipped, QStringList{QStringLiteral("big.c")});
+        EXPECT_EQ(r.skipped, QStringList {QStringLiteral("big.c")});
     }
     EXPECT_FALSE(hasFile(QStringLiteral("big.c")));
     EXPECT_TRUE(entries(dir(QStringLiteral("master"))).isEmpty());
@@ -173,24 +177,25 @@ TEST_P(FlowAddRemoveMove, RemovingDeletesRowsHistoryAndMasterCopyButKeepsThePriv
         ASSERT_EQ(flows::checkInFile(adm(), QStringLiteral("a.c"), ui), flows::FileResult::Done);
     }
     addFile(QStringLiteral("keep.c"), "k");
-    ASSERT_EQ(versionNumbers(QStringLiteral("a.c")), (QList<int>{100, 101}));
+    ASSERT_EQ(versionNumbers(QStringLiteral("a.c")), (QList<int> {100, 101}));
     EXPECT_EQ(entries(dir(QStringLiteral("master"))).size(), 4);
 
     ui.answer(false);
     EXPECT_TRUE(flows::removeFiles(adm(), {QStringLiteral("a.c")}, ui).aborted);
     EXPECT_TRUE(hasFile(QStringLiteral("a.c")));
-    EXPECT_EQ(ui.texts(Kind::Confirm), QStringList{flows::removeQuestion()});
+    EXPECT_EQ(ui.texts(Kind::Confirm), QStringList {flows::removeQuestion()});
     clearEvents();
 
     ui.answer(true);
     const auto r = flows::removeFiles(adm(), {QStringLiteral("a.c")}, ui);
-    EXPECT_EQ(r.done, QStringList{QStringLiteral("a.c")});
+    EXPECT_EQ(r.done, QStringList {QStringLiteral("a.c")});
     EXPECT_FALSE(hasFile(QStringLiteral("a.c")));
     EXPECT_TRUE(versionNumbers(QStringLiteral("a.c")).isEmpty());
-    EXPECT_EQ(entries(dir(QStringLiteral("master"))), QStringList{QStringLiteral("keep.c")});
+    EXPECT_EQ(entries(dir(QStringLiteral("master"))), QStringList {QStringLiteral("keep.c")});
     EXPECT_EQ(read(adm(QStringLiteral("a.c"))), QByteArray("3"));
     EXPECT_TRUE(writable(adm(QStringLiteral("a.c"))));
-    EXPECT_EQ(events(), (QStringList{QStringLiteral("Removed file 'a.c' from project."), QStringLiteral("Broadcast remote refresh message.")}));
+    EXPECT_EQ(events(),
+              (QStringList {QStringLiteral("Removed file 'a.c' from project."), QStringLiteral("Broadcast remote refresh message.")}));
     EXPECT_TRUE(ui.boxes().size() == 2) << ui.boxes().join(QLatin1Char('|')).toStdString(); // the two questions
 }
 
@@ -201,8 +206,9 @@ TEST_P(FlowAddRemoveMove, RemovalOfAFileCheckedOutSinceTheLastLookIsRefused)
     ASSERT_EQ(flows::checkOutFile(ab(), QStringLiteral("a.c"), ui), flows::FileResult::Done);
     ui.answer(true);
     const auto r = flows::removeFiles(adm(), {QStringLiteral("a.c")}, ui);
-    EXPECT_EQ(r.skipped, QStringList{QStringLiteral("a.c")});
-    EXPECT_EQ(ui.texts(Kind::Error), QStringList{QStringLiteral("'a.c' has been checked out by 'AB'\nsince the last refresh.\n\nThis file will be skipped.")});
+    EXPECT_EQ(r.skipped, QStringList {QStringLiteral("a.c")});
+    EXPECT_EQ(ui.texts(Kind::Error),
+              QStringList {QStringLiteral("'a.c' has been checked out by 'AB'\nsince the last refresh.\n\nThis file will be skipped.")});
     EXPECT_TRUE(hasFile(QStringLiteral("a.c")));
     EXPECT_TRUE(QFileInfo::exists(masterPath(QStringLiteral("a.c"))));
 }
@@ -242,15 +248,15 @@ TEST_P(FlowAddRemoveMove, TheNameStaysLockedUntilTheRemovedFilesAreGone)
         if (abAdd.done.isEmpty() && abAdd.skipped.isEmpty())
             abAdd = flows::addFiles(ab(), {QStringLiteral("a.c")}, flows::addAllTo(QStringLiteral("Source"), {}), abUi);
     };
-    EXPECT_EQ(flows::removeFiles(adm(), {QStringLiteral("a.c")}, remover).done, QStringList{QStringLiteral("a.c")});
+    EXPECT_EQ(flows::removeFiles(adm(), {QStringLiteral("a.c")}, remover).done, QStringList {QStringLiteral("a.c")});
     // AB met the lock and added nothing while the files were being deleted.
-    EXPECT_EQ(abAdd.skipped, QStringList{QStringLiteral("a.c")});
+    EXPECT_EQ(abAdd.skipped, QStringList {QStringLiteral("a.c")});
     EXPECT_EQ(abUi.texts(Kind::Retry).size(), 1);
     EXPECT_FALSE(hasFile(QStringLiteral("a.c")));
 
     ScriptedInteraction again;
     EXPECT_EQ(flows::addFiles(ab(), {QStringLiteral("a.c")}, flows::addAllTo(QStringLiteral("Source"), {}), again).done,
-              QStringList{QStringLiteral("a.c")});
+              QStringList {QStringLiteral("a.c")});
     EXPECT_TRUE(QFileInfo::exists(masterPath(QStringLiteral("a.c"))));
 }
 
@@ -280,16 +286,17 @@ TEST_P(FlowAddRemoveMove, MovingBetweenCategories)
     ASSERT_TRUE(table<db::UserRow>().updateWhere({}, {{QStringLiteral("Refresh"), false}}));
 
     EXPECT_FALSE(flows::moveFilesToCategory(adm(), QStringLiteral("Source"), QStringLiteral("Source"), both, ui)); // already there
-    EXPECT_FALSE(flows::moveFilesToCategory(adm(), QStringLiteral("Miscellaneous"), QString(), both, ui));        // from the root
-    EXPECT_EQ(ui.texts(Kind::Error), QStringList{flows::moveFromRootText()});
+    EXPECT_FALSE(flows::moveFilesToCategory(adm(), QStringLiteral("Miscellaneous"), QString(), both, ui)); // from the root
+    EXPECT_EQ(ui.texts(Kind::Error), QStringList {flows::moveFromRootText()});
     EXPECT_FALSE(flows::moveFilesToCategory(adm(), QStringLiteral("Nope"), QStringLiteral("Source"), both, ui));
     EXPECT_EQ(fileRow(QStringLiteral("a.c")).CatCode, 1);
     EXPECT_TRUE(events().isEmpty());
 
-    EXPECT_TRUE(flows::moveFilesToCategory(adm(), QStringLiteral("Miscellaneous"), QStringLiteral("Source"), both + QStringList{QStringLiteral("gone.c")}, ui));
+    EXPECT_TRUE(flows::moveFilesToCategory(adm(), QStringLiteral("Miscellaneous"), QStringLiteral("Source"),
+                                           both + QStringList {QStringLiteral("gone.c")}, ui));
     EXPECT_EQ(fileRow(QStringLiteral("a.c")).CatCode, 0);
     EXPECT_EQ(fileRow(QStringLiteral("b.c")).CatCode, 0);
-    EXPECT_EQ(events(), QStringList{QStringLiteral("Moved 3 file(s) from category 'Source' to 'Miscellaneous'.")});
+    EXPECT_EQ(events(), QStringList {QStringLiteral("Moved 3 file(s) from category 'Source' to 'Miscellaneous'.")});
     EXPECT_FALSE(refreshFlag(QStringLiteral("AB"))); // no remote refresh for a move
 }
 

@@ -32,14 +32,14 @@ TEST_P(FlowBadNames, UnusualNamesGoThroughEveryFlow)
         EXPECT_EQ((*flows::masterRowOf(adm(), name))->statusText, QStringLiteral("Changed By 'AB'"));
         ASSERT_EQ(flows::fetchFile(adm(), name, ui), FileResult::Done);
         EXPECT_EQ(read(privatePath(QStringLiteral("ADM"), name)), QByteArray("second\n"));
-        EXPECT_EQ(versionNumbers(name), QList<int>{100});
+        EXPECT_EQ(versionNumbers(name), QList<int> {100});
         auto copy = archive::ArchivedCopy::open(m_session->db(), adm().project, name, 100, ui, {});
         ASSERT_TRUE(copy);
         EXPECT_EQ(read(copy->path()), QByteArray("first\n"));
         ui.answer(true);
         ASSERT_TRUE(archive::revertToVersion(adm(), name, 100, ui));
         ui.answer(true);
-        EXPECT_EQ(flows::removeFiles(adm(), {name}, ui).done, QStringList{name});
+        EXPECT_EQ(flows::removeFiles(adm(), {name}, ui).done, QStringList {name});
         EXPECT_TRUE(ui.boxes().size() == 2) << ui.boxes().join(QLatin1Char('|')).toStdString();
         ui.clear();
     }
@@ -48,14 +48,15 @@ TEST_P(FlowBadNames, UnusualNamesGoThroughEveryFlow)
 
 TEST_P(FlowBadNames, NamesThatLeaveTheirDirectoryAreRefusedAndNothingIsWrittenOutside)
 {
-    const QStringList names = {QStringLiteral("../escape.c"), QStringLiteral("sub/inner.c"), QStringLiteral(".."), QStringLiteral("back\\slash.c")};
+    const QStringList names
+        = {QStringLiteral("../escape.c"), QStringLiteral("sub/inner.c"), QStringLiteral(".."), QStringLiteral("back\\slash.c")};
     QDir(dir(QStringLiteral("private-ADM"))).mkdir(QStringLiteral("sub"));
     for (const QString &name : names) {
         db::FileRow row;
         row.Filename = name;
         row.LastEdit = QStringLiteral("ADM");
         ASSERT_TRUE(table<db::FileRow>().insert(row));
-        ASSERT_TRUE(table<db::VersionRow>().insert(db::VersionRow{0, name, 100, 0, {}, {}}));
+        ASSERT_TRUE(table<db::VersionRow>().insert(db::VersionRow {0, name, 100, 0, {}, {}}));
     }
     // Stored files where a joined path would lead, so that a slip would have something to copy.
     write(QDir(m_files.path()).filePath(QStringLiteral("escape.c")), "Q204xx");
@@ -63,7 +64,8 @@ TEST_P(FlowBadNames, NamesThatLeaveTheirDirectoryAreRefusedAndNothingIsWrittenOu
         QStringList all;
         for (const QString &d : {QString(), QStringLiteral("master"), QStringLiteral("private-ADM"), QStringLiteral("private-ADM/sub")})
             for (const QString &e : entries(QDir(m_files.path()).filePath(d)))
-                all << d + QLatin1Char('/') + e + QLatin1Char(':') + QString::fromLatin1(read(QDir(m_files.path()).filePath(d + QLatin1Char('/') + e)).toHex());
+                all << d + QLatin1Char('/') + e + QLatin1Char(':')
+                        + QString::fromLatin1(read(QDir(m_files.path()).filePath(d + QLatin1Char('/') + e)).toHex());
         return all;
     };
     const QStringList before = snapshot();
@@ -82,10 +84,10 @@ TEST_P(FlowBadNames, NamesThatLeaveTheirDirectoryAreRefusedAndNothingIsWrittenOu
         ui.answer(true);
         EXPECT_FALSE(archive::revertToVersion(adm(), name, 100, ui));
         ui.answer(true);
-        EXPECT_EQ(flows::revertFiles(adm(), {name}, ui).skipped, QStringList{name});
+        EXPECT_EQ(flows::revertFiles(adm(), {name}, ui).skipped, QStringList {name});
         ASSERT_TRUE(table<db::FileRow>().updateWhere(db::Where().eq(QStringLiteral("Filename"), name), {{QStringLiteral("Status"), 1}}));
         ui.answer(true);
-        EXPECT_EQ(flows::removeFiles(adm(), {name}, ui).skipped, QStringList{name});
+        EXPECT_EQ(flows::removeFiles(adm(), {name}, ui).skipped, QStringList {name});
         EXPECT_EQ(ui.texts(Kind::Error), QStringList(6, flows::invalidNameText(name)));
     }
     EXPECT_EQ(snapshot(), before);

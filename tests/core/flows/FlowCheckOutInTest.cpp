@@ -65,7 +65,7 @@ TEST_P(FlowCheckOutIn, UnchangedCheckInReleasesTheFileAndRestoresTheStamp)
     EXPECT_TRUE(versionNumbers(QStringLiteral("a.c")).isEmpty());
     EXPECT_EQ(statusFor(ab(), QStringLiteral("a.c")), QStringLiteral("Available"));
     EXPECT_EQ(statusFor(adm(), QStringLiteral("a.c")), QStringLiteral("Available"));
-    EXPECT_EQ(events(), (QStringList{QStringLiteral("Checked out file 'a.c'."), QStringLiteral("Checked in file 'a.c' (not changed).")}));
+    EXPECT_EQ(events(), (QStringList {QStringLiteral("Checked out file 'a.c'."), QStringLiteral("Checked in file 'a.c' (not changed).")}));
     EXPECT_TRUE(ui.boxes().isEmpty()) << ui.boxes().join(QLatin1Char('|')).toStdString();
 }
 
@@ -101,8 +101,9 @@ TEST_P(FlowCheckOutIn, ChangedCheckInArchivesTheOldMasterCopyAndRaisesTheVersion
 
     EXPECT_EQ(statusFor(ab(), QStringLiteral("a.c")), QStringLiteral("Changed By 'ADM'"));
     EXPECT_FALSE(writable(adm(QStringLiteral("a.c"))));
-    EXPECT_EQ(events(), (QStringList{QStringLiteral("Checked in file 'a.c' (changed; new version 1.10)."),
-                                     QStringLiteral("Uploaded file 'a.c' to server.")}));
+    EXPECT_EQ(events(),
+              (QStringList {QStringLiteral("Checked in file 'a.c' (changed; new version 1.10)."),
+                            QStringLiteral("Uploaded file 'a.c' to server.")}));
     EXPECT_FALSE(entries(dir(QStringLiteral("master"))).join(QLatin1Char(' ')).contains(QLatin1String(".orv-"))); // nothing staged is left
 }
 
@@ -153,11 +154,13 @@ TEST_P(FlowCheckOutIn, BytesEqualToTheMasterCopyCheckInAsNotChangedWhateverTheSt
         std::function<void(const QString &)> undo; // leaves the master bytes with a new stamp
     };
     const Case cases[] = {
-        {"reverted", [this](const QString &name) {
+        {"reverted",
+         [this](const QString &name) {
              ui.answer(true);
-             ASSERT_EQ(flows::revertFiles(adm(), {name}, ui).done, QStringList{name});
+             ASSERT_EQ(flows::revertFiles(adm(), {name}, ui).done, QStringList {name});
          }},
-        {"edited and written back", [this](const QString &name) {
+        {"edited and written back",
+         [this](const QString &name) {
              write(adm(name), "scratch\n");
              write(adm(name), "same\n");
          }},
@@ -183,7 +186,7 @@ TEST_P(FlowCheckOutIn, BytesEqualToTheMasterCopyCheckInAsNotChangedWhateverTheSt
         EXPECT_EQ(archive::getVersion(adm(name)), added.VersionA);
         EXPECT_TRUE(versionNumbers(name).isEmpty());
         EXPECT_EQ(statusFor(ab(), name), QStringLiteral("Available"));
-        EXPECT_EQ(events(), QStringList{QStringLiteral("Checked in file '%1' (not changed).").arg(name)});
+        EXPECT_EQ(events(), QStringList {QStringLiteral("Checked in file '%1' (not changed).").arg(name)});
     }
 }
 
@@ -204,13 +207,14 @@ TEST_P(FlowCheckOutIn, CheckInsInQuickSuccessionEachShowAsChangedToOthers)
 
 TEST_P(FlowCheckOutIn, CommentHeaderGoesIntoQualifyingFilesOnly)
 {
-    ASSERT_TRUE(table<db::ProjectRow>().updateWhere({}, {{QStringLiteral("Comments"), true},
-                                                         {QStringLiteral("StartCom"), QStringLiteral("// ")},
-                                                         {QStringLiteral("EndCom"), QString()},
-                                                         {QStringLiteral("VControl"), false}}));
-    addFile(QStringLiteral("UP.C"), "x\n");   // "*.c" after lowering: qualifies
-    addFile(QStringLiteral("b.txt"), "y\n");  // Filter2 "*.txt": qualifies too
-    addFile(QStringLiteral("k.h"), "z\n");    // no filter: only touched
+    ASSERT_TRUE(table<db::ProjectRow>().updateWhere({},
+                                                    {{QStringLiteral("Comments"), true},
+                                                     {QStringLiteral("StartCom"), QStringLiteral("// ")},
+                                                     {QStringLiteral("EndCom"), QString()},
+                                                     {QStringLiteral("VControl"), false}}));
+    addFile(QStringLiteral("UP.C"), "x\n"); // "*.c" after lowering: qualifies
+    addFile(QStringLiteral("b.txt"), "y\n"); // Filter2 "*.txt": qualifies too
+    addFile(QStringLiteral("k.h"), "z\n"); // no filter: only touched
     for (const QString &name : {QStringLiteral("UP.C"), QStringLiteral("b.txt"), QStringLiteral("k.h")}) {
         SCOPED_TRACE(name.toStdString());
         const QByteArray created = read(adm(name));
@@ -238,14 +242,14 @@ TEST_P(FlowCheckOutIn, CheckOutOfAFileTakenSinceTheLastLookIsRefusedNamingTheHol
     const QString conflict = QStringLiteral("You have selected a file which has\nbeen checked out since the last refresh.\n\n"
                                             "Filename: 'a.c'.\nChecked out by: 'AB' (%1).\n\n"
                                             "This file will be skipped, any other file(s)\nwill be checked out as usual.");
-    EXPECT_EQ(ui.texts(Kind::Error), QStringList{conflict.arg(QStringLiteral("Alice Brown"))});
+    EXPECT_EQ(ui.texts(Kind::Error), QStringList {conflict.arg(QStringLiteral("Alice Brown"))});
 
     // The holder's account is gone; so is the holder's own second try.
     ui.clear();
     ASSERT_TRUE(table<db::UserRow>().remove(db::Where().eq(QStringLiteral("UserInits"), QStringLiteral("AB"))));
     EXPECT_EQ(flows::checkOutFile(adm(), QStringLiteral("a.c"), ui), FileResult::Skipped);
     EXPECT_EQ(flows::checkOutFile(ab(), QStringLiteral("a.c"), ui), FileResult::Skipped);
-    EXPECT_EQ(ui.texts(Kind::Error), (QStringList{conflict.arg(QStringLiteral("[Unknown]")), conflict.arg(QStringLiteral("[Unknown]"))}));
+    EXPECT_EQ(ui.texts(Kind::Error), (QStringList {conflict.arg(QStringLiteral("[Unknown]")), conflict.arg(QStringLiteral("[Unknown]"))}));
     EXPECT_EQ(fileRow(QStringLiteral("a.c")).LastEdit, QStringLiteral("AB"));
 }
 
@@ -289,22 +293,25 @@ TEST_P(FlowCheckOutIn, BatchesSkipWhatTheyCannotHandleAndGoOn)
     clearEvents();
     m_openInEditor = [](const QString &name) { return name == QLatin1String("b.c"); };
 
-    auto out = flows::checkOutFiles(adm(), {QStringLiteral("a.c"), QStringLiteral("b.c"), QStringLiteral("gone.c"), QStringLiteral("c.c")}, ui);
-    EXPECT_EQ(out.done, (QStringList{QStringLiteral("a.c"), QStringLiteral("c.c")}));
-    EXPECT_EQ(out.skipped, (QStringList{QStringLiteral("b.c"), QStringLiteral("gone.c")}));
-    EXPECT_EQ(ui.texts(Kind::Inform), QStringList{QStringLiteral("'b.c'\nis open in the editor.\n\nThis file will be skipped.")});
-    EXPECT_EQ(ui.texts(Kind::Error), QStringList{QStringLiteral("Unable to find corresponding database\nentry for 'gone.c'.\n\n"
-                                                                "This file will be skipped, any other\nfile(s) will be checked out as usual.")});
-    EXPECT_EQ(ui.texts(Kind::Status), QStringList{QStringLiteral("Updating Archive ...")});
+    auto out
+        = flows::checkOutFiles(adm(), {QStringLiteral("a.c"), QStringLiteral("b.c"), QStringLiteral("gone.c"), QStringLiteral("c.c")}, ui);
+    EXPECT_EQ(out.done, (QStringList {QStringLiteral("a.c"), QStringLiteral("c.c")}));
+    EXPECT_EQ(out.skipped, (QStringList {QStringLiteral("b.c"), QStringLiteral("gone.c")}));
+    EXPECT_EQ(ui.texts(Kind::Inform), QStringList {QStringLiteral("'b.c'\nis open in the editor.\n\nThis file will be skipped.")});
+    EXPECT_EQ(ui.texts(Kind::Error),
+              QStringList {QStringLiteral("Unable to find corresponding database\nentry for 'gone.c'.\n\n"
+                                          "This file will be skipped, any other\nfile(s) will be checked out as usual.")});
+    EXPECT_EQ(ui.texts(Kind::Status), QStringList {QStringLiteral("Updating Archive ...")});
     EXPECT_EQ(ui.progressSteps.last(), (QPair<qint64, qint64>(4, 4)));
 
     ui.clear();
     m_openInEditor = nullptr;
     QFile::remove(adm(QStringLiteral("c.c")));
     auto in = flows::checkInFiles(adm(), {QStringLiteral("c.c"), QStringLiteral("a.c")}, ui);
-    EXPECT_EQ(in.unchanged, QStringList{QStringLiteral("a.c")});
-    EXPECT_EQ(in.skipped, QStringList{QStringLiteral("c.c")});
-    EXPECT_EQ(ui.texts(Kind::Error), QStringList{QStringLiteral("Unable to find private copy\nof file 'c.c'.\n\nThis file will be skipped.")});
+    EXPECT_EQ(in.unchanged, QStringList {QStringLiteral("a.c")});
+    EXPECT_EQ(in.skipped, QStringList {QStringLiteral("c.c")});
+    EXPECT_EQ(ui.texts(Kind::Error),
+              QStringList {QStringLiteral("Unable to find private copy\nof file 'c.c'.\n\nThis file will be skipped.")});
     EXPECT_EQ(fileRow(QStringLiteral("c.c")).Status, 2);
 
     // Both batches told the other users to refresh, and only them.
@@ -333,11 +340,11 @@ TEST_P(FlowCheckOutIn, ABatchHoldsAllItsFreeLocksFromTheStartAndDropsThemAtTheEn
     RetryAfter waiting;
     QStringList whileWaiting;
     waiting.meanwhile = [&] { whileWaiting = lockedRows(); };
-    const QStringList batch{QStringLiteral("a.c"), QStringLiteral("b.c"), QStringLiteral("c.c"), QStringLiteral("a.c")};
+    const QStringList batch {QStringLiteral("a.c"), QStringLiteral("b.c"), QStringLiteral("c.c"), QStringLiteral("a.c")};
     auto out = flows::checkOutFiles(adm(), batch, waiting);
-    EXPECT_EQ(whileWaiting, (QStringList{QStringLiteral("a.c"), QStringLiteral("b.c"), QStringLiteral("c.c")}));
-    EXPECT_EQ(out.done, (QStringList{QStringLiteral("a.c"), QStringLiteral("c.c")}));
-    EXPECT_EQ(out.skipped, (QStringList{QStringLiteral("b.c"), QStringLiteral("a.c")}));
+    EXPECT_EQ(whileWaiting, (QStringList {QStringLiteral("a.c"), QStringLiteral("b.c"), QStringLiteral("c.c")}));
+    EXPECT_EQ(out.done, (QStringList {QStringLiteral("a.c"), QStringLiteral("c.c")}));
+    EXPECT_EQ(out.skipped, (QStringList {QStringLiteral("b.c"), QStringLiteral("a.c")}));
     EXPECT_EQ(waiting.texts(Kind::Retry).size(), 2); // b.c, asked again after the first retry
     // A name given twice meets its own check-out, not a lock box about itself.
     ASSERT_FALSE(waiting.texts(Kind::Error).isEmpty());
@@ -345,11 +352,11 @@ TEST_P(FlowCheckOutIn, ABatchHoldsAllItsFreeLocksFromTheStartAndDropsThemAtTheEn
     EXPECT_EQ(events().count(QStringLiteral("Checked out file 'a.c'.")), 1);
     EXPECT_EQ(events().count(QStringLiteral("Checked out file 'c.c'.")), 1);
     // Only AB's lock outlives the batch.
-    EXPECT_EQ(lockedRows(), QStringList{QStringLiteral("b.c")});
+    EXPECT_EQ(lockedRows(), QStringList {QStringLiteral("b.c")});
     held->cancel();
 
     auto in = flows::checkInFiles(adm(), {QStringLiteral("a.c"), QStringLiteral("c.c")}, ui);
-    EXPECT_EQ(in.unchanged, (QStringList{QStringLiteral("a.c"), QStringLiteral("c.c")}));
+    EXPECT_EQ(in.unchanged, (QStringList {QStringLiteral("a.c"), QStringLiteral("c.c")}));
     EXPECT_TRUE(lockedRows().isEmpty());
 }
 
@@ -365,14 +372,15 @@ TEST_P(FlowCheckOutIn, AFailedUploadLeavesMasterCopyRowAndHistoryAsTheyWere)
         EXPECT_EQ(flows::checkInFile(adm(), QStringLiteral("a.c"), ui), FileResult::Skipped);
     }
     ASSERT_EQ(ui.texts(Kind::Error).size(), 1);
-    EXPECT_TRUE(ui.texts(Kind::Error).first().contains(QLatin1String("while processing file 'a.c'"))) << ui.texts(Kind::Error).first().toStdString();
+    EXPECT_TRUE(ui.texts(Kind::Error).first().contains(QLatin1String("while processing file 'a.c'")))
+        << ui.texts(Kind::Error).first().toStdString();
     const db::FileRow after = fileRow(QStringLiteral("a.c"));
     EXPECT_EQ(after.Status, 2); // still the user's, to try again
     EXPECT_EQ(after.VerNo, before.VerNo);
     EXPECT_EQ(after.VersionA, before.VersionA);
     EXPECT_EQ(masterBytes(QStringLiteral("a.c")), old);
     EXPECT_TRUE(versionNumbers(QStringLiteral("a.c")).isEmpty());
-    EXPECT_EQ(entries(dir(QStringLiteral("master"))), QStringList{QStringLiteral("a.c")});
+    EXPECT_EQ(entries(dir(QStringLiteral("master"))), QStringList {QStringLiteral("a.c")});
 
     // The lock was let go: the next try goes through.
     EXPECT_EQ(flows::checkInFile(adm(), QStringLiteral("a.c"), ui), FileResult::Done);
@@ -394,7 +402,7 @@ TEST_P(FlowCheckOutIn, MissingOrReadOnlyMasterCopyStillTakesTheNewVersion)
         EXPECT_EQ(masterBytes(name), QByteArray("new"));
     }
     EXPECT_TRUE(versionNumbers(QStringLiteral("gone.c")).isEmpty()); // nothing there to archive
-    EXPECT_EQ(versionNumbers(QStringLiteral("ro.c")), QList<int>{100});
+    EXPECT_EQ(versionNumbers(QStringLiteral("ro.c")), QList<int> {100});
     EXPECT_TRUE(ui.boxes().isEmpty()) << ui.boxes().join(QLatin1Char('|')).toStdString();
 }
 

@@ -46,16 +46,17 @@ protected:
 
     void commentsOn()
     {
-        ASSERT_TRUE(table<db::ProjectRow>().updateWhere({}, {{QStringLiteral("Comments"), true},
-                                                             {QStringLiteral("StartCom"), QStringLiteral("/* ")},
-                                                             {QStringLiteral("EndCom"), QStringLiteral(" */")}}));
+        ASSERT_TRUE(table<db::ProjectRow>().updateWhere({},
+                                                        {{QStringLiteral("Comments"), true},
+                                                         {QStringLiteral("StartCom"), QStringLiteral("/* ")},
+                                                         {QStringLiteral("EndCom"), QStringLiteral(" */")}}));
     }
 
     // Every flow that acts on one file, as AB runs it: Done when it went through.
     struct Flow
     {
         const char *name;
-        int status;     // the file's status while the flow runs
+        int status; // the file's status while the flow runs
         QString holder; // its holder when checked out
         std::function<FileResult(FlowFilePlacement &, const QString &)> run;
     };
@@ -82,15 +83,22 @@ protected:
             {"get", 1, {}, [](auto &t, const QString &n) { return flows::fetchFile(t.ab(), n, t.ui); }},
             {"check-out", 1, {}, [](auto &t, const QString &n) { return flows::checkOutFile(t.ab(), n, t.ui); }},
             {"check-in", 2, QStringLiteral("AB"), [](auto &t, const QString &n) { return flows::checkInFile(t.ab(), n, t.ui); }},
-            {"revert", 2, QStringLiteral("AB"), [firstOf](auto &t, const QString &n) {
+            {"revert", 2, QStringLiteral("AB"),
+             [firstOf](auto &t, const QString &n) {
                  t.ui.answer(true);
                  return firstOf(flows::revertFiles(t.ab(), {n}, t.ui));
              }},
-            {"revert to version", 1, {}, [done](auto &t, const QString &n) {
+            {"revert to version",
+             1,
+             {},
+             [done](auto &t, const QString &n) {
                  t.ui.answer(true);
                  return done(archive::revertToVersion(t.ab(), n, 100, t.ui));
              }},
-            {"remove", 1, {}, [firstOf](auto &t, const QString &n) {
+            {"remove",
+             1,
+             {},
+             [firstOf](auto &t, const QString &n) {
                  t.ui.answer(true);
                  return firstOf(flows::removeFiles(t.ab(), {n}, t.ui));
              }},
@@ -108,7 +116,7 @@ TEST_P(FlowFilePlacement, NamesOfTheArchiveAreRefusedWhenAdding)
     const Case cases[] = {
         {QStringLiteral("00000001.orv"), true},
         {QStringLiteral("12345678.ORV"), true}, // a shared drive may ignore case
-        {QStringLiteral("orvane.$$$"), true},   // the directory write test's file
+        {QStringLiteral("orvane.$$$"), true}, // the directory write test's file
         {QStringLiteral(".orv-0123456789abcdef0123-101.stage"), true},
         {QStringLiteral("0000001.orv"), false}, // seven digits
         {QStringLiteral("000000001.orv"), false},
@@ -123,11 +131,11 @@ TEST_P(FlowFilePlacement, NamesOfTheArchiveAreRefusedWhenAdding)
         EXPECT_EQ(hasFile(c.name), !c.refused);
         EXPECT_EQ(QFileInfo::exists(masterPath(c.name)), !c.refused);
         if (c.refused) {
-            EXPECT_EQ(r.skipped, QStringList{c.name});
-            EXPECT_EQ(ui.texts(Kind::Error), QStringList{flows::reservedNameText(c.name)});
+            EXPECT_EQ(r.skipped, QStringList {c.name});
+            EXPECT_EQ(ui.texts(Kind::Error), QStringList {flows::reservedNameText(c.name)});
             EXPECT_EQ(read(adm(c.name)), QByteArray("mine\n"));
         } else {
-            EXPECT_EQ(r.done, QStringList{c.name}) << ui.boxes().join(QLatin1Char('|')).toStdString();
+            EXPECT_EQ(r.done, QStringList {c.name}) << ui.boxes().join(QLatin1Char('|')).toStdString();
         }
     }
 }
@@ -142,7 +150,7 @@ TEST_P(FlowFilePlacement, ArchivingNeverMeetsAProjectFile)
     const QString next = archive::archivedFileName(history->first().Unique + 1);
     write(adm(next), "project file\n");
     ui.clear();
-    EXPECT_EQ(flows::addFiles(adm(), {next}, flows::addAllTo(QStringLiteral("Source"), QString()), ui).skipped, QStringList{next});
+    EXPECT_EQ(flows::addFiles(adm(), {next}, flows::addAllTo(QStringLiteral("Source"), QString()), ui).skipped, QStringList {next});
     EXPECT_FALSE(QFileInfo::exists(masterPath(next)));
 }
 
@@ -185,7 +193,7 @@ TEST_P(FlowFilePlacement, APrivateCopyThatIsALinkIsRefusedByEveryFlow)
         ui.clear();
 
         EXPECT_EQ(flow.run(*this, name), FileResult::Skipped);
-        EXPECT_EQ(ui.texts(Kind::Error), QStringList{flows::privateLinkText(name)});
+        EXPECT_EQ(ui.texts(Kind::Error), QStringList {flows::privateLinkText(name)});
         EXPECT_EQ(read(masterPath(name)), master);
         EXPECT_EQ(writable(masterPath(name)), masterWritable);
         EXPECT_TRUE(QFileInfo(ab(name)).isSymLink());
@@ -208,7 +216,7 @@ TEST_P(FlowFilePlacement, ALinkPlantedInTheMasterDirectoryIsRefusedAndReported)
         ui.clear();
 
         EXPECT_EQ(flow.run(*this, name), FileResult::Skipped);
-        EXPECT_EQ(ui.texts(Kind::Error), QStringList{flows::masterLinkText(name)});
+        EXPECT_EQ(ui.texts(Kind::Error), QStringList {flows::masterLinkText(name)});
         EXPECT_TRUE(events().contains(QStringLiteral("Symbolic link '%1' found in master directory.").arg(name)));
         EXPECT_EQ(read(victim), QByteArray("Q204 not for the project\n"));
         EXPECT_FALSE(writable(victim));
@@ -258,7 +266,7 @@ TEST_P(FlowFilePlacement, TheHeaderComesOnlyWithItsStoredVersion)
     masterGone();
     ui.clear();
     EXPECT_EQ(flows::addFiles(adm(), {QStringLiteral("a.c")}, flows::addAllTo(QStringLiteral("Source"), QString()), ui).skipped,
-              QStringList{QStringLiteral("a.c")});
+              QStringList {QStringLiteral("a.c")});
     masterBack();
     EXPECT_EQ(read(adm(QStringLiteral("a.c"))), QByteArray("int a;\n"));
     const auto otherUserAddsMeanwhile = [&](const QString &name, bool) {
@@ -267,12 +275,13 @@ TEST_P(FlowFilePlacement, TheHeaderComesOnlyWithItsStoredVersion)
         row.LastEdit = QStringLiteral("AB");
         row.Status = 1;
         EXPECT_TRUE(table<db::FileRow>().insert(row));
-        return flows::AddAnswer{flows::AddChoice::Okay, QStringLiteral("Source"), QString()};
+        return flows::AddAnswer {flows::AddChoice::Okay, QStringLiteral("Source"), QString()};
     };
     write(adm(QStringLiteral("raced.c")), "int r;\n");
-    EXPECT_EQ(flows::addFiles(adm(), {QStringLiteral("raced.c")}, otherUserAddsMeanwhile, ui).skipped, QStringList{QStringLiteral("raced.c")});
+    EXPECT_EQ(flows::addFiles(adm(), {QStringLiteral("raced.c")}, otherUserAddsMeanwhile, ui).skipped,
+              QStringList {QStringLiteral("raced.c")});
     EXPECT_EQ(read(adm(QStringLiteral("raced.c"))), QByteArray("int r;\n"));
-    EXPECT_EQ(entries(dir(QStringLiteral("private-ADM"))), (QStringList{QStringLiteral("a.c"), QStringLiteral("raced.c")}));
+    EXPECT_EQ(entries(dir(QStringLiteral("private-ADM"))), (QStringList {QStringLiteral("a.c"), QStringLiteral("raced.c")}));
 
     // The retry writes one header; the stored copy and the row agree with the private copy.
     ui.clear();
@@ -302,7 +311,7 @@ TEST_P(FlowFilePlacement, TheHeaderComesOnlyWithItsStoredVersion)
     EXPECT_EQ(fileRow(QStringLiteral("a.c")).Filesize, flows::formatFileSize(checkedIn.size()));
     ASSERT_EQ(flows::fetchFile(ab(), QStringLiteral("a.c"), ui), FileResult::Done);
     EXPECT_EQ(read(ab(QStringLiteral("a.c"))), checkedIn);
-    EXPECT_EQ(entries(dir(QStringLiteral("private-ADM"))), (QStringList{QStringLiteral("a.c"), QStringLiteral("raced.c")}));
+    EXPECT_EQ(entries(dir(QStringLiteral("private-ADM"))), (QStringList {QStringLiteral("a.c"), QStringLiteral("raced.c")}));
 }
 
 TEST_P(FlowFilePlacement, RevertToAVersionWaitsForTheHoldersCheckIn)
@@ -324,9 +333,9 @@ TEST_P(FlowFilePlacement, RevertToAVersionWaitsForTheHoldersCheckIn)
         ui.clear();
         ui.answer(true);
         EXPECT_FALSE(archive::revertToVersion(adm(), QStringLiteral("a.c"), 100, ui));
-        EXPECT_EQ(ui.texts(Kind::Error), QStringList{archive::revertCheckedOutText(QStringLiteral("a.c"), c.holder, c.fullName)});
+        EXPECT_EQ(ui.texts(Kind::Error), QStringList {archive::revertCheckedOutText(QStringLiteral("a.c"), c.holder, c.fullName)});
         EXPECT_EQ(fileRow(QStringLiteral("a.c")).VerNo, 101);
-        EXPECT_EQ(versionNumbers(QStringLiteral("a.c")), QList<int>{100});
+        EXPECT_EQ(versionNumbers(QStringLiteral("a.c")), QList<int> {100});
         EXPECT_EQ(read(masterPath(QStringLiteral("a.c"))), master);
     }
     // The holder may revert a file of their own.

@@ -46,7 +46,7 @@ protected:
         ab.Fullname = QStringLiteral("Alice Brown");
         ASSERT_TRUE(table<db::UserRow>().insert(ab));
         for (const QString &u : {QStringLiteral("ADM"), QStringLiteral("AB")})
-            ASSERT_TRUE(table<db::ActiveRow>().insert(db::ActiveRow{u, 0, dir(QStringLiteral("private-") + u)}));
+            ASSERT_TRUE(table<db::ActiveRow>().insert(db::ActiveRow {u, 0, dir(QStringLiteral("private-") + u)}));
         m_ab = openSession(QStringLiteral("AB"));
         ASSERT_TRUE(m_ab);
     }
@@ -70,10 +70,7 @@ protected:
         return path;
     }
 
-    void addCategory(const QString &name, int code)
-    {
-        ASSERT_TRUE(table<db::CatRow>().insert(db::CatRow{0, name, code}));
-    }
+    void addCategory(const QString &name, int code) { ASSERT_TRUE(table<db::CatRow>().insert(db::CatRow {0, name, code})); }
 
     // The workspace of a session, read afresh (as each flow does).
     flows::Workspace ws(Session &s)
@@ -112,7 +109,9 @@ protected:
     }
     static bool writable(const QString &path)
     {
-        struct stat st {};
+        struct stat st
+        {
+        };
         return ::stat(QFile::encodeName(path).constData(), &st) == 0 && (st.st_mode & S_IWUSR);
     }
 
@@ -122,14 +121,14 @@ protected:
         write(privatePath(QStringLiteral("ADM"), name), bytes);
         ScriptedInteraction quiet;
         const auto r = flows::addFiles(adm(), {name}, flows::addAllTo(category, QString()), quiet);
-        ASSERT_EQ(r.done, QStringList{name}) << quiet.boxes().join(QLatin1Char('|')).toStdString();
+        ASSERT_EQ(r.done, QStringList {name}) << quiet.boxes().join(QLatin1Char('|')).toStdString();
     }
 
     db::FileRow fileRow(const QString &name)
     {
         auto r = table<db::FileRow>().first(db::Where().eq(QStringLiteral("ProjCode"), 0).eq(QStringLiteral("Filename"), name));
         EXPECT_TRUE(r && *r) << name.toStdString();
-        return r && *r ? **r : db::FileRow{};
+        return r && *r ? **r : db::FileRow {};
     }
     bool hasFile(const QString &name)
     {

@@ -35,13 +35,14 @@ TEST_P(FlowGetRevert, GetGivesTheCopyTheCurrentStampAndItsReadOnlyFlag)
     clearEvents();
 
     const auto r = flows::getFiles(ab(), {QStringLiteral("a.c")}, ui);
-    EXPECT_EQ(r.done, QStringList{QStringLiteral("a.c")});
+    EXPECT_EQ(r.done, QStringList {QStringLiteral("a.c")});
     EXPECT_EQ(read(ab(QStringLiteral("a.c"))), QByteArray("abc"));
     EXPECT_EQ(archive::getVersion(ab(QStringLiteral("a.c"))), fileRow(QStringLiteral("a.c")).VersionA);
     EXPECT_EQ(statusFor(QStringLiteral("a.c")), QStringLiteral("Available"));
     EXPECT_FALSE(writable(ab(QStringLiteral("a.c"))));
-    EXPECT_EQ(events(), (QStringList{QStringLiteral("Downloaded file 'a.c' to private directory."), QStringLiteral("Got new/changed file 'a.c'.")}));
-    EXPECT_EQ(ui.texts(Kind::Status), QStringList{QStringLiteral("Getting New/Changed File(s) ...")});
+    EXPECT_EQ(events(),
+              (QStringList {QStringLiteral("Downloaded file 'a.c' to private directory."), QStringLiteral("Got new/changed file 'a.c'.")}));
+    EXPECT_EQ(ui.texts(Kind::Status), QStringList {QStringLiteral("Getting New/Changed File(s) ...")});
 
     // Over a read-only copy that was changed; this time the user keeps copies writable.
     setMakeReadOnly(false);
@@ -57,8 +58,8 @@ TEST_P(FlowGetRevert, GetGivesTheCopyTheCurrentStampAndItsReadOnlyFlag)
 TEST_P(FlowGetRevert, AFailedDownloadLeavesThePrivateCopyAndItsStampAlone)
 {
     // A master copy that is missing, and stored files too short to hold the tag.
-    const QList<QPair<QString, QByteArray>> stored = {
-        {QStringLiteral("missing.c"), QByteArray()}, {QStringLiteral("zero.c"), ""}, {QStringLiteral("three.c"), "Q20"}};
+    const QList<QPair<QString, QByteArray>> stored
+        = {{QStringLiteral("missing.c"), QByteArray()}, {QStringLiteral("zero.c"), ""}, {QStringLiteral("three.c"), "Q20"}};
     for (const auto &[name, bytes] : stored) {
         SCOPED_TRACE(name.toStdString());
         addFile(name, "current");
@@ -76,9 +77,10 @@ TEST_P(FlowGetRevert, AFailedDownloadLeavesThePrivateCopyAndItsStampAlone)
         EXPECT_EQ(read(ab(name)), QByteArray("mine"));
         EXPECT_EQ(archive::getVersion(ab(name)), stamp);
         EXPECT_EQ(statusFor(name), QStringLiteral("Changed By 'ADM'"));
-        EXPECT_EQ(events(), QStringList{QStringLiteral("Error code %1 while processing file '%2'.")
-                                            .arg(name == QLatin1String("missing.c") ? ENOENT : ENODATA)
-                                            .arg(name)});
+        EXPECT_EQ(events(),
+                  QStringList {QStringLiteral("Error code %1 while processing file '%2'.")
+                                   .arg(name == QLatin1String("missing.c") ? ENOENT : ENODATA)
+                                   .arg(name)});
     }
 }
 
@@ -110,7 +112,7 @@ TEST_P(FlowGetRevert, SynchroniseFetchesNewAndChangedFilesOnly)
     auto list = flows::buildMasterList(ab());
     ASSERT_TRUE(list);
     const auto r = flows::synchronise(ab(), *list, ui);
-    EXPECT_EQ(r.done, (QStringList{QStringLiteral("changed.c"), QStringLiteral("new.c")}));
+    EXPECT_EQ(r.done, (QStringList {QStringLiteral("changed.c"), QStringLiteral("new.c")}));
     EXPECT_EQ(read(ab(QStringLiteral("changed.c"))), QByteArray("c"));
     EXPECT_FALSE(QFileInfo::exists(ab(QStringLiteral("held.c")))); // checked out: left alone
     EXPECT_EQ(events().first(), QStringLiteral("Started synchronise."));
@@ -119,7 +121,7 @@ TEST_P(FlowGetRevert, SynchroniseFetchesNewAndChangedFilesOnly)
     clearEvents();
     const auto none = flows::synchronise(ab(), *flows::buildMasterList(ab()), ui);
     EXPECT_TRUE(none.done.isEmpty());
-    EXPECT_EQ(events(), QStringList{QStringLiteral("Started synchronise.")});
+    EXPECT_EQ(events(), QStringList {QStringLiteral("Started synchronise.")});
 }
 
 TEST_P(FlowGetRevert, RevertPutsTheMasterBytesBackAndKeepsTheFileCheckedOut)
@@ -131,20 +133,19 @@ TEST_P(FlowGetRevert, RevertPutsTheMasterBytesBackAndKeepsTheFileCheckedOut)
 
     ui.answer(false);
     EXPECT_TRUE(flows::revertFiles(ab(), {QStringLiteral("a.c")}, ui).aborted);
-    EXPECT_EQ(ui.texts(Kind::Confirm), QStringList{flows::revertQuestion()});
+    EXPECT_EQ(ui.texts(Kind::Confirm), QStringList {flows::revertQuestion()});
     EXPECT_EQ(read(ab(QStringLiteral("a.c"))), QByteArray("botched"));
 
     clearEvents();
     ui.answer(true);
     const auto r = flows::revertFiles(ab(), {QStringLiteral("a.c"), QStringLiteral("nope.c")}, ui);
-    EXPECT_EQ(r.done, QStringList{QStringLiteral("a.c")});
-    EXPECT_EQ(r.skipped, QStringList{QStringLiteral("nope.c")});
+    EXPECT_EQ(r.done, QStringList {QStringLiteral("a.c")});
+    EXPECT_EQ(r.skipped, QStringList {QStringLiteral("nope.c")});
     EXPECT_EQ(read(ab(QStringLiteral("a.c"))), QByteArray("checked in"));
     EXPECT_TRUE(writable(ab(QStringLiteral("a.c"))));
     EXPECT_EQ(statusFor(QStringLiteral("a.c")), QStringLiteral("Checked Out By You"));
     EXPECT_EQ(events().last(), QStringLiteral("Reverted file 'a.c' to last check-in."));
-    EXPECT_EQ(ui.texts(Kind::Error), QStringList{QStringLiteral("Unable to find corresponding database\nentry for 'nope.c'.")});
-
+    EXPECT_EQ(ui.texts(Kind::Error), QStringList {QStringLiteral("Unable to find corresponding database\nentry for 'nope.c'.")});
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, FlowGetRevert, ::testing::ValuesIn(backends()), backendName);

@@ -36,9 +36,8 @@ protected:
     }
     void setPurge(int purge, int after, int period)
     {
-        ASSERT_TRUE(table<db::ProjectRow>().updateWhere({}, {{QStringLiteral("Purge"), purge},
-                                                             {QStringLiteral("PurgeAfter"), after},
-                                                             {QStringLiteral("PurgePeriod"), period}}));
+        ASSERT_TRUE(table<db::ProjectRow>().updateWhere(
+            {}, {{QStringLiteral("Purge"), purge}, {QStringLiteral("PurgeAfter"), after}, {QStringLiteral("PurgePeriod"), period}}));
     }
     void checkInChange()
     {
@@ -60,7 +59,7 @@ protected:
     {
         auto rows = archive::versionsOf(m_session->db(), 0, QStringLiteral("a.c"));
         ASSERT_TRUE(rows);
-        QStringList expected{QStringLiteral("a.c")};
+        QStringList expected {QStringLiteral("a.c")};
         for (const auto &v : *rows) {
             EXPECT_EQ(storedBytes(archive::archivedPath(adm().project, v.Unique)), content(v.VerNo)) << v.VerNo;
             expected << archive::archivedFileName(v.Unique);
@@ -109,11 +108,12 @@ TEST_P(FlowHistory, PurgeByDaysGoesByEachVersionsOwnCheckInDate)
     const QDate today = QDate::currentDate();
     const QList<QPair<int, QDate>> dates = {{100, today.addDays(-45)}, {101, today.addDays(-30)}, {102, today.addDays(-29)}, {103, today}};
     for (const auto &[verNo, date] : dates)
-        ASSERT_TRUE(table<db::VersionRow>().updateWhere(db::Where().eq(QStringLiteral("VerNo"), verNo), {{QStringLiteral("CheckInDate"), date}}));
+        ASSERT_TRUE(
+            table<db::VersionRow>().updateWhere(db::Where().eq(QStringLiteral("VerNo"), verNo), {{QStringLiteral("CheckInDate"), date}}));
     ASSERT_TRUE(table<db::FileRow>().updateWhere({}, {{QStringLiteral("CheckInDate"), today.addDays(-31)}}));
     setPurge(1, 30, 1);
     checkInChange(); // archives 1.04, checked in 31 days ago: purged at once
-    EXPECT_EQ(versionNumbers(QStringLiteral("a.c")), (QList<int>{102, 103}));
+    EXPECT_EQ(versionNumbers(QStringLiteral("a.c")), (QList<int> {102, 103}));
     expectArchiveFilesMatchRows();
 }
 
@@ -126,20 +126,21 @@ TEST_P(FlowHistory, RevertToTheNewestArchivedVersionDiscardsOnlyTheCurrentOne)
 
     ui.answer(true);
     EXPECT_TRUE(archive::revertToVersion(adm(), QStringLiteral("a.c"), 106, ui));
-    EXPECT_EQ(ui.texts(Kind::Confirm), QStringList{archive::revertToVersionQuestion(QStringLiteral("a.c"), 106)});
+    EXPECT_EQ(ui.texts(Kind::Confirm), QStringList {archive::revertToVersionQuestion(QStringLiteral("a.c"), 106)});
     const db::FileRow row = fileRow(QStringLiteral("a.c"));
     EXPECT_EQ(row.VerNo, 106);
     EXPECT_EQ(row.Filesize, flows::formatFileSize(content(106).size()));
     EXPECT_EQ(storedBytes(masterPath(QStringLiteral("a.c"))), content(106));
-    EXPECT_EQ(versionNumbers(QStringLiteral("a.c")), (QList<int>{100, 101, 102, 103, 104, 105}));
+    EXPECT_EQ(versionNumbers(QStringLiteral("a.c")), (QList<int> {100, 101, 102, 103, 104, 105}));
     expectArchiveFilesMatchRows();
     EXPECT_EQ(read(adm(QStringLiteral("a.c"))), content(106));
     EXPECT_EQ(archive::getVersion(adm(QStringLiteral("a.c"))), row.VersionA);
     EXPECT_FALSE(writable(adm(QStringLiteral("a.c"))));
     EXPECT_EQ((*flows::masterRowOf(adm(), QStringLiteral("a.c")))->statusText, QStringLiteral("Available"));
     EXPECT_EQ((*flows::masterRowOf(ab(), QStringLiteral("a.c")))->statusText, QStringLiteral("Changed By 'ADM'"));
-    EXPECT_EQ(events(), (QStringList{QStringLiteral("Downloaded file 'a.c' to private directory."), QStringLiteral("Reverted file 'a.c' to version 1.06."),
-                                     QStringLiteral("Broadcast remote refresh message.")}));
+    EXPECT_EQ(events(),
+              (QStringList {QStringLiteral("Downloaded file 'a.c' to private directory."),
+                            QStringLiteral("Reverted file 'a.c' to version 1.06."), QStringLiteral("Broadcast remote refresh message.")}));
     EXPECT_TRUE(table<db::UserRow>().first(db::Where().eq(QStringLiteral("UserInits"), QStringLiteral("AB")))->value().Refresh);
 }
 
@@ -148,16 +149,16 @@ TEST_P(FlowHistory, RevertToTheOldestDeletesTheHistoryAboveAndTheNextCheckInCont
     buildHistory(107);
     ui.answer(true);
     ASSERT_TRUE(archive::revertToVersion(adm(), QStringLiteral("a.c"), 103, ui));
-    EXPECT_EQ(versionNumbers(QStringLiteral("a.c")), (QList<int>{100, 101, 102}));
+    EXPECT_EQ(versionNumbers(QStringLiteral("a.c")), (QList<int> {100, 101, 102}));
     expectArchiveFilesMatchRows();
     checkInChange();
     EXPECT_EQ(fileRow(QStringLiteral("a.c")).VerNo, 104);
-    EXPECT_EQ(versionNumbers(QStringLiteral("a.c")), (QList<int>{100, 101, 102, 103}));
+    EXPECT_EQ(versionNumbers(QStringLiteral("a.c")), (QList<int> {100, 101, 102, 103}));
 
     ui.answer(true);
     ASSERT_TRUE(archive::revertToVersion(adm(), QStringLiteral("a.c"), 100, ui));
     EXPECT_TRUE(versionNumbers(QStringLiteral("a.c")).isEmpty());
-    EXPECT_EQ(entries(dir(QStringLiteral("master"))), QStringList{QStringLiteral("a.c")});
+    EXPECT_EQ(entries(dir(QStringLiteral("master"))), QStringList {QStringLiteral("a.c")});
     EXPECT_EQ(storedBytes(masterPath(QStringLiteral("a.c"))), content(100));
 }
 
@@ -188,7 +189,7 @@ TEST_P(FlowHistory, RevertThatCannotBeDoneChangesNothing)
         EXPECT_FALSE(archive::revertToVersion(adm(), QStringLiteral("a.c"), c.verNo, ui));
         EXPECT_EQ(ui.texts(Kind::Error), c.errors);
         EXPECT_EQ(fileRow(QStringLiteral("a.c")).VerNo, 103);
-        EXPECT_EQ(versionNumbers(QStringLiteral("a.c")), (QList<int>{100, 101, 102}));
+        EXPECT_EQ(versionNumbers(QStringLiteral("a.c")), (QList<int> {100, 101, 102}));
         EXPECT_EQ(storedBytes(masterPath(QStringLiteral("a.c"))), content(103));
         EXPECT_EQ(entries(dir(QStringLiteral("master"))).size(), 3); // a.c and the two archived files left
         EXPECT_TRUE(events().isEmpty());
@@ -212,7 +213,7 @@ TEST_P(FlowHistory, AnArchivedVersionIsShownThroughATemporaryCopyThatAlwaysGoes)
     EXPECT_EQ(entries(dir(QStringLiteral("master"))), before);
 
     EXPECT_FALSE(archive::ArchivedCopy::open(m_session->db(), adm().project, QStringLiteral("a.c"), 107, ui, {}));
-    EXPECT_EQ(ui.texts(Kind::Error), QStringList{archive::archivedEntryMissingText()});
+    EXPECT_EQ(ui.texts(Kind::Error), QStringList {archive::archivedEntryMissingText()});
     ASSERT_TRUE(QFile::remove(archive::archivedPath(adm().project, history->at(0).Unique)));
     EXPECT_FALSE(archive::ArchivedCopy::open(m_session->db(), adm().project, QStringLiteral("a.c"), 100, ui, {}));
     EXPECT_EQ(ui.texts(Kind::Error).size(), 2);

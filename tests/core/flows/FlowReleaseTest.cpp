@@ -36,7 +36,8 @@ TEST_P(FlowRelease, ReleasedFileIsAvailableAndTheHoldersCheckInIsRefused)
     const db::FileRow held = fileRow(QStringLiteral("a.c"));
     ui.answer(true);
     EXPECT_EQ(flows::releaseCheckOut(adm(), QStringLiteral("a.c"), ui), FileResult::Done);
-    EXPECT_EQ(ui.texts(Kind::Confirm), QStringList{flows::releaseQuestionText(QStringLiteral("a.c"), QStringLiteral("AB"), QStringLiteral("Alice Brown"))});
+    EXPECT_EQ(ui.texts(Kind::Confirm),
+              QStringList {flows::releaseQuestionText(QStringLiteral("a.c"), QStringLiteral("AB"), QStringLiteral("Alice Brown"))});
 
     const db::FileRow freed = fileRow(QStringLiteral("a.c"));
     EXPECT_EQ(freed.Status, 1);
@@ -70,8 +71,8 @@ TEST_P(FlowRelease, RefusalsLeaveTheCheckOutAsItWas)
     struct Case
     {
         const char *name;
-        bool asAb;          // AB asks instead of the administrator
-        bool answer;        // to the confirmation
+        bool asAb; // AB asks instead of the administrator
+        bool answer; // to the confirmation
         const char *file;
         const char *errorStart; // empty: no error, only the declined question
     };
@@ -108,7 +109,7 @@ TEST_P(FlowRelease, RefusalsLeaveTheCheckOutAsItWas)
     ScriptedInteraction again;
     again.answer(true);
     EXPECT_EQ(flows::releaseCheckOut(adm(), QStringLiteral("a.c"), again), FileResult::Skipped);
-    EXPECT_EQ(again.texts(Kind::Error), QStringList{flows::notCheckedOutText(QStringLiteral("a.c"))});
+    EXPECT_EQ(again.texts(Kind::Error), QStringList {flows::notCheckedOutText(QStringLiteral("a.c"))});
     EXPECT_TRUE(again.texts(Kind::Confirm).isEmpty());
 }
 

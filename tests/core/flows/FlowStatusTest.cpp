@@ -72,19 +72,19 @@ TEST(FlowStatusRules, SizesRoundTripThroughTheirTextAndSortAsNumbers)
     nine.version = QStringLiteral("9.00");
     ten.size = 10;
     ten.version = QStringLiteral("10.00");
-    EXPECT_TRUE(flows::masterRowLess(nine, ten, 1));  // size: as numbers
-    EXPECT_TRUE(flows::masterRowLess(ten, nine, 2));  // version: as text
-    EXPECT_FALSE(flows::masterRowLess(ten, ten, 2));  // equal keys are equal
+    EXPECT_TRUE(flows::masterRowLess(nine, ten, 1)); // size: as numbers
+    EXPECT_TRUE(flows::masterRowLess(ten, nine, 2)); // version: as text
+    EXPECT_FALSE(flows::masterRowLess(ten, ten, 2)); // equal keys are equal
 }
 
 TEST(FlowStatusRules, CommandRuleOfTheMasterView)
 {
     const QString me = QStringLiteral("ABCD"); // four-character initials
-    const flows::MasterEntry mine{QStringLiteral("Checked Out By You"), me};
-    const flows::MasterEntry others{QStringLiteral("Checked Out By 'XY'"), QStringLiteral("XY")};
-    const flows::MasterEntry available{QStringLiteral("Available"), QStringLiteral("XY")};
-    const flows::MasterEntry changed{QStringLiteral("Changed By 'XY'"), QStringLiteral("XY")};
-    const flows::MasterEntry fresh{QStringLiteral("New By 'ABCD'"), me};
+    const flows::MasterEntry mine {QStringLiteral("Checked Out By You"), me};
+    const flows::MasterEntry others {QStringLiteral("Checked Out By 'XY'"), QStringLiteral("XY")};
+    const flows::MasterEntry available {QStringLiteral("Available"), QStringLiteral("XY")};
+    const flows::MasterEntry changed {QStringLiteral("Changed By 'XY'"), QStringLiteral("XY")};
+    const flows::MasterEntry fresh {QStringLiteral("New By 'ABCD'"), me};
     struct Case
     {
         const char *name;
@@ -104,7 +104,7 @@ TEST(FlowStatusRules, CommandRuleOfTheMasterView)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const auto m = flows::masterCommands(c.selection, me);
-        EXPECT_EQ((std::array<bool, 6>{m.checkIn, m.checkOut, m.get, m.remove, m.request, m.revert}), c.enabled);
+        EXPECT_EQ((std::array<bool, 6> {m.checkIn, m.checkOut, m.get, m.remove, m.request, m.revert}), c.enabled);
         EXPECT_EQ(m.open, !c.selection.isEmpty());
         EXPECT_EQ(m.properties, !c.selection.isEmpty());
     }
@@ -123,11 +123,13 @@ protected:
         addFile(QStringLiteral("o.c"), "o", QStringLiteral("Miscellaneous"));
         addFile(QStringLiteral("m.c"), "m", QStringLiteral("Miscellaneous"));
         QFile::remove(privatePath(QStringLiteral("ADM"), QStringLiteral("n.txt")));
-        ASSERT_TRUE(table<db::FileRow>().updateWhere(db::Where().eq(QStringLiteral("Filename"), QStringLiteral("b.c")),
-                                                     {{QStringLiteral("VersionA"), 12345}, {QStringLiteral("LastEdit"), QStringLiteral("AB")}}));
+        ASSERT_TRUE(
+            table<db::FileRow>().updateWhere(db::Where().eq(QStringLiteral("Filename"), QStringLiteral("b.c")),
+                                             {{QStringLiteral("VersionA"), 12345}, {QStringLiteral("LastEdit"), QStringLiteral("AB")}}));
         ASSERT_TRUE(table<db::FileRow>().updateWhere(db::Where().eq(QStringLiteral("Filename"), QStringLiteral("o.c")),
                                                      {{QStringLiteral("Status"), 2}, {QStringLiteral("LastEdit"), QStringLiteral("AB")}}));
-        ASSERT_TRUE(table<db::FileRow>().updateWhere(db::Where().eq(QStringLiteral("Filename"), QStringLiteral("m.c")), {{QStringLiteral("Status"), 2}}));
+        ASSERT_TRUE(table<db::FileRow>().updateWhere(db::Where().eq(QStringLiteral("Filename"), QStringLiteral("m.c")),
+                                                     {{QStringLiteral("Status"), 2}}));
     }
 };
 
@@ -140,11 +142,13 @@ TEST_P(FlowStatus, MasterListAtTheRootCountsAndMarksEveryCategory)
     for (const auto &r : list->rows)
         rows << r.filename + QLatin1Char('=') + r.statusText;
     // Index order: category code, then name.
-    EXPECT_EQ(rows, (QStringList{QStringLiteral("m.c=Checked Out By You"), QStringLiteral("o.c=Checked Out By 'AB'"),
-                                 QStringLiteral("a.c=Available"), QStringLiteral("b.c=Changed By 'AB'"), QStringLiteral("n.txt=New By 'ADM'")}));
-    EXPECT_EQ(list->counts.summary(), QStringLiteral("5 File(s). 1 Available, 2 File(s) Checked Out (X: 1/You: 1), 2 File(s) Changed/New."));
+    EXPECT_EQ(rows,
+              (QStringList {QStringLiteral("m.c=Checked Out By You"), QStringLiteral("o.c=Checked Out By 'AB'"),
+                            QStringLiteral("a.c=Available"), QStringLiteral("b.c=Changed By 'AB'"), QStringLiteral("n.txt=New By 'ADM'")}));
+    EXPECT_EQ(list->counts.summary(),
+              QStringLiteral("5 File(s). 1 Available, 2 File(s) Checked Out (X: 1/You: 1), 2 File(s) Changed/New."));
     EXPECT_EQ(list->caption, QStringLiteral("Demo - Project Root"));
-    EXPECT_EQ(list->marks, (QMap<QString, int>{{QStringLiteral("Miscellaneous"), 0}, {QStringLiteral("Source"), 1}}));
+    EXPECT_EQ(list->marks, (QMap<QString, int> {{QStringLiteral("Miscellaneous"), 0}, {QStringLiteral("Source"), 1}}));
     EXPECT_EQ(list->rows.first().version, QStringLiteral("1.00"));
     EXPECT_EQ(list->rows.first().filesize, QStringLiteral("1"));
     EXPECT_EQ(events().last(), QStringLiteral("Refreshed master list."));
@@ -157,7 +161,7 @@ TEST_P(FlowStatus, MasterListOfACategoryListsAndMarksOnlyThatCategory)
     ASSERT_TRUE(list);
     EXPECT_EQ(list->rows.size(), 2);
     EXPECT_EQ(list->caption, QStringLiteral("Demo - Category (Miscellaneous)"));
-    EXPECT_EQ(list->marks, (QMap<QString, int>{{QStringLiteral("Miscellaneous"), 0}}));
+    EXPECT_EQ(list->marks, (QMap<QString, int> {{QStringLiteral("Miscellaneous"), 0}}));
     EXPECT_EQ(list->counts.total(), 2);
 
     auto gone = flows::buildMasterList(adm(), QStringLiteral("Nope"));
@@ -182,7 +186,8 @@ TEST_P(FlowStatus, PrivateListShowsFilesNotUnderControlByTheProjectFilters)
     };
     auto filtered = flows::refreshPrivateList(adm(), false);
     ASSERT_TRUE(filtered);
-    EXPECT_EQ(names(*filtered), (QStringList{QStringLiteral("one.c"), QStringLiteral("TWO.C"), QStringLiteral("big.txt"), QStringLiteral("notes.txt")}));
+    EXPECT_EQ(names(*filtered),
+              (QStringList {QStringLiteral("one.c"), QStringLiteral("TWO.C"), QStringLiteral("big.txt"), QStringLiteral("notes.txt")}));
     EXPECT_EQ(filtered->hint, QStringLiteral("4 File(s)."));
     EXPECT_EQ(filtered->rows.at(2).size, 1234);
     EXPECT_EQ(filtered->rows.at(2).sizeText, flows::formatFileSize(1234));
@@ -201,14 +206,16 @@ TEST_P(FlowStatus, PrivateListShowsFilesNotUnderControlByTheProjectFilters)
     };
     const Overlap overlaps[] = {
         {QStringLiteral("*.c"), QStringLiteral("one.*"), {QStringLiteral("one.c"), QStringLiteral("TWO.C")}},
-        {QStringLiteral("*.txt"), QStringLiteral("*.*"),
-         {QStringLiteral("big.txt"), QStringLiteral("notes.txt"), QStringLiteral("data.bin"), QStringLiteral("noext"), QStringLiteral("one.c"),
-          QStringLiteral("TWO.C")}},
+        {QStringLiteral("*.txt"),
+         QStringLiteral("*.*"),
+         {QStringLiteral("big.txt"), QStringLiteral("notes.txt"), QStringLiteral("data.bin"), QStringLiteral("noext"),
+          QStringLiteral("one.c"), QStringLiteral("TWO.C")}},
         {QStringLiteral("*.*"), QStringLiteral("*.*"), names(*any)},
     };
     for (const Overlap &o : overlaps) {
         SCOPED_TRACE(QString(o.filter1 + QLatin1Char(' ') + o.filter2).toStdString());
-        ASSERT_TRUE(table<db::ProjectRow>().updateWhere({}, {{QStringLiteral("Filter1"), o.filter1}, {QStringLiteral("Filter2"), o.filter2}}));
+        ASSERT_TRUE(
+            table<db::ProjectRow>().updateWhere({}, {{QStringLiteral("Filter1"), o.filter1}, {QStringLiteral("Filter2"), o.filter2}}));
         const auto list = flows::buildPrivateList(adm(), false);
         ASSERT_TRUE(list);
         EXPECT_EQ(names(*list), o.listed);
@@ -224,7 +231,7 @@ TEST_P(FlowStatus, NavigatorTreeHoldsCategoriesFilesAndArchivedVersions)
     addFile(QStringLiteral("b.c"), "b");
     addFile(QStringLiteral("a.c"), "a");
     for (int v : {107, 101, 1000}) // stored out of order; the tree lists them ascending
-        ASSERT_TRUE(table<db::VersionRow>().insert(db::VersionRow{0, QStringLiteral("a.c"), v, 0, {}, {}}));
+        ASSERT_TRUE(table<db::VersionRow>().insert(db::VersionRow {0, QStringLiteral("a.c"), v, 0, {}, {}}));
 
     auto tree = flows::refreshNavigatorTree(adm());
     ASSERT_TRUE(tree);
@@ -236,14 +243,14 @@ TEST_P(FlowStatus, NavigatorTreeHoldsCategoriesFilesAndArchivedVersions)
     EXPECT_EQ(source.groupText(), QStringLiteral("2 File(s)"));
     ASSERT_EQ(source.files.size(), 2);
     EXPECT_EQ(source.files.at(0).name, QStringLiteral("a.c"));
-    EXPECT_EQ(source.files.at(0).versions, (QList<int>{101, 107, 1000}));
+    EXPECT_EQ(source.files.at(0).versions, (QList<int> {101, 107, 1000}));
     EXPECT_TRUE(source.files.at(1).versions.isEmpty());
     EXPECT_EQ(events().last(), QStringLiteral("Refreshed navigator."));
 
     // The histories of named files alone, as a flow's update of the tree reads them.
     auto some = flows::fileVersions(adm(), {QStringLiteral("a.c"), QStringLiteral("b.c")});
     ASSERT_TRUE(some);
-    EXPECT_EQ(some->value(QStringLiteral("a.c")), (QList<int>{101, 107, 1000}));
+    EXPECT_EQ(some->value(QStringLiteral("a.c")), (QList<int> {101, 107, 1000}));
     EXPECT_TRUE(some->contains(QStringLiteral("b.c")));
     EXPECT_TRUE(some->value(QStringLiteral("b.c")).isEmpty());
 }

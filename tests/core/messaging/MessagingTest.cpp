@@ -47,13 +47,13 @@ protected:
     {
         auto r = table<db::UserRow>().first(db::Where().eq(QStringLiteral("UserInits"), inits));
         EXPECT_TRUE(r && *r);
-        return r && *r ? **r : db::UserRow{};
+        return r && *r ? **r : db::UserRow {};
     }
     QList<db::RequestRow> queueOf(const QString &inits)
     {
         auto r = table<db::RequestRow>().rows(db::Where().eq(QStringLiteral("DestUserInits"), inits));
         EXPECT_TRUE(r);
-        return r ? *r : QList<db::RequestRow>{};
+        return r ? *r : QList<db::RequestRow> {};
     }
     void send(Session &from, const QString &to, const QString &text, const QDateTime &made = QDateTime::currentDateTime())
     {
@@ -86,7 +86,7 @@ protected:
         ScriptedInteraction quiet;
         auto r = pollStep(s, quiet);
         EXPECT_TRUE(r) << (r ? std::string() : r.error().text.toStdString());
-        return r ? std::move(*r) : PollStep{};
+        return r ? std::move(*r) : PollStep {};
     }
 };
 
@@ -113,27 +113,27 @@ TEST_P(MessagingTest, RefusedRecipientsGetTheirBoxAndNothingIsPosted)
         auto r = sendText(*m_session, c.to, QStringLiteral("hello"), QDateTime::currentDateTime(), box);
         ASSERT_FALSE(r);
         EXPECT_TRUE(r.error().shown());
-        EXPECT_EQ(box.boxes(), QStringList{c.box});
+        EXPECT_EQ(box.boxes(), QStringList {c.box});
         EXPECT_TRUE(queueOf(c.to).isEmpty());
-        const QStringList expected = c.failedEvent ? QStringList{QStringLiteral(
-                                                         "Failed to post text message to '%1' (messages for this account are disabled).")
-                                                                                     .arg(c.to)}
-                                                   : QStringList{};
+        const QStringList expected = c.failedEvent
+            ? QStringList {QStringLiteral("Failed to post text message to '%1' (messages for this account are disabled).").arg(c.to)}
+            : QStringList {};
         EXPECT_EQ(events(), expected);
     }
 }
 
 TEST_P(MessagingTest, PostedMessageSaysWhenItIsCollected)
 {
-    for (const auto &[to, word] : QList<QPair<QString, QString>>{{QStringLiteral("AB"), QStringLiteral("immediately")},
+    for (const auto &[to, word] : QList<QPair<QString, QString>> {{QStringLiteral("AB"), QStringLiteral("immediately")},
                                                                   {QStringLiteral("CD"), QStringLiteral("next logon")}}) {
         SCOPED_TRACE(to.toStdString());
         ScriptedInteraction box;
         auto r = sendText(*m_session, to, QStringLiteral("hi"), QDateTime::currentDateTime(), box);
         ASSERT_TRUE(r);
         EXPECT_EQ(*r, word);
-        EXPECT_EQ(box.texts(ScriptedInteraction::Kind::Inform),
-                  QStringList{QStringLiteral("Successfully posted message\nto user '%1'.\n\nMessage will be collected: %2.").arg(to, word)});
+        EXPECT_EQ(
+            box.texts(ScriptedInteraction::Kind::Inform),
+            QStringList {QStringLiteral("Successfully posted message\nto user '%1'.\n\nMessage will be collected: %2.").arg(to, word)});
         EXPECT_TRUE(events().contains(QStringLiteral("Posted text message to '%1'.").arg(to)));
     }
 }
@@ -213,7 +213,8 @@ TEST_P(MessagingTest, AnswersSendResponsesThatAreShownOnceThenGone)
         }
         ASSERT_TRUE(back.message);
         EXPECT_TRUE(back.message->notice.startsWith(
-            QStringLiteral("re: file request/message.\n\nUser 'AB' (Alice Brown) has replied with\na %1 response.\n\nSent on ").arg(c.word)))
+            QStringLiteral("re: file request/message.\n\nUser 'AB' (Alice Brown) has replied with\na %1 response.\n\nSent on ")
+                .arg(c.word)))
             << back.message->notice.toStdString();
         EXPECT_TRUE(queueOf(QStringLiteral("ADM")).isEmpty()); // deleted as it is shown
         EXPECT_FALSE(tick(*m_session).message);
@@ -281,9 +282,10 @@ TEST_P(MessagingTest, DisabledMessagesWaitAndResponsesToDisabledSendersAreRefuse
     ScriptedInteraction box;
     auto r = answer(*m_ab, step.message->row, MsgReplyPositive, box);
     ASSERT_FALSE(r);
-    EXPECT_EQ(box.boxes(), QStringList{QStringLiteral("It was not possible to send\nyour response to user '%1'.\n\n"
-                                                      "Messages are disabled for that account.")
-                                           .arg(user(QStringLiteral("ADM")).Fullname)});
+    EXPECT_EQ(box.boxes(),
+              QStringList {QStringLiteral("It was not possible to send\nyour response to user '%1'.\n\n"
+                                          "Messages are disabled for that account.")
+                               .arg(user(QStringLiteral("ADM")).Fullname)});
     EXPECT_TRUE(queueOf(QStringLiteral("AB")).isEmpty()); // the message is gone all the same
     EXPECT_TRUE(queueOf(QStringLiteral("ADM")).isEmpty());
 }
@@ -313,7 +315,7 @@ TEST_P(MessagingTest, RefreshFlagIsClearedOnlyWithAutoRefresh)
     clearEvents();
     EXPECT_TRUE(tick(*m_ab).refresh);
     EXPECT_FALSE(user(QStringLiteral("AB")).Refresh);
-    EXPECT_EQ(events(QStringLiteral("AB")), QStringList{QStringLiteral("User received remote refresh message.")});
+    EXPECT_EQ(events(QStringLiteral("AB")), QStringList {QStringLiteral("User received remote refresh message.")});
     EXPECT_FALSE(tick(*m_ab).refresh);
 }
 
@@ -351,7 +353,7 @@ TEST_P(MessagingTest, ATickLeavesTheFlagOfARowAnotherCopyHoldsUntilItIsReleased)
 
     EXPECT_TRUE(tick(*m_ab).refresh);
     EXPECT_FALSE(user(QStringLiteral("AB")).Refresh);
-    EXPECT_EQ(events(QStringLiteral("AB")), QStringList{QStringLiteral("User received remote refresh message.")});
+    EXPECT_EQ(events(QStringLiteral("AB")), QStringList {QStringLiteral("User received remote refresh message.")});
     // The clearing tick took and gave back the lock within its own transaction.
     auto locks = m_session->db().firstColumn(QStringLiteral("SELECT \"RowKey\" FROM \"ORVANE_ROWLOCKS\""));
     ASSERT_TRUE(locks);
@@ -375,8 +377,9 @@ TEST_P(MessagingTest, ATickThatLosesTheSharedTablesFailsOnceAndTheNextRecovers)
 TEST_P(MessagingTest, FileRequestListsTheFilesForTheirOneHolder)
 {
     const QString text = fileRequestText(QStringLiteral("Demo"), {QStringLiteral("a.c"), QStringLiteral("b.c"), QStringLiteral("c.txt")});
-    EXPECT_EQ(text, QStringLiteral("re: Project 'Demo'.\r\nFile(s) requested ...\r\n\r\n\t001:\ta.c\r\n\t002:\tb.c\r\n\t003:\tc.txt\r\n"
-                                   "\r\nYou currently have the above checked out, please respond.\r\n"));
+    EXPECT_EQ(text,
+              QStringLiteral("re: Project 'Demo'.\r\nFile(s) requested ...\r\n\r\n\t001:\ta.c\r\n\t002:\tb.c\r\n\t003:\tc.txt\r\n"
+                             "\r\nYou currently have the above checked out, please respond.\r\n"));
     struct Case
     {
         const char *name;
@@ -389,14 +392,15 @@ TEST_P(MessagingTest, FileRequestListsTheFilesForTheirOneHolder)
          QStringLiteral("You have made a selection which includes\nfile(s) checked out by 2 different users.\n\n"
                         "It is not possible to send messages\nto multiple users.")},
         {"holder not accepting", {{QStringLiteral("a.c"), QStringLiteral("NM")}}, disabledText(QStringLiteral("NM"))},
-        {"holder away", {{QStringLiteral("a.c"), QStringLiteral("CD")}, {QStringLiteral("b.c"), QStringLiteral("CD")}},
+        {"holder away",
+         {{QStringLiteral("a.c"), QStringLiteral("CD")}, {QStringLiteral("b.c"), QStringLiteral("CD")}},
          postedText(QStringLiteral("CD"), QStringLiteral("next logon"))},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedInteraction box;
         (void)sendFileRequest(*m_session, adm().project, c.files, false, box);
-        EXPECT_EQ(box.boxes(), QStringList{c.box});
+        EXPECT_EQ(box.boxes(), QStringList {c.box});
     }
     const auto rows = queueOf(QStringLiteral("CD"));
     ASSERT_EQ(rows.size(), 1);
@@ -423,7 +427,8 @@ protected:
         ASSERT_EQ(flows::checkOutFiles(ab(), {QStringLiteral("a.c"), QStringLiteral("b.c")}, quiet).done.size(), 2);
         ScriptedInteraction box;
         ASSERT_TRUE(sendFileRequest(*m_session, adm().project,
-                                    {{QStringLiteral("a.c"), QStringLiteral("AB")}, {QStringLiteral("b.c"), QStringLiteral("AB")}}, true, box));
+                                    {{QStringLiteral("a.c"), QStringLiteral("AB")}, {QStringLiteral("b.c"), QStringLiteral("AB")}}, true,
+                                    box));
         m_request = tick(*m_ab).message->row;
         ASSERT_TRUE(answer(*m_ab, m_request, 0, quiet));
     }
@@ -442,17 +447,18 @@ TEST_P(ReleaseNoticeTest, SentOnceWhenTheLastRequestedFileComesFree)
 {
     edit(privatePath(QStringLiteral("AB"), QStringLiteral("a.c")), "int a = 1;\n");
     ScriptedInteraction quiet;
-    ASSERT_EQ(flows::checkInFiles(ab(), {QStringLiteral("a.c")}, quiet).done, QStringList{QStringLiteral("a.c")});
+    ASSERT_EQ(flows::checkInFiles(ab(), {QStringLiteral("a.c")}, quiet).done, QStringList {QStringLiteral("a.c")});
     EXPECT_TRUE(notices().isEmpty()); // b.c is still held
     EXPECT_FALSE(tick(*m_session).message);
 
     const auto r = flows::checkInFiles(ab(), {QStringLiteral("b.c")}, quiet);
-    ASSERT_EQ(r.unchanged, QStringList{QStringLiteral("b.c")}) << quiet.boxes().join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(r.unchanged, QStringList {QStringLiteral("b.c")}) << quiet.boxes().join(QLatin1Char('|')).toStdString();
     const auto sent = notices();
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(sent.at(0).FromUserInits, QStringLiteral("AB"));
-    EXPECT_EQ(sent.at(0).Notes, QStringLiteral("re: Project 'Demo'.\r\nFile(s) released by 'AB' ...\r\n\r\n\t001:\ta.c (version 1.01)\r\n"
-                                               "\t002:\tb.c (version 1.00)\r\n\r\nThe files you requested are available now.\r\n"));
+    EXPECT_EQ(sent.at(0).Notes,
+              QStringLiteral("re: Project 'Demo'.\r\nFile(s) released by 'AB' ...\r\n\r\n\t001:\ta.c (version 1.01)\r\n"
+                             "\t002:\tb.c (version 1.00)\r\n\r\nThe files you requested are available now.\r\n"));
     // Nothing more is sent by later broadcasts.
     ASSERT_TRUE(flows::broadcastRefresh(*m_ab));
     EXPECT_EQ(notices().size(), 1);
@@ -476,13 +482,13 @@ TEST_P(ReleaseNoticeTest, FreedWithoutABroadcastTheAskersPollSendsIt)
 TEST_P(ReleaseNoticeTest, TwoCopiesReleasingAtOnceSendOneNotice)
 {
     ASSERT_TRUE(table<db::FileRow>().updateWhere(db::Where().eq(QStringLiteral("ProjCode"), 0), {{QStringLiteral("Status"), 1}}));
-    std::atomic<int> sent{0};
+    std::atomic<int> sent {0};
     const QStringList failures = inTwoCopiesAtOnce(m_data->location(), [&](Session &s, const QString &) {
         auto n = sendReleaseNotices(s);
         if (!n)
-            return QStringList{n.error().text};
+            return QStringList {n.error().text};
         sent += *n;
-        return QStringList{};
+        return QStringList {};
     });
     EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(sent.load(), 1);

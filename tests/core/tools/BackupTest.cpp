@@ -85,8 +85,8 @@ TEST_F(BackupWriter, EntriesKeepTheirPathUnderThePrivateDirectory)
     EXPECT_EQ(r->archivePath, archive());
     EXPECT_EQ(r->size, QFileInfo(archive()).size());
     EXPECT_TRUE(unzipAccepts(archive()));
-    const QStringList expected{QStringLiteral("Unit1.pas"), QStringLiteral("sub/Unit1.pas"), QStringLiteral("sub/deeper/.hidden"),
-                               QStringLiteral("Ünïcødé façade.txt")};
+    const QStringList expected {QStringLiteral("Unit1.pas"), QStringLiteral("sub/Unit1.pas"), QStringLiteral("sub/deeper/.hidden"),
+                                QStringLiteral("Ünïcødé façade.txt")};
     QStringList sorted = expected;
     sorted.sort();
     EXPECT_EQ(entryNames(archive()), sorted);
@@ -100,14 +100,15 @@ TEST_F(BackupWriter, LinksAreNotFollowedAndTheArchiveIsNotPackedIntoItself)
     put(QDir(outside.path()).filePath(QStringLiteral("secret.txt")), "outside");
     put(priv(QStringLiteral("real.txt")), "inside");
     ASSERT_EQ(::symlink(QFile::encodeName(QDir(outside.path()).filePath(QStringLiteral("secret.txt"))).constData(),
-                        QFile::encodeName(priv(QStringLiteral("link.txt"))).constData()), 0);
+                        QFile::encodeName(priv(QStringLiteral("link.txt"))).constData()),
+              0);
     ASSERT_EQ(::symlink(QFile::encodeName(outside.path()).constData(), QFile::encodeName(priv(QStringLiteral("linkdir"))).constData()), 0);
     // A previous archive kept inside the private directory itself.
     const QString inner = priv(QStringLiteral("Demo.zip"));
     put(inner, "old archive");
     const auto r = tools::writeBackupArchive({priv(), inner, 6});
     ASSERT_TRUE(r) << r.error().text.toStdString();
-    EXPECT_EQ(entryNames(inner), QStringList{QStringLiteral("real.txt")});
+    EXPECT_EQ(entryNames(inner), QStringList {QStringLiteral("real.txt")});
     EXPECT_TRUE(unzipAccepts(inner));
 }
 
@@ -135,7 +136,7 @@ TEST_F(BackupWriter, ASecondBackupReplacesTheFirstCompletely)
     ASSERT_TRUE(QFile::remove(priv(QStringLiteral("first.txt"))));
     put(priv(QStringLiteral("second.txt")), "2");
     ASSERT_TRUE(tools::writeBackupArchive(job()));
-    EXPECT_EQ(entryNames(archive()), QStringList{QStringLiteral("second.txt")});
+    EXPECT_EQ(entryNames(archive()), QStringList {QStringLiteral("second.txt")});
 
     // Emptied: the archive is replaced by an empty one, not left as it was.
     ASSERT_TRUE(QFile::remove(priv(QStringLiteral("second.txt"))));
@@ -158,7 +159,7 @@ TEST_F(BackupWriter, AFailedBackupLeavesThePreviousArchiveWhole)
         QString expectedText; // part of the error's text; empty: any
     };
     const QString moved = dest() + QStringLiteral("-moved");
-    const std::vector<Case> cases{
+    const std::vector<Case> cases {
         {"cancelled", [](tools::BackupWatch &w, BackupWriter &) { w.cancelled = [] { return true; }; }, {}},
         {"file gone while packing",
          [](tools::BackupWatch &w, BackupWriter &t) {
@@ -196,7 +197,7 @@ TEST_F(BackupWriter, AFailedBackupLeavesThePreviousArchiveWhole)
         // Nothing but the archive is left behind in the destination (a destination moved away
         // takes the half-written file with it).
         if (!QFileInfo::exists(moved)) {
-            EXPECT_EQ(QDir(dest()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Demo.zip")});
+            EXPECT_EQ(QDir(dest()).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("Demo.zip")});
         } else {
             ASSERT_TRUE(QDir().rename(moved, dest()));
         }
@@ -206,7 +207,7 @@ TEST_F(BackupWriter, AFailedBackupLeavesThePreviousArchiveWhole)
 TEST_F(BackupWriter, MissingPlacesAreRefusedWithTheSystemText)
 {
     put(priv(QStringLiteral("a.txt")), "a");
-    const std::vector<std::pair<const char *, tools::BackupJob>> cases{
+    const std::vector<std::pair<const char *, tools::BackupJob>> cases {
         {"missing destination", {priv(), QDir(dest()).filePath(QStringLiteral("gone/Demo.zip")), 6}},
         {"missing private directory", {priv(QStringLiteral("gone")), archive(), 6}},
     };
@@ -236,7 +237,7 @@ TEST_F(BackupWriter, ProgressNamesEachEntryAndEndsAtOneHundred)
     ASSERT_TRUE(tools::writeBackupArchive(job(), watch));
     EXPECT_TRUE(rising);
     EXPECT_EQ(last, 100);
-    EXPECT_EQ(named, (QStringList{QStringLiteral("a.txt"), QStringLiteral("b/b.txt"), QStringLiteral("c.txt")}));
+    EXPECT_EQ(named, (QStringList {QStringLiteral("a.txt"), QStringLiteral("b/b.txt"), QStringLiteral("c.txt")}));
 }
 
 TEST_F(BackupWriter, TenThousandSmallFiles)
@@ -304,10 +305,11 @@ TEST_P(BackupFlow, UsesTheUsersDestinationAndLevelAndLogsBothEvents)
     ASSERT_TRUE(r) << ui.boxes().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(m_level, 0);
     const QString path = QDir(dir(QStringLiteral("backups"))).filePath(QStringLiteral("Demo.zip"));
-    EXPECT_EQ(ui.boxes(), QStringList{QStringLiteral("Successfully zipped up 1 file(s) ...\n\nFilename: '%1' (%2 bytes).")
-                                          .arg(path)
-                                          .arg(QFileInfo(path).size())});
-    EXPECT_EQ(events(), (QStringList{QStringLiteral("Backup operation started."), QStringLiteral("Backup operation completed.")}));
+    EXPECT_EQ(
+        ui.boxes(),
+        QStringList {
+            QStringLiteral("Successfully zipped up 1 file(s) ...\n\nFilename: '%1' (%2 bytes).").arg(path).arg(QFileInfo(path).size())});
+    EXPECT_EQ(events(), (QStringList {QStringLiteral("Backup operation started."), QStringLiteral("Backup operation completed.")}));
 }
 
 TEST_P(BackupFlow, GivenValuesWinAndAnUnknownStoredLevelGivesNine)
@@ -328,14 +330,14 @@ TEST_P(BackupFlow, AFailureShowsTheZipErrorAndStillLogsCompletion)
     ASSERT_EQ(ui.texts(Kind::Error).size(), 1);
     EXPECT_TRUE(ui.texts(Kind::Error).first().startsWith(QStringLiteral("Serious error with ZIP process.\n\n")));
     EXPECT_TRUE(ui.texts(Kind::Error).first().endsWith(QStringLiteral("No such file or directory.")));
-    EXPECT_EQ(events(), (QStringList{QStringLiteral("Backup operation started."), QStringLiteral("Backup operation completed.")}));
+    EXPECT_EQ(events(), (QStringList {QStringLiteral("Backup operation started."), QStringLiteral("Backup operation completed.")}));
 }
 
 TEST_P(BackupFlow, WithoutAnActiveProjectNothingHappens)
 {
     ASSERT_TRUE(table<db::ActiveRow>().remove(db::Where().eq(QStringLiteral("UserInits"), QStringLiteral("ADM"))));
     ASSERT_FALSE(backup());
-    EXPECT_EQ(ui.boxes(), QStringList{QStringLiteral("You have not specified an\nactive project.")});
+    EXPECT_EQ(ui.boxes(), QStringList {QStringLiteral("You have not specified an\nactive project.")});
     EXPECT_TRUE(events().isEmpty());
 }
 

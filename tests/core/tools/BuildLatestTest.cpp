@@ -72,7 +72,8 @@ TEST(BuildLatestRun, ArgumentsReachTheCompilerWhole)
     p.start(compiler, args);
     ASSERT_TRUE(p.waitForFinished());
     EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()), QStringLiteral("[-B]\n[%1/p >x.lpi]\n").arg(priv));
-    EXPECT_EQ(tools::buildExitText(p.exitCode(), p.exitStatus() == QProcess::CrashExit), QStringLiteral("The compiler ended with exit status 3."));
+    EXPECT_EQ(tools::buildExitText(p.exitCode(), p.exitStatus() == QProcess::CrashExit),
+              QStringLiteral("The compiler ended with exit status 3."));
     EXPECT_FALSE(QFileInfo::exists(QDir(priv).filePath(QStringLiteral("x.lpi"))));
 }
 

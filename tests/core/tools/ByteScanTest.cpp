@@ -94,14 +94,14 @@ TEST_F(ByteScan, ChunkedScanEqualsWholeFileScan)
         for (qint64 chunk : {1, 2, 3, 4, 5, 7, 64}) {
             SCOPED_TRACE(std::string(c.name) + ", chunk " + std::to_string(chunk));
             QByteArray out;
-            const tools::ScanSink sink{[&](const char *d, qint64 n) -> Status {
-                                           out.append(d, n);
-                                           return {};
-                                       },
-                                       [&]() -> Status {
-                                           out.append("<R>");
-                                           return {};
-                                       }};
+            const tools::ScanSink sink {[&](const char *d, qint64 n) -> Status {
+                                            out.append(d, n);
+                                            return {};
+                                        },
+                                        [&]() -> Status {
+                                            out.append("<R>");
+                                            return {};
+                                        }};
             const tools::ScanOutcome o = tools::scanFile(path, c.find, c.ignoreCase, sink, chunk);
             EXPECT_FALSE(o.error.has_value());
             EXPECT_EQ(o.count, c.count);

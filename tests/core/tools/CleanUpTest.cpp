@@ -46,7 +46,10 @@ TEST_P(CleanUp, MatchesListFilesDirectlyInThePrivateDirectory)
          {QStringLiteral("a.*"), QStringLiteral("?.bak")},
          {QStringLiteral("a.bak"), QStringLiteral("a.bak"), QStringLiteral("b.bak"), QStringLiteral("l.bak")},
          {}},
-        {"nothing matches", {QStringLiteral("*.zzz")}, {}, QStringLiteral("The selection criteria excludes\nall files in your private directory.")},
+        {"nothing matches",
+         {QStringLiteral("*.zzz")},
+         {},
+         QStringLiteral("The selection criteria excludes\nall files in your private directory.")},
         {"no filter", {}, {}, QStringLiteral("You must specify at least one\nfile filter to search for.")},
     };
     for (const auto &c : cases) {
@@ -55,7 +58,7 @@ TEST_P(CleanUp, MatchesListFilesDirectlyInThePrivateDirectory)
         const auto m = tools::cleanUpMatches(m_private, c.patterns, ui);
         ASSERT_TRUE(m);
         EXPECT_EQ(*m, c.matches);
-        EXPECT_EQ(ui.boxes(), c.box.isEmpty() ? QStringList() : QStringList{c.box});
+        EXPECT_EQ(ui.boxes(), c.box.isEmpty() ? QStringList() : QStringList {c.box});
     }
 }
 
@@ -77,19 +80,20 @@ TEST_P(CleanUp, DeletesReadOnlyFilesAndLinksButNeverWhatALinkLeadsTo)
     const auto m = tools::cleanUpMatches(m_private, {QStringLiteral("*.bak"), QStringLiteral("a.*")}, ui);
     ASSERT_TRUE(m);
     EXPECT_EQ(tools::deleteCleanUpFiles(*m_session, m_private, *m, ui), 3);
-    EXPECT_EQ(entries(m_private), (QStringList{QStringLiteral(".hidden.bak"), QStringLiteral("c.dcu"), QStringLiteral("d.bak"), QStringLiteral("keep.c")}));
+    EXPECT_EQ(entries(m_private),
+              (QStringList {QStringLiteral(".hidden.bak"), QStringLiteral("c.dcu"), QStringLiteral("d.bak"), QStringLiteral("keep.c")}));
     EXPECT_EQ(read(m_outside), "outside");
     EXPECT_FALSE(writable(m_outside));
-    EXPECT_EQ(ui.texts(Kind::Inform), QStringList{QStringLiteral("Successfully deleted\n3 files(s).")});
-    EXPECT_EQ(events(), QStringList{QStringLiteral("Cleaned up '3' file(s).")});
+    EXPECT_EQ(ui.texts(Kind::Inform), QStringList {QStringLiteral("Successfully deleted\n3 files(s).")});
+    EXPECT_EQ(events(), QStringList {QStringLiteral("Cleaned up '3' file(s).")});
 }
 
 TEST_P(CleanUp, NothingDeletedStillWritesTheEvent)
 {
     clearEvents();
     EXPECT_EQ(tools::deleteCleanUpFiles(*m_session, m_private, {QStringLiteral("gone.bak")}, ui), 0);
-    EXPECT_EQ(ui.boxes(), QStringList{QStringLiteral("No files found to delete.")});
-    EXPECT_EQ(events(), QStringList{QStringLiteral("Cleaned up '0' file(s).")});
+    EXPECT_EQ(ui.boxes(), QStringList {QStringLiteral("No files found to delete.")});
+    EXPECT_EQ(events(), QStringList {QStringLiteral("Cleaned up '0' file(s).")});
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, CleanUp, ::testing::ValuesIn(backends()), backendName);
@@ -115,7 +119,7 @@ TEST(ToolOptions, StoredUnderTheirKeys)
     EXPECT_EQ(s.value(QStringLiteral("General/CleanUp/CompUnitEnabled")).toString(), QStringLiteral("0"));
     EXPECT_EQ(s.value(QStringLiteral("General/FindReplaceFiles/SearchIn")).toInt(), 2);
     EXPECT_EQ(s.value(QStringLiteral("General/CleanUp/BackupFilter")).toString(), QStringLiteral("*.~*"));
-    EXPECT_EQ(tools::CleanUpOptions::load(s).filters(), QStringList{QStringLiteral("*.~*")});
+    EXPECT_EQ(tools::CleanUpOptions::load(s).filters(), QStringList {QStringLiteral("*.~*")});
     s.setValue(QStringLiteral("General/FindReplaceFiles/SearchIn"), 7);
     EXPECT_EQ(tools::FindOptions::load(s).searchIn, 0);
     s.setValue(QStringLiteral("General/FindReplaceFiles/SearchIn"), QStringLiteral("x"));

@@ -106,15 +106,16 @@ TEST_P(FindReplace, MissingPrivateCopyShowsOneErrorAndTheSearchGoesOn)
     addThree();
     ASSERT_TRUE(QFile::remove(adm(QStringLiteral("b.c"))));
     const tools::FindResult r = tools::findInFiles(adm(), *tools::projectScope(adm()), "foo", false, ui);
-    EXPECT_EQ(describe(r.rows), QStringList{QStringLiteral("c.txt|Available|2")});
-    EXPECT_EQ(ui.boxes(), QStringList{QStringLiteral("Miscellaneous error occurred\nin FindInFiles().")});
+    EXPECT_EQ(describe(r.rows), QStringList {QStringLiteral("c.txt|Available|2")});
+    EXPECT_EQ(ui.boxes(), QStringList {QStringLiteral("Miscellaneous error occurred\nin FindInFiles().")});
 }
 
 TEST_P(FindReplace, EmptyScopeAsksToBroadenTheSelection)
 {
     const tools::FindResult r = tools::findInFiles(adm(), tools::listScope({}), "foo", false, ui);
     EXPECT_TRUE(r.rows.isEmpty());
-    EXPECT_EQ(ui.texts(Kind::Inform), QStringList{QStringLiteral("No files found to search.\n\nYou can broaden the selection\nusing 'Options'.")});
+    EXPECT_EQ(ui.texts(Kind::Inform),
+              QStringList {QStringLiteral("No files found to search.\n\nYou can broaden the selection\nusing 'Options'.")});
     EXPECT_EQ(r.summary(), QStringLiteral("Searched 0 files, found: 0 instances in 0 files matching criteria."));
 }
 
@@ -136,27 +137,31 @@ TEST_P(FindReplace, ReplaceMakesNewVersionsAndSkipsAFileTakenMeanwhile)
     ui.clear();
     ui.answer(true);
 
-    const tools::ReplaceResult r =
-        tools::replaceInFiles(adm(), {QStringLiteral("b.c"), QStringLiteral("c.txt")}, "foo", "barbaz", false, ui);
+    const tools::ReplaceResult r
+        = tools::replaceInFiles(adm(), {QStringLiteral("b.c"), QStringLiteral("c.txt")}, "foo", "barbaz", false, ui);
     ASSERT_EQ(r.replaced.size(), 1);
     EXPECT_EQ(r.replaced[0].filename, QStringLiteral("b.c"));
     EXPECT_EQ(r.replaced[0].count, 3);
     EXPECT_EQ(r.replaced[0].verNo, 101);
-    EXPECT_EQ(r.refused, QStringList{QStringLiteral("c.txt")});
+    EXPECT_EQ(r.refused, QStringList {QStringLiteral("c.txt")});
     EXPECT_FALSE(r.allDone());
     EXPECT_EQ(read(adm(QStringLiteral("b.c"))), "barbaz barbaz barbaz\n");
     EXPECT_EQ(read(adm(QStringLiteral("c.txt"))), "foofoo\n");
     EXPECT_EQ(fileRow(QStringLiteral("b.c")).Status, 1);
     EXPECT_EQ(fileRow(QStringLiteral("b.c")).VerNo, 101);
     EXPECT_EQ(fileRow(QStringLiteral("c.txt")).LastEdit, QStringLiteral("AB"));
-    EXPECT_EQ(versionNumbers(QStringLiteral("b.c")), QList<int>{100});
+    EXPECT_EQ(versionNumbers(QStringLiteral("b.c")), QList<int> {100});
     EXPECT_TRUE(refreshFlag(QStringLiteral("AB")));
     EXPECT_FALSE(writable(adm(QStringLiteral("b.c"))));
-    EXPECT_EQ(entries(dir(QStringLiteral("private-ADM"))), (QStringList{QStringLiteral("a.c"), QStringLiteral("b.c"), QStringLiteral("c.txt")}));
+    EXPECT_EQ(entries(dir(QStringLiteral("private-ADM"))),
+              (QStringList {QStringLiteral("a.c"), QStringLiteral("b.c"), QStringLiteral("c.txt")}));
     EXPECT_TRUE(events().contains(QStringLiteral("Batch replace completed; replaced with 'barbaz'.")));
-    EXPECT_TRUE(ui.has(Kind::Inform, QStringLiteral("Batch replace was completed successfully.\n\nAny files remaining in the results list\nhave NOT been changed.")));
-    EXPECT_EQ(ui.texts(Kind::Status).mid(0, 3),
-              (QStringList{QStringLiteral("Preparing for replace ..."), QStringLiteral("Replacing ..."), QStringLiteral("Cleaning up ...")}));
+    EXPECT_TRUE(ui.has(
+        Kind::Inform,
+        QStringLiteral("Batch replace was completed successfully.\n\nAny files remaining in the results list\nhave NOT been changed.")));
+    EXPECT_EQ(
+        ui.texts(Kind::Status).mid(0, 3),
+        (QStringList {QStringLiteral("Preparing for replace ..."), QStringLiteral("Replacing ..."), QStringLiteral("Cleaning up ...")}));
 
     // AB now sees the new version as a change to get.
     auto abRow = flows::masterRowOf(ab(), QStringLiteral("b.c"));
@@ -184,7 +189,7 @@ TEST_P(FindReplace, NoCheckedFileIsAnError)
 {
     const tools::ReplaceResult r = tools::replaceInFiles(adm(), {}, "foo", "x", false, ui);
     EXPECT_FALSE(r.started);
-    EXPECT_EQ(ui.boxes(), QStringList{QStringLiteral("You must check at least one\nfile for the replace procedure.")});
+    EXPECT_EQ(ui.boxes(), QStringList {QStringLiteral("You must check at least one\nfile for the replace procedure.")});
 }
 
 TEST_P(FindReplace, DecliningTheFinalConfirmationChangesNothingAndReleasesTheFiles)
@@ -223,7 +228,7 @@ TEST_P(FindReplace, OlderPrivateCopyListedAvailableIsRefused)
     EXPECT_EQ(scope->first().statusText, QStringLiteral("Available"));
     ui.answer(true);
     const tools::ReplaceResult r = tools::replaceInFiles(ab(), {QStringLiteral("b.c")}, "foo", "bar", false, ui);
-    EXPECT_EQ(r.refused, QStringList{QStringLiteral("b.c")});
+    EXPECT_EQ(r.refused, QStringList {QStringLiteral("b.c")});
     EXPECT_TRUE(ui.boxes().first().startsWith(QStringLiteral("Your private copy of 'b.c' is not the current version.")));
     EXPECT_EQ(fileRow(QStringLiteral("b.c")).Status, 1);
     EXPECT_EQ(fileRow(QStringLiteral("b.c")).VerNo, 101);
@@ -237,7 +242,7 @@ TEST_P(FindReplace, CopyVanishingBeforeTheRewriteIsSkippedAndReportedCheckedOut)
     s.answer(true);
     s.meanwhile = [&] { QFile::remove(adm(QStringLiteral("b.c"))); };
     const tools::ReplaceResult r = tools::replaceInFiles(adm(), {QStringLiteral("b.c"), QStringLiteral("c.txt")}, "foo", "x", false, s);
-    EXPECT_EQ(r.leftCheckedOut, QStringList{QStringLiteral("b.c")});
+    EXPECT_EQ(r.leftCheckedOut, QStringList {QStringLiteral("b.c")});
     ASSERT_EQ(r.replaced.size(), 1);
     EXPECT_EQ(r.replaced[0].filename, QStringLiteral("c.txt"));
     EXPECT_TRUE(s.has(Kind::Error, QStringLiteral("Unable to load file 'b.c'\nfor replace procedure.\n\nThis file will be skipped.")));
@@ -252,11 +257,12 @@ TEST_P(FindReplace, FailedRewriteKeepsTheOldCopyWholeAndReleasesIt)
     s.answer(true);
     s.limitBytes = 4; // the new contents cannot be written past four bytes
     const tools::ReplaceResult r = tools::replaceInFiles(adm(), {QStringLiteral("b.c")}, "foo", "longer text", false, s);
-    EXPECT_EQ(r.failed, QStringList{QStringLiteral("b.c")});
+    EXPECT_EQ(r.failed, QStringList {QStringLiteral("b.c")});
     EXPECT_TRUE(r.replaced.isEmpty());
     EXPECT_FALSE(r.allDone());
     EXPECT_EQ(read(adm(QStringLiteral("b.c"))), "foo Foo FOO\n");
-    EXPECT_EQ(entries(dir(QStringLiteral("private-ADM"))), (QStringList{QStringLiteral("a.c"), QStringLiteral("b.c"), QStringLiteral("c.txt")}));
+    EXPECT_EQ(entries(dir(QStringLiteral("private-ADM"))),
+              (QStringList {QStringLiteral("a.c"), QStringLiteral("b.c"), QStringLiteral("c.txt")}));
     EXPECT_EQ(fileRow(QStringLiteral("b.c")).Status, 1);
     EXPECT_EQ(fileRow(QStringLiteral("b.c")).VerNo, 100);
     EXPECT_TRUE(s.texts(Kind::Error).first().startsWith(QStringLiteral("Unable to rewrite file 'b.c':")));

@@ -29,7 +29,9 @@ protected:
         QFile f(options());
         EXPECT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_TRUE(m_doc.setContent(&f));
-        return m_doc.documentElement().firstChildElement(QStringLiteral("EnvironmentOptions")).firstChildElement(QStringLiteral("ExternalTools"));
+        return m_doc.documentElement()
+            .firstChildElement(QStringLiteral("EnvironmentOptions"))
+            .firstChildElement(QStringLiteral("ExternalTools"));
     }
     static QString value(const QDomElement &tool, const char *name)
     {
@@ -93,7 +95,10 @@ TEST_F(LazarusTools, TheEntryFollowsTheToolsAlreadyThere)
         EXPECT_EQ(value(tool, "CmdLineParams"), QStringLiteral("$(EdFile)"));
         EXPECT_EQ(value(tool, "WorkingDirectory"), QStringLiteral("/opt/orvane/bin/"));
         // The rest of the options file is kept.
-        EXPECT_EQ(m_doc.documentElement().firstChildElement(QStringLiteral("EnvironmentOptions")).firstChildElement(QStringLiteral("Version")).attribute(QStringLiteral("Value")),
+        EXPECT_EQ(m_doc.documentElement()
+                      .firstChildElement(QStringLiteral("EnvironmentOptions"))
+                      .firstChildElement(QStringLiteral("Version"))
+                      .attribute(QStringLiteral("Value")),
                   QStringLiteral("110"));
         if (c.expectedIndex == 2) {
             EXPECT_EQ(value(list.firstChildElement(QStringLiteral("Tool1")), "Title"), QStringLiteral("Grep"));

@@ -42,7 +42,8 @@ protected:
         ScriptedInteraction quiet;
         ASSERT_EQ(flows::checkOutFile(adm(), QStringLiteral("a.c"), quiet), flows::FileResult::Done);
         edit(adm(QStringLiteral("a.c")), bytes);
-        ASSERT_EQ(flows::checkInFile(adm(), QStringLiteral("a.c"), quiet), flows::FileResult::Done) << quiet.boxes().join(QLatin1Char('|')).toStdString();
+        ASSERT_EQ(flows::checkInFile(adm(), QStringLiteral("a.c"), quiet), flows::FileResult::Done)
+            << quiet.boxes().join(QLatin1Char('|')).toStdString();
     }
     QString adm(const QString &name) { return privatePath(QStringLiteral("ADM"), name); }
     using FlowTest::adm;
@@ -65,22 +66,30 @@ TEST_P(InjectedFault, EveryFlowLeavesTheDataWholeWhereverItFails)
             edit(adm(QStringLiteral("a.c")), bytes);
         };
     };
-    auto checkIn = [](const flows::Workspace &ws, ScriptedInteraction &ui) { return flows::checkInFile(ws, QStringLiteral("a.c"), ui) == flows::FileResult::Done; };
+    auto checkIn = [](const flows::Workspace &ws, ScriptedInteraction &ui) {
+        return flows::checkInFile(ws, QStringLiteral("a.c"), ui) == flows::FileResult::Done;
+    };
     const Flow flowsUnderTest[] = {
         {"check-in", checkOutAndEdit("three\n"), checkIn, is("three\n")},
         {"check-in that purges",
          [&] {
-             ASSERT_TRUE(table<db::ProjectRow>().updateWhere({}, {{QStringLiteral("Purge"), 1}, {QStringLiteral("PurgeAfter"), 1}, {QStringLiteral("PurgePeriod"), 0}}));
+             ASSERT_TRUE(table<db::ProjectRow>().updateWhere(
+                 {}, {{QStringLiteral("Purge"), 1}, {QStringLiteral("PurgeAfter"), 1}, {QStringLiteral("PurgePeriod"), 0}}));
              checkOutAndEdit("three\n")();
          },
          checkIn, is("three\n")},
         {"check-in with the comment header",
          [&] {
-             ASSERT_TRUE(table<db::ProjectRow>().updateWhere({}, {{QStringLiteral("Comments"), true}, {QStringLiteral("StartCom"), QStringLiteral("// ")}, {QStringLiteral("EndCom"), QString()}}));
+             ASSERT_TRUE(table<db::ProjectRow>().updateWhere({},
+                                                             {{QStringLiteral("Comments"), true},
+                                                              {QStringLiteral("StartCom"), QStringLiteral("// ")},
+                                                              {QStringLiteral("EndCom"), QString()}}));
              checkOutAndEdit("three\n")();
          },
          checkIn,
-         [](const QByteArray &b) { return b == "three\n" || (b.startsWith("// a.c v1.02. Modified by ADM. ") && b.endsWith("\nthree\n")); }},
+         [](const QByteArray &b) {
+             return b == "three\n" || (b.startsWith("// a.c v1.02. Modified by ADM. ") && b.endsWith("\nthree\n"));
+         }},
         {"add", [this] { write(adm(QStringLiteral("b.c")), "bee\n"); },
          [this](const flows::Workspace &ws, ScriptedInteraction &ui) {
              return flows::addFiles(ws, {QStringLiteral("b.c")}, flows::addAllTo(QStringLiteral("Source"), QString()), ui).allDone()

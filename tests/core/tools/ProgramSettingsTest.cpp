@@ -13,7 +13,7 @@ protected:
     {
         auto r = table<db::UserRow>().first(db::Where().eq(QStringLiteral("UserInits"), QStringLiteral("ADM")));
         EXPECT_TRUE(r && *r);
-        return r && *r ? **r : db::UserRow{};
+        return r && *r ? **r : db::UserRow {};
     }
 };
 
@@ -24,9 +24,9 @@ TEST_P(ProgramSettingsEdit, AcceptStoresEveryValueAndLogsTheChange)
     auto edit = tools::SettingsEdit::begin(*m_session, ui);
     ASSERT_TRUE(edit) << edit.error().text.toStdString();
     tools::ProgramSettings s = edit->values();
-    EXPECT_EQ(s.colours[0], (flows::Rgb{0, 128, 0})); // a new account's "008000"
-    EXPECT_EQ(s.compression, 4);                      // level 9: "Highest"
-    s.colours[2] = flows::Rgb{255, 0, 0};
+    EXPECT_EQ(s.colours[0], (flows::Rgb {0, 128, 0})); // a new account's "008000"
+    EXPECT_EQ(s.compression, 4); // level 9: "Highest"
+    s.colours[2] = flows::Rgb {255, 0, 0};
     s.autoJump = true;
     s.makeReadOnly = false;
     s.destination = QStringLiteral("  ") + dir(QStringLiteral("Back Ups")) + QStringLiteral("/ ");
@@ -40,7 +40,7 @@ TEST_P(ProgramSettingsEdit, AcceptStoresEveryValueAndLogsTheChange)
     EXPECT_FALSE(row.MakeReadOnly);
     EXPECT_EQ(row.BackupDest, dir(QStringLiteral("Back Ups"))); // case kept: names are case-sensitive here
     EXPECT_EQ(row.BackupComp, 0);
-    EXPECT_EQ(events(), QStringList{QStringLiteral("Modified settings.")});
+    EXPECT_EQ(events(), QStringList {QStringLiteral("Modified settings.")});
     // Nothing left behind by the write test.
     EXPECT_TRUE(entries(dir(QStringLiteral("Back Ups"))).isEmpty());
     EXPECT_FALSE(edit->held());
@@ -66,14 +66,15 @@ TEST_P(ProgramSettingsEdit, AnInvalidDestinationKeepsTheEditOpenAndPostsNothing)
         auto edit = tools::SettingsEdit::begin(*m_session, ui);
         ASSERT_TRUE(edit);
         tools::ProgramSettings s = edit->values();
-        s.colours[0] = flows::Rgb{1, 2, 3};
+        s.colours[0] = flows::Rgb {1, 2, 3};
         s.destination = c.destination;
         auto accepted = edit->accept(s, ui);
         ASSERT_TRUE(accepted);
         EXPECT_FALSE(*accepted);
-        EXPECT_EQ(ui.boxes(), QStringList{QStringLiteral("The destination directory specified is invalid.\n\nThe system returned this "
-                                                         "error while\ntrying to read/write to it:\n\n>> %1.")
-                                              .arg(c.systemText)});
+        EXPECT_EQ(ui.boxes(),
+                  QStringList {QStringLiteral("The destination directory specified is invalid.\n\nThe system returned this "
+                                              "error while\ntrying to read/write to it:\n\n>> %1.")
+                                   .arg(c.systemText)});
         EXPECT_TRUE(edit->held());
         edit->cancel();
         EXPECT_EQ(admRow().Colour1, QStringLiteral("008000"));
@@ -87,7 +88,7 @@ TEST_P(ProgramSettingsEdit, CloseAfterChoosingAColourChangesNothingAndReleasesTh
     auto edit = tools::SettingsEdit::begin(*m_session, ui);
     ASSERT_TRUE(edit);
     tools::ProgramSettings s = edit->values();
-    s.colours[1] = flows::Rgb{9, 9, 9};
+    s.colours[1] = flows::Rgb {9, 9, 9};
     // Another copy cannot take the record while the dialog holds it.
     ScriptedInteraction other;
     EXPECT_FALSE(tools::SettingsEdit::begin(*openSession(), other));
@@ -99,7 +100,8 @@ TEST_P(ProgramSettingsEdit, CloseAfterChoosingAColourChangesNothingAndReleasesTh
 TEST(ProgramSettingsLists, CompressionLevelsAndNames)
 {
     EXPECT_EQ(tools::compressionNames().size(), 5);
-    const std::pair<int, std::optional<int>> cases[] = {{0, 0}, {1, 1}, {3, 2}, {6, 3}, {9, 4}, {2, std::nullopt}, {-1, std::nullopt}, {10, std::nullopt}};
+    const std::pair<int, std::optional<int>> cases[]
+        = {{0, 0}, {1, 1}, {3, 2}, {6, 3}, {9, 4}, {2, std::nullopt}, {-1, std::nullopt}, {10, std::nullopt}};
     for (const auto &[level, index] : cases) {
         EXPECT_EQ(tools::compressionIndex(level), index) << level;
         if (index) {

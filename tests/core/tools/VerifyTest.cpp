@@ -21,7 +21,7 @@ protected:
         // Stray files count only once they are older than the stale period.
         auto r = tools::verifyData(*m_session, {std::nullopt, repair, QDateTime::currentDateTime().addSecs(3600)});
         EXPECT_TRUE(r) << (r ? std::string() : r.error().text.toStdString());
-        return r ? *r : tools::VerifyReport{};
+        return r ? *r : tools::VerifyReport {};
     }
     QString lostAndFound(const QString &name) { return QDir(tools::lostAndFoundDir(dir(QStringLiteral("master")))).filePath(name); }
 
@@ -36,7 +36,8 @@ protected:
         exec(QStringLiteral("INSERT INTO \"ORVANE_SESSIONS\" (\"SessionId\", \"UserInits\", \"Host\", \"Pid\", \"Started\", \"Beat\")"
                             " VALUES (?, 'AB', ?, ?, 0, 5)"),
              {id, host, pid});
-        exec(QStringLiteral("INSERT INTO \"ORVANE_ROWLOCKS\" (\"TableName\", \"RowKey\", \"SessionId\", \"Taken\") VALUES ('PRIMARY', ?, ?, 0)"),
+        exec(QStringLiteral(
+                 "INSERT INTO \"ORVANE_ROWLOCKS\" (\"TableName\", \"RowKey\", \"SessionId\", \"Taken\") VALUES ('PRIMARY', ?, ?, 0)"),
              {QStringLiteral("0%1a.c").arg(QChar(0x1f)), id});
     }
     int count(const QString &table)
@@ -55,7 +56,7 @@ TEST_P(Verify, FindsEachFaultAndRepairMendsOrSetsItAside)
         const char *name;
         std::function<void()> inject;
         QString line; // the fault's line
-        bool mended;  // by repair
+        bool mended; // by repair
         std::function<void()> check = [] {}; // what repair left
     };
     const Case cases[] = {
@@ -85,11 +86,14 @@ TEST_P(Verify, FindsEachFaultAndRepairMendsOrSetsItAside)
         {"missing master copy", [this] { ASSERT_TRUE(QFile::remove(this->masterPath(QStringLiteral("a.c")))); },
          QStringLiteral("Project 'Demo': 'a.c' has no master copy."), false},
         {"size disagrees with the row",
-         [this] { ASSERT_TRUE(this->table<db::FileRow>().updateWhere({}, {{QStringLiteral("Filesize"), QStringLiteral("999")}})); },
+         [this] {
+             ASSERT_TRUE(this->table<db::FileRow>().updateWhere({}, {{QStringLiteral("Filesize"), QStringLiteral("999")}}));
+         },
          QStringLiteral("Project 'Demo': the master copy of 'a.c' holds 7 bytes, its row says 999."), false},
         {"not in stored form", [this] { write(this->masterPath(QStringLiteral("a.c")), "x"); },
          QStringLiteral("Project 'Demo': the master copy of 'a.c' is not in stored form."), false},
-        {"session of a stopped copy on this machine with a lock", [this] { addSession(QStringLiteral("s-dead"), QSysInfo::machineHostName(), kNoProcess); },
+        {"session of a stopped copy on this machine with a lock",
+         [this] { addSession(QStringLiteral("s-dead"), QSysInfo::machineHostName(), kNoProcess); },
          QStringLiteral("The copy of user 'AB' on '%1' (process %2) has stopped; its session holds 1 row lock(s).")
              .arg(QSysInfo::machineHostName())
              .arg(kNoProcess),
@@ -101,32 +105,40 @@ TEST_P(Verify, FindsEachFaultAndRepairMendsOrSetsItAside)
          }},
         {"row lock without its session",
          [this] {
-             exec(QStringLiteral("INSERT INTO \"ORVANE_ROWLOCKS\" (\"TableName\", \"RowKey\", \"SessionId\", \"Taken\") VALUES ('USERS', 'AB', 'gone', 0)"));
+             exec(QStringLiteral("INSERT INTO \"ORVANE_ROWLOCKS\" (\"TableName\", \"RowKey\", \"SessionId\", \"Taken\") VALUES ('USERS', "
+                                 "'AB', 'gone', 0)"));
          },
          QStringLiteral("A row lock on USERS (AB) belongs to no session."), true},
         {"checked out by an account that is gone",
          [this] {
-             ASSERT_TRUE(this->table<db::FileRow>().updateWhere({}, {{QStringLiteral("Status"), flows::StateCheckedOut},
-                                                                     {QStringLiteral("LastEdit"), QStringLiteral("ZZ")},
-                                                                     {QStringLiteral("VersionB"), fileRow(QStringLiteral("a.c")).VersionA},
-                                                                     {QStringLiteral("VersionA"), 12345}}));
+             ASSERT_TRUE(this->table<db::FileRow>().updateWhere({},
+                                                                {{QStringLiteral("Status"), flows::StateCheckedOut},
+                                                                 {QStringLiteral("LastEdit"), QStringLiteral("ZZ")},
+                                                                 {QStringLiteral("VersionB"), fileRow(QStringLiteral("a.c")).VersionA},
+                                                                 {QStringLiteral("VersionA"), 12345}}));
          },
          QStringLiteral("Project 'Demo': 'a.c' is checked out by 'ZZ', who has no account."), true,
          [this] {
              const db::FileRow row = fileRow(QStringLiteral("a.c"));
              EXPECT_EQ(row.Status, flows::StateAvailable);
              EXPECT_NE(row.VersionA, 12345);
-             EXPECT_TRUE(events().contains(QStringLiteral("Verify released 'a.c' of project 'Demo', checked out by 'ZZ', who has no account.")));
+             EXPECT_TRUE(
+                 events().contains(QStringLiteral("Verify released 'a.c' of project 'Demo', checked out by 'ZZ', who has no account.")));
          }},
         {"active project that is gone",
-         [this] { ASSERT_TRUE(this->table<db::ActiveRow>().updateWhere(db::Where().eq(QStringLiteral("UserInits"), QStringLiteral("AB")), {{QStringLiteral("Code"), 7}})); },
+         [this] {
+             ASSERT_TRUE(this->table<db::ActiveRow>().updateWhere(db::Where().eq(QStringLiteral("UserInits"), QStringLiteral("AB")),
+                                                                  {{QStringLiteral("Code"), 7}}));
+         },
          QStringLiteral("User 'AB' has a deleted project (code 7) active."), true,
          [this] { EXPECT_EQ(*this->table<db::ActiveRow>().count(db::Where().eq(QStringLiteral("UserInits"), QStringLiteral("AB"))), 0); }},
         {"account left disabled by an interrupted pack",
          [this] {
-             exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"ORVANE_PACK\" (\"UserInits\" TEXT PRIMARY KEY, \"Enabled\" INTEGER NOT NULL)"));
+             exec(QStringLiteral(
+                 "CREATE TABLE IF NOT EXISTS \"ORVANE_PACK\" (\"UserInits\" TEXT PRIMARY KEY, \"Enabled\" INTEGER NOT NULL)"));
              exec(QStringLiteral("INSERT INTO \"ORVANE_PACK\" VALUES ('AB', 1)"));
-             ASSERT_TRUE(this->table<db::UserRow>().updateWhere(db::Where().eq(QStringLiteral("UserInits"), QStringLiteral("AB")), {{QStringLiteral("Enabled"), false}}));
+             ASSERT_TRUE(this->table<db::UserRow>().updateWhere(db::Where().eq(QStringLiteral("UserInits"), QStringLiteral("AB")),
+                                                                {{QStringLiteral("Enabled"), false}}));
          },
          QStringLiteral("User 'AB' was left disabled by an interrupted pack."), true,
          [this] {
@@ -142,7 +154,7 @@ TEST_P(Verify, FindsEachFaultAndRepairMendsOrSetsItAside)
         ASSERT_TRUE(table<db::FileRow>().remove({}));
         ASSERT_TRUE(table<db::UserRow>().remove(db::Where().eq(QStringLiteral("UserInits"), QStringLiteral("CD"))));
         ASSERT_TRUE(table<db::ActiveRow>().remove(db::Where().eq(QStringLiteral("UserInits"), QStringLiteral("AB"))));
-        ASSERT_TRUE(table<db::ActiveRow>().insert(db::ActiveRow{QStringLiteral("AB"), 0, dir(QStringLiteral("private-AB"))}));
+        ASSERT_TRUE(table<db::ActiveRow>().insert(db::ActiveRow {QStringLiteral("AB"), 0, dir(QStringLiteral("private-AB"))}));
         for (const QString &sql : db::createStatements(m_session->db(), QStringLiteral("PRIMARY")))
             exec(sql);
         QDir(dir(QStringLiteral("master"))).removeRecursively();
@@ -153,9 +165,9 @@ TEST_P(Verify, FindsEachFaultAndRepairMendsOrSetsItAside)
 
         c.inject();
         const QString &line = c.line;
-        EXPECT_EQ(verify(false).faults, QStringList{line});
+        EXPECT_EQ(verify(false).faults, QStringList {line});
         const tools::VerifyReport repaired = verify(true);
-        EXPECT_EQ(repaired.faults, QStringList{line});
+        EXPECT_EQ(repaired.faults, QStringList {line});
         EXPECT_EQ(repaired.allMended(), c.mended);
         EXPECT_EQ(verify(false).clean(), c.mended);
         c.check();
@@ -172,7 +184,8 @@ TEST_P(Verify, AFreshStrayFileMayBeAnotherCopysTransferAndIsLeftAlone)
     EXPECT_TRUE(QFileInfo::exists(masterPath(QStringLiteral(".a.c.Xy12.tmp"))));
     // Its age counts from its last change, not from a time it carries: a link keeps an old time.
     SilentInteraction quiet;
-    ASSERT_TRUE(archive::setVersion(masterPath(QStringLiteral(".a.c.Xy12.tmp")), archive::toStamp(QDateTime::currentDateTime().addDays(-2)), quiet));
+    ASSERT_TRUE(archive::setVersion(masterPath(QStringLiteral(".a.c.Xy12.tmp")), archive::toStamp(QDateTime::currentDateTime().addDays(-2)),
+                                    quiet));
     EXPECT_TRUE(tools::verifyData(*m_session, {std::nullopt, true, {}})->clean());
     EXPECT_EQ(verify(false).faults.size(), 1);
 }
@@ -186,8 +199,9 @@ TEST_P(Verify, ACopyElsewhereCountsAsStoppedOnceItsBeatStoodStillForTheStalePeri
     EXPECT_EQ(count(QStringLiteral("ORVANE_SESSIONS")) > 0, true);
     QThread::msleep(1300);
     const tools::VerifyReport stopped = verify(false);
-    EXPECT_EQ(stopped.faults,
-              QStringList{QStringLiteral("The copy of user 'AB' on 'elsewhere' (process 42) has stopped; its session holds 1 row lock(s).")});
+    EXPECT_EQ(
+        stopped.faults,
+        QStringList {QStringLiteral("The copy of user 'AB' on 'elsewhere' (process 42) has stopped; its session holds 1 row lock(s).")});
     // Without repair nothing is dropped; a beat meanwhile makes it live again.
     exec(QStringLiteral("UPDATE \"ORVANE_SESSIONS\" SET \"Beat\" = 6 WHERE \"SessionId\" = 's-far'"));
     EXPECT_TRUE(verify(true).clean());

@@ -15,8 +15,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRadioButton>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QToolButton>
 
 using namespace orv;
@@ -59,7 +59,8 @@ private slots:
         QTest::addColumn<QString>("me");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("buttons");
-        QTest::newRow("administrator on another account") << QStringLiteral("ADM") << QStringLiteral("AB") << QStringLiteral("NEXT ADD DELETE EDIT");
+        QTest::newRow("administrator on another account")
+            << QStringLiteral("ADM") << QStringLiteral("AB") << QStringLiteral("NEXT ADD DELETE EDIT");
         QTest::newRow("administrator on his own") << QStringLiteral("ADM") << QStringLiteral("ADM") << QStringLiteral("PRIOR ADD EDIT");
         QTest::newRow("user on his own") << QStringLiteral("AB") << QStringLiteral("AB") << QStringLiteral("NEXT EDIT");
         QTest::newRow("user on another account") << QStringLiteral("AB") << QStringLiteral("ADM") << QStringLiteral("PRIOR");
@@ -117,7 +118,7 @@ private slots:
         type(child<QLineEdit>(&dialog, "dedFULLNAME"), QStringLiteral("  Support Person  "));
         child<QLineEdit>(&dialog, "dedTELEPHONE")->setFocus();
         child<QToolButton>(&dialog, "btnOK")->click();
-        QCOMPARE(boxes.texts(Kind::Error), QStringList{admin::reservedInitsText()});
+        QCOMPARE(boxes.texts(Kind::Error), QStringList {admin::reservedInitsText()});
         QCOMPARE(dialog.focusWidget(), inits);
         QVERIFY(dialog.editing());
 
@@ -157,7 +158,7 @@ private slots:
         pw1->setText(QStringLiteral("newpw1"));
         pw2->setText(QStringLiteral("newpw2"));
         child<QToolButton>(&dialog, "btnOK")->click();
-        QCOMPARE(boxes.texts(Kind::Error), QStringList{admin::passwordsDifferText()});
+        QCOMPARE(boxes.texts(Kind::Error), QStringList {admin::passwordsDifferText()});
         QCOMPARE(dialog.focusWidget(), pw1);
         pw2->setText(QStringLiteral("newpw1"));
         child<QToolButton>(&dialog, "btnOK")->click();
@@ -277,7 +278,7 @@ private slots:
         auto *dir = child<QLineEdit>(&dialog, "dedLOCALDIR");
         type(dir, env.dataDir());
         child<QPushButton>(&dialog, "btnOK")->click();
-        QCOMPARE(boxes.texts(Kind::Error), QStringList{admin::privateIsMasterText()});
+        QCOMPARE(boxes.texts(Kind::Error), QStringList {admin::privateIsMasterText()});
         QCOMPARE(dialog.focusWidget(), dir);
         QVERIFY(dialog.isVisible());
 
@@ -287,7 +288,7 @@ private slots:
         boxes.clear();
         boxes.answerNo();
         child<QPushButton>(&dialog, "btnOK")->click();
-        QCOMPARE(boxes.texts(), QStringList{TfrmORVANEActive::createPrivateDirQuestion(missing)});
+        QCOMPARE(boxes.texts(), QStringList {TfrmORVANEActive::createPrivateDirQuestion(missing)});
         QVERIFY(!QFileInfo::exists(missing));
         QVERIFY(dialog.isVisible());
         QCOMPARE(dialog.focusWidget(), dir);
@@ -295,7 +296,7 @@ private slots:
         boxes.clear();
         boxes.answerYes();
         child<QPushButton>(&dialog, "btnOK")->click();
-        QCOMPARE(boxes.texts(), QStringList{TfrmORVANEActive::createPrivateDirQuestion(missing)});
+        QCOMPARE(boxes.texts(), QStringList {TfrmORVANEActive::createPrivateDirQuestion(missing)});
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QVERIFY(QFileInfo(missing).isDir());
         auto active = s->activeRow();
@@ -309,8 +310,8 @@ private slots:
         env.setUpDatabase();
         env.addProject(0, QStringLiteral("Web"));
         auto s = session(env, QStringLiteral("ADM"));
-        for (const auto &[name, code] : {std::pair{QStringLiteral("Miscellaneous"), 0}, std::pair{QStringLiteral("Forms"), 1}})
-            QVERIFY(db::Table<db::CatRow>(s->db()).insert(db::CatRow{0, name, code}));
+        for (const auto &[name, code] : {std::pair {QStringLiteral("Miscellaneous"), 0}, std::pair {QStringLiteral("Forms"), 1}})
+            QVERIFY(db::Table<db::CatRow>(s->db()).insert(db::CatRow {0, name, code}));
         for (const char *f : {"a.cpp", "b.cpp"}) {
             db::FileRow file;
             file.Filename = QString::fromLatin1(f);
@@ -334,14 +335,15 @@ private slots:
             child<QPushButton>(allocate, "btnOK")->click();
         });
         child<QToolButton>(&dialog, "btnDELETE")->click();
-        QCOMPARE(offered, QStringList{QStringLiteral("Miscellaneous")});
+        QCOMPARE(offered, QStringList {QStringLiteral("Miscellaneous")});
         QVERIFY(note.contains(QStringLiteral("2 file(s) in the specified project.")));
-        QCOMPARE(boxes.texts(Kind::Information), QStringList{QStringLiteral("Successfully moved 2 file(s)\nto category 'Miscellaneous'.")});
+        QCOMPARE(boxes.texts(Kind::Information),
+                 QStringList {QStringLiteral("Successfully moved 2 file(s)\nto category 'Miscellaneous'.")});
         QCOMPARE(dialog.shownCategory(), QStringLiteral("Miscellaneous"));
         QCOMPARE(db::Table<db::FileRow>(s->db()).count(db::Where().eq(QStringLiteral("CatCode"), 0)).value(), 2);
 
         child<QToolButton>(&dialog, "btnDELETE")->click();
-        QCOMPARE(boxes.texts(Kind::Error), QStringList{admin::miscellaneousUndeletableText()});
+        QCOMPARE(boxes.texts(Kind::Error), QStringList {admin::miscellaneousUndeletableText()});
 
         child<QToolButton>(&dialog, "btnADD")->click();
         QCOMPARE(enabledButtons(&dialog), QStringLiteral("OK CANCEL"));

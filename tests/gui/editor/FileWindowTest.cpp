@@ -185,11 +185,14 @@ private slots:
         w->chooseSaveFile = [&](QWidget *, const QString &) { return out; };
         e->setPlainText(QStringLiteral("object Form1: TForm1\n  Left 1\nend\n"));
         w->saveAs();
-        QCOMPARE(fx.boxes().texts(Kind::Error), QStringList{QStringLiteral("Syntax error encountered while\ncompiling form.")});
+        QCOMPARE(fx.boxes().texts(Kind::Error), QStringList {QStringLiteral("Syntax error encountered while\ncompiling form.")});
         QVERIFY(!QFileInfo::exists(out));
         e->setPlainText(QStringLiteral("object Form1: TForm1\n  Left = 1\nend\n"));
         w->saveAs();
-        QCOMPARE(readAll(out), QByteArray("\xFF\x0A\x00TFORM1\x00\x30\x10\x1A\x00\x00\x00TPF0\x06TForm1\x05" "Form1\x04Left\x02\x01\x00\x00", 42));
+        QCOMPARE(readAll(out),
+                 QByteArray("\xFF\x0A\x00TFORM1\x00\x30\x10\x1A\x00\x00\x00TPF0\x06TForm1\x05"
+                            "Form1\x04Left\x02\x01\x00\x00",
+                            42));
         QCOMPARE(readAll(path), sample("cnpack_ToParse.bin.dfm"));
     }
 
@@ -200,8 +203,9 @@ private slots:
         ViewsFixture::write(path, sample("jvcl_JvFormParser_damaged.bin.dfm"));
         TfrmORVANEChild *w = m_windows->open(path, editor::FileSource::External);
         QVERIFY(w);
-        QCOMPARE(fx.boxes().texts(Kind::Error), QStringList{QStringLiteral("File appeared to be a Borland form.\n\nUnable to decode object.")});
-        QCOMPARE(shownPages(w), QStringList{QStringLiteral("tabHEX")});
+        QCOMPARE(fx.boxes().texts(Kind::Error),
+                 QStringList {QStringLiteral("File appeared to be a Borland form.\n\nUnable to decode object.")});
+        QCOMPARE(shownPages(w), QStringList {QStringLiteral("tabHEX")});
         auto *hex = w->findChild<THexDump *>();
         QVERIFY(hex);
         QCOMPARE(hex->dataSize(), qint64(585));
@@ -211,7 +215,8 @@ private slots:
     {
         ViewsFixture &fx = f();
         QVERIFY(!m_windows->open(fx.dir(QStringLiteral("ext")) + QStringLiteral("/none"), editor::FileSource::External));
-        QCOMPARE(fx.boxes().texts(Kind::Error).value(0), QStringLiteral("Unable to load file.\n\n") + fx.dir(QStringLiteral("ext")) + QStringLiteral("/none"));
+        QCOMPARE(fx.boxes().texts(Kind::Error).value(0),
+                 QStringLiteral("Unable to load file.\n\n") + fx.dir(QStringLiteral("ext")) + QStringLiteral("/none"));
         fx.boxes().clear();
 
         const QString empty = fx.dir(QStringLiteral("ext")) + QStringLiteral("/empty.txt");
@@ -221,7 +226,8 @@ private slots:
         QCOMPARE(label(windows().first(), "lblASCIIPOS"), QStringLiteral("Offset: 0/0"));
         QVERIFY(!m_windows->open(empty, editor::FileSource::External));
         QCOMPARE(fx.boxes().texts(Kind::Error),
-                 QStringList{QStringLiteral("You have exceeded the upper limit on\nopen file(s) at any one time.\n\nPlease close some windows.")});
+                 QStringList {
+                     QStringLiteral("You have exceeded the upper limit on\nopen file(s) at any one time.\n\nPlease close some windows.")});
         QCOMPARE(windows().size(), 20);
         windows().first()->parentWidget()->close();
         QTRY_COMPARE(windows().size(), 19);

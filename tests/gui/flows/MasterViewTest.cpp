@@ -13,19 +13,19 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMenu>
 #include <QLineEdit>
 #include <QListView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QStatusTipEvent>
 #include <QTableView>
-#include <QToolTip>
-#include <QStandardPaths>
 #include <QToolButton>
+#include <QToolTip>
 
 using namespace orv;
 using namespace orv::gui;
@@ -88,7 +88,8 @@ class MasterViewTest : public QObject
     static void clickHeader(FileListView *list, int column)
     {
         QHeaderView *h = list->details()->horizontalHeader();
-        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(column) + h->sectionSize(column) / 2, h->height() / 2));
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                          QPoint(h->sectionViewportPosition(column) + h->sectionSize(column) / 2, h->height() / 2));
     }
 
     static QPoint centre(QTreeView *tree, const QModelIndex &node) { return tree->visualRect(node).center(); }
@@ -110,9 +111,10 @@ private slots:
         ViewsFixture &f = statuses();
         QVERIFY(f.main());
         std::vector<std::unique_ptr<QAbstractItemModelTester>> testers;
-        for (QAbstractItemModel *m : {static_cast<QAbstractItemModel *>(f.master()->list()->model()), f.master()->list()->model()->sourceModel(),
-                                      static_cast<QAbstractItemModel *>(f.privateView()->list()->model()),
-                                      f.navigator()->tree()->model(), static_cast<QAbstractItemModel *>(f.navigator()->model())})
+        for (QAbstractItemModel *m :
+             {static_cast<QAbstractItemModel *>(f.master()->list()->model()), f.master()->list()->model()->sourceModel(),
+              static_cast<QAbstractItemModel *>(f.privateView()->list()->model()), f.navigator()->tree()->model(),
+              static_cast<QAbstractItemModel *>(f.navigator()->model())})
             testers.push_back(std::make_unique<QAbstractItemModelTester>(m, QAbstractItemModelTester::FailureReportingMode::QtTest));
         f.main()->action(QStringLiteral("topREFRESHALL"))->trigger();
         f.chooseNode({QStringLiteral("Widgets"), QStringLiteral("Docs")}, QStringLiteral("Docs"));
@@ -198,12 +200,18 @@ private slots:
     {
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("selected");
-        QTest::newRow("all") << "mniSELALL" << "a.c b.c c.c d.c m.c n.txt o.c p.c";
-        QTest::newRow("available") << "mniSELAVAILABLE" << "a.c b.c";
-        QTest::newRow("changed or new") << "mniSELCHANGED" << "c.c d.c n.txt";
-        QTest::newRow("checked out by you") << "mniSELCHKY" << "m.c";
-        QTest::newRow("checked out by others") << "mniSELCHKX" << "o.c p.c";
-        QTest::newRow("main menu with the master view active") << "topSELECTALL" << "a.c b.c c.c d.c m.c n.txt o.c p.c";
+        QTest::newRow("all") << "mniSELALL"
+                             << "a.c b.c c.c d.c m.c n.txt o.c p.c";
+        QTest::newRow("available") << "mniSELAVAILABLE"
+                                   << "a.c b.c";
+        QTest::newRow("changed or new") << "mniSELCHANGED"
+                                        << "c.c d.c n.txt";
+        QTest::newRow("checked out by you") << "mniSELCHKY"
+                                            << "m.c";
+        QTest::newRow("checked out by others") << "mniSELCHKX"
+                                               << "o.c p.c";
+        QTest::newRow("main menu with the master view active") << "topSELECTALL"
+                                                               << "a.c b.c c.c d.c m.c n.txt o.c p.c";
     }
 
     void selectByStatus()
@@ -238,7 +246,7 @@ private slots:
         QTest::keyClick(list->details(), Qt::Key_Return);
         ViewsFixture::select(list, {});
         QTest::keyClick(list->details(), Qt::Key_Return);
-        QCOMPARE(opened, (QList<QPair<QString, int>>{{f.privatePath(QStringLiteral("b.c")), 1}}));
+        QCOMPARE(opened, (QList<QPair<QString, int>> {{f.privatePath(QStringLiteral("b.c")), 1}}));
 
         // The Description window follows the selection.
         f.setRow(QStringLiteral("o.c"), {{QStringLiteral("Description"), QStringLiteral("Talks to the printer.")}});
@@ -247,7 +255,7 @@ private slots:
 
         // A file handed over selects its namesakes of the private directory.
         main->jumpFileHandOver(f.privatePath(QStringLiteral("m.pas")));
-        QCOMPARE(f.master()->selectedNames(), QStringList{QStringLiteral("m.c")});
+        QCOMPARE(f.master()->selectedNames(), QStringList {QStringLiteral("m.c")});
 
         // The view style and the grid lines reach the lists.
         main->action(QStringLiteral("topSMALL"))->trigger();
@@ -292,7 +300,7 @@ private slots:
         f.boxes().answerYes();
         QTest::keyClick(list->details(), Qt::Key_Delete);
         QVERIFY(!f.underControl(QStringLiteral("gone.c")));
-        QCOMPARE(ViewsFixture::names(list), (QStringList{QStringLiteral("got.c"), QStringLiteral("held.c")}));
+        QCOMPARE(ViewsFixture::names(list), (QStringList {QStringLiteral("got.c"), QStringLiteral("held.c")}));
         QVERIFY(f.boxes().texts(Kind::Error).isEmpty());
     }
 
@@ -330,10 +338,11 @@ private slots:
         QVERIFY(f.boxes().texts(Kind::Error).isEmpty());
 
         // The tree shows the archived version at once, and a refresh of its own agrees.
-        const QStringList file = {QStringLiteral("Widgets"), QStringLiteral("Source"), QStringLiteral("2 File(s)"), QStringLiteral("main.c")};
-        QCOMPARE(f.childTexts(f.node(file)), QStringList{db::formatVerNo(100)});
+        const QStringList file
+            = {QStringLiteral("Widgets"), QStringLiteral("Source"), QStringLiteral("2 File(s)"), QStringLiteral("main.c")};
+        QCOMPARE(f.childTexts(f.node(file)), QStringList {db::formatVerNo(100)});
         child<QToolButton>(f.navigator(), "btnREFRESH")->click();
-        QCOMPARE(f.childTexts(f.node(file)), QStringList{db::formatVerNo(100)});
+        QCOMPARE(f.childTexts(f.node(file)), QStringList {db::formatVerNo(100)});
         QCOMPARE(f.navigator()->selectedNode(), f.node({QStringLiteral("Widgets")}));
 
         // Another user's check-out shows after Refresh All, also with the project root shown already.
@@ -371,7 +380,7 @@ private slots:
         f.boxes().answerYes();
         release->trigger();
         QCOMPARE(f.boxes().texts(Kind::Confirmation),
-                 QStringList{flows::releaseQuestionText(QStringLiteral("util.c"), QStringLiteral("AB"), QStringLiteral("AB Person"))});
+                 QStringList {flows::releaseQuestionText(QStringLiteral("util.c"), QStringLiteral("AB"), QStringLiteral("AB Person"))});
         QCOMPARE(ViewsFixture::cell(list, QStringLiteral("util.c"), 4), QStringLiteral("Available"));
         QCOMPARE(f.row(QStringLiteral("util.c")).Status, 1);
         QVERIFY(f.boxes().texts(Kind::Error).isEmpty());
@@ -383,15 +392,17 @@ private slots:
         f.addFiles({QStringLiteral("Zeta.c"), QStringLiteral("alpha.c")});
         f.addFiles({QStringLiteral("readme.txt")}, QStringLiteral("Docs"));
         for (int v : {200, 1000, 900})
-            QVERIFY(f.table<db::VersionRow>().insert(db::VersionRow{ViewsFixture::kProject, QStringLiteral("Zeta.c"), v, 0, QTime(9, 0), QDate(2024, 1, 1)}));
+            QVERIFY(f.table<db::VersionRow>().insert(
+                db::VersionRow {ViewsFixture::kProject, QStringLiteral("Zeta.c"), v, 0, QTime(9, 0), QDate(2024, 1, 1)}));
         QVERIFY(f.start());
         const QModelIndex top = f.node({QStringLiteral("Widgets")});
-        QCOMPARE(f.childTexts(top), (QStringList{QStringLiteral("Docs"), QStringLiteral("Source")})); // by text, not by code
+        QCOMPARE(f.childTexts(top), (QStringList {QStringLiteral("Docs"), QStringLiteral("Source")})); // by text, not by code
         QCOMPARE(f.childTexts(f.node({QStringLiteral("Widgets"), QStringLiteral("Source"), QStringLiteral("2 File(s)")})),
-                 (QStringList{QStringLiteral("alpha.c"), QStringLiteral("Zeta.c")})); // without regard to case
-        QCOMPARE(f.childTexts(f.node({QStringLiteral("Widgets"), QStringLiteral("Source"), QStringLiteral("2 File(s)"), QStringLiteral("Zeta.c")})),
-                 (QStringList{db::formatVerNo(1000), db::formatVerNo(200), db::formatVerNo(900)}));
-        QCOMPARE(f.childTexts(f.node({QStringLiteral("Widgets"), QStringLiteral("Docs")})), QStringList{QStringLiteral("1 File(s)")});
+                 (QStringList {QStringLiteral("alpha.c"), QStringLiteral("Zeta.c")})); // without regard to case
+        QCOMPARE(f.childTexts(
+                     f.node({QStringLiteral("Widgets"), QStringLiteral("Source"), QStringLiteral("2 File(s)"), QStringLiteral("Zeta.c")})),
+                 (QStringList {db::formatVerNo(1000), db::formatVerNo(200), db::formatVerNo(900)}));
+        QCOMPARE(f.childTexts(f.node({QStringLiteral("Widgets"), QStringLiteral("Docs")})), QStringList {QStringLiteral("1 File(s)")});
 
         // Moving quickly through nodes refreshes the master list once, for the node it rests on.
         const auto refreshes = [&f] { return f.env().eventTexts().count(QStringLiteral("Refreshed master list.")); };
@@ -401,11 +412,11 @@ private slots:
         QTRY_COMPARE(f.views()->currentCategory(), QStringLiteral("Source"));
         QTest::qWait(700);
         QCOMPARE(refreshes(), before + 1);
-        QCOMPARE(ViewsFixture::names(f.master()->list()), (QStringList{QStringLiteral("Zeta.c"), QStringLiteral("alpha.c")}));
+        QCOMPARE(ViewsFixture::names(f.master()->list()), (QStringList {QStringLiteral("Zeta.c"), QStringLiteral("alpha.c")}));
         QCOMPARE(child<QGroupBox>(f.master(), "grpMASTERDIR")->title(), QStringLiteral("Widgets - Category (Source)"));
         // A file or version node of the category shown changes nothing.
-        f.navigator()->selectNode(f.node({QStringLiteral("Widgets"), QStringLiteral("Source"), QStringLiteral("2 File(s)"), QStringLiteral("Zeta.c"),
-                                          db::formatVerNo(200)}));
+        f.navigator()->selectNode(f.node({QStringLiteral("Widgets"), QStringLiteral("Source"), QStringLiteral("2 File(s)"),
+                                          QStringLiteral("Zeta.c"), db::formatVerNo(200)}));
         QCOMPARE(f.navigator()->currentMenu()->objectName(), QStringLiteral("popTREEVER"));
         QVERIFY(child<QToolButton>(f.navigator(), "btnREVERT")->isEnabled());
         QTest::qWait(700);
@@ -427,7 +438,8 @@ private slots:
         QVERIFY(main);
         FileListView *list = f.master()->list();
         QTreeView *tree = f.navigator()->tree();
-        const QStringList sourceFile = {QStringLiteral("Widgets"), QStringLiteral("Source"), QStringLiteral("40 File(s)"), QStringLiteral("f20.c")};
+        const QStringList sourceFile
+            = {QStringLiteral("Widgets"), QStringLiteral("Source"), QStringLiteral("40 File(s)"), QStringLiteral("f20.c")};
         tree->expand(f.node({QStringLiteral("Widgets"), QStringLiteral("Docs")}));
         f.chooseNode(sourceFile, QStringLiteral("Source"));
         ViewsFixture::select(list, {QStringLiteral("f20.c"), QStringLiteral("f21.c")});
@@ -462,7 +474,7 @@ private slots:
         for (const auto &r : refreshes) {
             r.run();
             QVERIFY2(f.boxes().texts(Kind::Error).isEmpty(), r.name);
-            QVERIFY2(f.master()->selectedNames() == (QStringList{QStringLiteral("f20.c"), QStringLiteral("f21.c")}), r.name);
+            QVERIFY2(f.master()->selectedNames() == (QStringList {QStringLiteral("f20.c"), QStringLiteral("f21.c")}), r.name);
             QVERIFY2(current() == QStringLiteral("f21.c"), r.name);
             QVERIFY2(scroll->value() == scrolled, r.name);
             QVERIFY2(f.navigator()->selectedNode() == f.node(sourceFile), r.name);
@@ -471,7 +483,7 @@ private slots:
             QVERIFY2(f.views()->currentCategory() == QStringLiteral("Source"), r.name);
         }
         // The check-in's new history is in the tree without a refresh of its own.
-        QCOMPARE(f.childTexts(f.node(sourceFile)), QStringList{db::formatVerNo(100)});
+        QCOMPARE(f.childTexts(f.node(sourceFile)), QStringList {db::formatVerNo(100)});
 
         // Removed files leave the row that takes their place selected, and their node's nearest
         // remaining ancestor.
@@ -479,8 +491,9 @@ private slots:
         f.boxes().answerYes();
         f.master()->action(QStringLiteral("mniREMOVE"))->trigger();
         QVERIFY(!f.underControl(QStringLiteral("f20.c")));
-        QCOMPARE(f.master()->selectedNames(), QStringList{QStringLiteral("f21.c")});
-        QCOMPARE(f.navigator()->selectedNode(), f.node({QStringLiteral("Widgets"), QStringLiteral("Source"), QStringLiteral("39 File(s)")}));
+        QCOMPARE(f.master()->selectedNames(), QStringList {QStringLiteral("f21.c")});
+        QCOMPARE(f.navigator()->selectedNode(),
+                 f.node({QStringLiteral("Widgets"), QStringLiteral("Source"), QStringLiteral("39 File(s)")}));
         QCOMPARE(f.views()->currentCategory(), QStringLiteral("Source"));
     }
 
@@ -494,7 +507,8 @@ private slots:
         QLabel *panel = main->statusPanel(0);
         const QString masterSummary = QStringLiteral("2 File(s). 2 Available, 0 File(s) Checked Out (X: 0/You: 0), 0 File(s) Changed/New.");
         const QString privateSummary = QStringLiteral("1 File(s).");
-        const auto activate = [&](QWidget *view) { main->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(view->parentWidget())); };
+        const auto activate
+            = [&](QWidget *view) { main->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(view->parentWidget())); };
         const auto hint = [&](const QString &tip) {
             QStatusTipEvent e(tip);
             QCoreApplication::sendEvent(main, &e);
@@ -541,7 +555,8 @@ private slots:
         QTableView *details = list->details();
         QHeaderView *header = details->horizontalHeader();
         for (int c = 0; c < 5; ++c)
-            QVERIFY2(header->sectionSize(c) >= static_cast<QAbstractItemView *>(details)->sizeHintForColumn(c), qPrintable(QString::number(c)));
+            QVERIFY2(header->sectionSize(c) >= static_cast<QAbstractItemView *>(details)->sizeHintForColumn(c),
+                     qPrintable(QString::number(c)));
         // A narrower window scrolls the list instead of cutting the names.
         const int nameWidth = header->sectionSize(0);
         f.main()->action(QStringLiteral("topTILEVERT"))->trigger();
@@ -576,8 +591,9 @@ private slots:
         f.addFiles({QStringLiteral("lost.c")});
         QVERIFY(f.table<db::ProjectRow>().remove(db::Where().eq(QStringLiteral("Code"), ViewsFixture::kProject)));
         QVERIFY(f.start());
-        QCOMPARE(f.boxes().texts(Kind::Warning), QStringList{app::deletedActiveProjectText(QStringLiteral("ADM"), ViewsFixture::kProject)});
-        QCOMPARE(f.childTexts({}), QStringList{app::deletedProjectRootText(ViewsFixture::kProject)});
+        QCOMPARE(f.boxes().texts(Kind::Warning),
+                 QStringList {app::deletedActiveProjectText(QStringLiteral("ADM"), ViewsFixture::kProject)});
+        QCOMPARE(f.childTexts({}), QStringList {app::deletedProjectRootText(ViewsFixture::kProject)});
         QCOMPARE(f.childTexts(f.navigator()->topNode()), QStringList());
         QVERIFY(ViewsFixture::names(f.master()->list()).isEmpty());
     }
@@ -588,8 +604,9 @@ private slots:
         f.addFiles({QStringLiteral("lib.c")});
         f.addFiles({QStringLiteral("guide.txt")}, QStringLiteral("Docs"));
         // AB changed lib.c two hours ago: ADM's copy is out of date.
-        f.setRow(QStringLiteral("lib.c"), {{QStringLiteral("VersionA"), archive::toStamp(QDateTime::currentDateTime().addSecs(-7200))},
-                                           {QStringLiteral("LastEdit"), QStringLiteral("AB")}});
+        f.setRow(QStringLiteral("lib.c"),
+                 {{QStringLiteral("VersionA"), archive::toStamp(QDateTime::currentDateTime().addSecs(-7200))},
+                  {QStringLiteral("LastEdit"), QStringLiteral("AB")}});
         QVERIFY(f.start());
         const QModelIndex source = f.node({QStringLiteral("Widgets"), QStringLiteral("Source")});
         QVERIFY(source.data(Qt::FontRole).value<QFont>().bold());
@@ -615,8 +632,8 @@ private slots:
         ViewsFixture::select(f.master()->list(), {QStringLiteral("core.c")});
         f.master()->action(QStringLiteral("mniCHECKIN"))->trigger();
         main->action(QStringLiteral("topREFRESHALL"))->trigger();
-        const QStringList path = {QStringLiteral("Widgets"), QStringLiteral("Source"), QStringLiteral("1 File(s)"), QStringLiteral("core.c"),
-                                  db::formatVerNo(100)};
+        const QStringList path = {QStringLiteral("Widgets"), QStringLiteral("Source"), QStringLiteral("1 File(s)"),
+                                  QStringLiteral("core.c"), db::formatVerNo(100)};
         f.navigator()->selectNode(f.node(path));
 
         QString opened, openedBytes;
@@ -637,13 +654,16 @@ private slots:
         whenModal<TfrmORVANEProperties>([&](TfrmORVANEProperties *dialog) {
             shown << child<QLineEdit>(dialog, "dedLOCATIONP")->text() << child<QLabel>(dialog, "lblSTATUS")->text()
                   << child<QLabel>(dialog, "lblSIZE")->text() << QString::number(child<QPushButton>(dialog, "btnOK")->isVisible())
-                  << QString::number(child<QPlainTextEdit>(dialog, "memDESC")->isReadOnly()) << QString::number(main->reqTimer()->isActive());
+                  << QString::number(child<QPlainTextEdit>(dialog, "memDESC")->isReadOnly())
+                  << QString::number(main->reqTimer()->isActive());
             child<QPushButton>(dialog, "btnCLOSE")->click();
         });
         f.navigator()->action(QStringLiteral("mniPROPSVER"))->trigger();
         // 19 bytes as the list shows them, then with the tag; no Okay, the description read-only; no poll meanwhile.
-        QCOMPARE(shown, (QStringList{QStringLiteral("[N/A] - Archived"), QStringLiteral("Archived (Revertable Version)"),
-                                     QStringLiteral("19 Bytes\n23 Bytes stored"), QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("0")}));
+        QCOMPARE(
+            shown,
+            (QStringList {QStringLiteral("[N/A] - Archived"), QStringLiteral("Archived (Revertable Version)"),
+                          QStringLiteral("19 Bytes\n23 Bytes stored"), QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("0")}));
 
         f.boxes().answerYes();
         child<QToolButton>(f.navigator(), "btnREVERT")->click();
@@ -654,20 +674,21 @@ private slots:
 
     void masterRowsDroppedOnTheTree_data()
     {
-        QTest::addColumn<QStringList>("viewed");   // the node the master list shows
-        QTest::addColumn<QStringList>("target");   // the node dropped on
-        QTest::addColumn<QString>("refusal");      // the box, or empty when the files move
+        QTest::addColumn<QStringList>("viewed"); // the node the master list shows
+        QTest::addColumn<QStringList>("target"); // the node dropped on
+        QTest::addColumn<QString>("refusal"); // the box, or empty when the files move
         const QStringList source = {QStringLiteral("Widgets"), QStringLiteral("Source")};
         const QStringList docs = {QStringLiteral("Widgets"), QStringLiteral("Docs")};
         QTest::newRow("on a category") << source << docs << QString();
-        QTest::newRow("on a files group") << source << (docs + QStringList{QStringLiteral("1 File(s)")}) << QString();
-        QTest::newRow("on the project") << source << QStringList{QStringLiteral("Widgets")} << TfrmORVANENavigator::dropOnRootText();
-        QTest::newRow("on a file") << source << (docs + QStringList{QStringLiteral("1 File(s)"), QStringLiteral("guide.txt")})
+        QTest::newRow("on a files group") << source << (docs + QStringList {QStringLiteral("1 File(s)")}) << QString();
+        QTest::newRow("on the project") << source << QStringList {QStringLiteral("Widgets")} << TfrmORVANENavigator::dropOnRootText();
+        QTest::newRow("on a file") << source << (docs + QStringList {QStringLiteral("1 File(s)"), QStringLiteral("guide.txt")})
                                    << TfrmORVANENavigator::dropOnHistoryText();
-        QTest::newRow("from the project root") << QStringList{QStringLiteral("Widgets")} << docs
-                                               << QStringLiteral("You cannot re-categorise file(s) while\nyou are in the root of a project.\n\n"
-                                                                 "Select the category you are moving file(s)\nfrom, and then drag the file(s) into\n"
-                                                                 "the new category.");
+        QTest::newRow("from the project root") << QStringList {QStringLiteral("Widgets")} << docs
+                                               << QStringLiteral(
+                                                      "You cannot re-categorise file(s) while\nyou are in the root of a project.\n\n"
+                                                      "Select the category you are moving file(s)\nfrom, and then drag the file(s) into\n"
+                                                      "the new category.");
     }
 
     void masterRowsDroppedOnTheTree()
@@ -690,9 +711,9 @@ private slots:
 
         const QStringList docsFiles = {QStringLiteral("Widgets"), QStringLiteral("Docs")};
         if (!refusal.isEmpty()) {
-            QCOMPARE(f.boxes().texts(Kind::Error), QStringList{refusal});
+            QCOMPARE(f.boxes().texts(Kind::Error), QStringList {refusal});
             QCOMPARE(f.row(QStringLiteral("s1.c")).CatCode, 1);
-            QCOMPARE(f.childTexts(f.node(docsFiles)), QStringList{QStringLiteral("1 File(s)")});
+            QCOMPARE(f.childTexts(f.node(docsFiles)), QStringList {QStringLiteral("1 File(s)")});
             return;
         }
         QVERIFY(f.boxes().texts().isEmpty());
@@ -700,11 +721,11 @@ private slots:
         QCOMPARE(f.row(QStringLiteral("s3.c")).CatCode, 2);
         QCOMPARE(f.row(QStringLiteral("s2.c")).CatCode, 1);
         // The tree changed in place: counts and file nodes moved; the source category's list follows.
-        QCOMPARE(f.childTexts(f.node(docsFiles + QStringList{QStringLiteral("3 File(s)")})),
-                 (QStringList{QStringLiteral("guide.txt"), QStringLiteral("s1.c"), QStringLiteral("s3.c")}));
+        QCOMPARE(f.childTexts(f.node(docsFiles + QStringList {QStringLiteral("3 File(s)")})),
+                 (QStringList {QStringLiteral("guide.txt"), QStringLiteral("s1.c"), QStringLiteral("s3.c")}));
         QCOMPARE(f.childTexts(f.node({QStringLiteral("Widgets"), QStringLiteral("Source"), QStringLiteral("1 File(s)")})),
-                 QStringList{QStringLiteral("s2.c")});
-        QCOMPARE(ViewsFixture::names(f.master()->list()), QStringList{QStringLiteral("s2.c")});
+                 QStringList {QStringLiteral("s2.c")});
+        QCOMPARE(ViewsFixture::names(f.master()->list()), QStringList {QStringLiteral("s2.c")});
         QVERIFY(f.env().eventTexts().contains(QStringLiteral("Moved 2 file(s) from category 'Source' to 'Docs'.")));
     }
 
@@ -719,19 +740,22 @@ private slots:
         QCOMPARE(f.boxes().texts(Kind::Confirmation).size(), 1);
         QVERIFY(!f.underControl(QStringLiteral("old.c")));
         QVERIFY(!QFileInfo::exists(f.masterPath(QStringLiteral("old.c"))));
-        QCOMPARE(ViewsFixture::names(f.master()->list()), QStringList{QStringLiteral("keep.c")});
-        QCOMPARE(ViewsFixture::names(f.privateView()->list()), QStringList{QStringLiteral("old.c")});
+        QCOMPARE(ViewsFixture::names(f.master()->list()), QStringList {QStringLiteral("keep.c")});
+        QCOMPARE(ViewsFixture::names(f.privateView()->list()), QStringList {QStringLiteral("old.c")});
         QVERIFY(QFileInfo(f.privatePath(QStringLiteral("old.c"))).isWritable());
-        QCOMPARE(f.childTexts(f.node({QStringLiteral("Widgets"), QStringLiteral("Source")})), QStringList{QStringLiteral("1 File(s)")});
+        QCOMPARE(f.childTexts(f.node({QStringLiteral("Widgets"), QStringLiteral("Source")})), QStringList {QStringLiteral("1 File(s)")});
     }
 
     void propertiesHoldTheRowLockWhileOpen_data()
     {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("description");
-        QTest::newRow("okay saves the description") << "btnOK" << "edited";
-        QTest::newRow("close discards it") << "btnCLOSE" << "first words";
-        QTest::newRow("stored file missing") << "" << "first words";
+        QTest::newRow("okay saves the description") << "btnOK"
+                                                    << "edited";
+        QTest::newRow("close discards it") << "btnCLOSE"
+                                           << "first words";
+        QTest::newRow("stored file missing") << ""
+                                             << "first words";
     }
 
     void propertiesHoldTheRowLockWhileOpen()
@@ -759,14 +783,16 @@ private slots:
         ViewsFixture::select(f.master()->list(), {QStringLiteral("prop.c")});
         f.master()->action(QStringLiteral("mniPROP"))->trigger();
         if (button.isEmpty())
-            QCOMPARE(f.boxes().texts(Kind::Error), QStringList{QStringLiteral("Unable to load file.\n\n") + f.masterPath(QStringLiteral("prop.c"))});
+            QCOMPARE(f.boxes().texts(Kind::Error),
+                     QStringList {QStringLiteral("Unable to load file.\n\n") + f.masterPath(QStringLiteral("prop.c"))});
         else
-            QCOMPARE(shown, (QStringList{QStringLiteral("prop.c Properties"), QStringLiteral("Available"), QStringLiteral("Source"),
-                                         f.dir(QStringLiteral("private-ADM"))}));
+            QCOMPARE(shown,
+                     (QStringList {QStringLiteral("prop.c Properties"), QStringLiteral("Available"), QStringLiteral("Source"),
+                                   f.dir(QStringLiteral("private-ADM"))}));
         QCOMPARE(lockedWhileOpen, !button.isEmpty());
         QVERIFY(rowFree(f, QStringLiteral("prop.c")));
         QCOMPARE(f.row(QStringLiteral("prop.c")).Description, description);
-        QCOMPARE(f.master()->selectedNames(), QStringList{QStringLiteral("prop.c")});
+        QCOMPARE(f.master()->selectedNames(), QStringList {QStringLiteral("prop.c")});
         QVERIFY(main->reqTimer()->isActive());
     }
 
@@ -774,19 +800,49 @@ private slots:
     {
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("activeView");
-        QTest::addColumn<QString>("program");   // the stand-in installed, or empty for none
+        QTest::addColumn<QString>("program"); // the stand-in installed, or empty for none
         QTest::addColumn<QString>("arguments"); // what it was given; with no program, the box
-        QTest::newRow("explore the master directory") << "topEXPLORE" << "frmORVANEMasterDir" << "xdg-open" << "<master>";
-        QTest::newRow("explore the private directory") << "topEXPLORE" << "frmORVANEPrivateDir" << "xdg-open" << "<private>";
-        QTest::newRow("explore from the navigator") << "topEXPLORE" << "frmORVANENavigator" << "xdg-open" << "<home>";
-        QTest::newRow("registry editor: the settings file") << "topREGEDIT" << "" << "gedit" << "<settings>";
-        QTest::newRow("send to mail") << "mniMAIL" << "" << "xdg-email" << "--attach <a.c>";
-        QTest::newRow("no file manager") << "topEXPLORE" << "frmORVANEMasterDir" << "" << "Unable to open the file manager.";
-        QTest::newRow("no text editor") << "topREGEDIT" << "" << "" << "Unable to open your text editor.";
-        QTest::newRow("no system information") << "topSYSINFO" << "" << ""
-                                               << "Unable to open a system information program (kinfocenter, hardinfo2, hardinfo or gnome-system-monitor).";
-        QTest::newRow("no mail client") << "mniMAIL" << "" << "" << "Unable to open your mail program.";
-        QTest::newRow("no editor for send to") << "mniNOTEPAD" << "" << "" << "Unable to open your text editor.";
+        QTest::newRow("explore the master directory") << "topEXPLORE"
+                                                      << "frmORVANEMasterDir"
+                                                      << "xdg-open"
+                                                      << "<master>";
+        QTest::newRow("explore the private directory") << "topEXPLORE"
+                                                       << "frmORVANEPrivateDir"
+                                                       << "xdg-open"
+                                                       << "<private>";
+        QTest::newRow("explore from the navigator") << "topEXPLORE"
+                                                    << "frmORVANENavigator"
+                                                    << "xdg-open"
+                                                    << "<home>";
+        QTest::newRow("registry editor: the settings file") << "topREGEDIT"
+                                                            << ""
+                                                            << "gedit"
+                                                            << "<settings>";
+        QTest::newRow("send to mail") << "mniMAIL"
+                                      << ""
+                                      << "xdg-email"
+                                      << "--attach <a.c>";
+        QTest::newRow("no file manager") << "topEXPLORE"
+                                         << "frmORVANEMasterDir"
+                                         << ""
+                                         << "Unable to open the file manager.";
+        QTest::newRow("no text editor") << "topREGEDIT"
+                                        << ""
+                                        << ""
+                                        << "Unable to open your text editor.";
+        QTest::newRow("no system information")
+            << "topSYSINFO"
+            << ""
+            << ""
+            << "Unable to open a system information program (kinfocenter, hardinfo2, hardinfo or gnome-system-monitor).";
+        QTest::newRow("no mail client") << "mniMAIL"
+                                        << ""
+                                        << ""
+                                        << "Unable to open your mail program.";
+        QTest::newRow("no editor for send to") << "mniNOTEPAD"
+                                               << ""
+                                               << ""
+                                               << "Unable to open your text editor.";
     }
 
     void desktopProgramsAndTheirFailures()
@@ -821,7 +877,7 @@ private slots:
         f.boxes().clear();
         (command.startsWith(QLatin1String("top")) ? f.main()->action(command) : f.master()->action(command))->trigger();
         if (program.isEmpty()) {
-            QCOMPARE(f.boxes().texts(), QStringList{arguments});
+            QCOMPARE(f.boxes().texts(), QStringList {arguments});
             return;
         }
         QVERIFY(f.boxes().texts().isEmpty());
@@ -839,12 +895,15 @@ private slots:
 
     void sendToDesktopCopiesThePrivateCopy_data()
     {
-        QTest::addColumn<QString>("named");    // what xdg-user-dir prints, relative to home; empty: not installed
-        QTest::addColumn<QString>("desktop");  // where the copy goes, relative to home
-        QTest::addColumn<bool>("existing");    // the desktop exists, with a read-only older copy
-        QTest::newRow("desktop named, older copy replaced") << "Schreibtisch" << "Schreibtisch" << true;
-        QTest::newRow("desktop named but missing: made") << "deep/Bureau" << "deep/Bureau" << false;
-        QTest::newRow("no xdg-user-dir: ~/Desktop made") << "" << "Desktop" << false;
+        QTest::addColumn<QString>("named"); // what xdg-user-dir prints, relative to home; empty: not installed
+        QTest::addColumn<QString>("desktop"); // where the copy goes, relative to home
+        QTest::addColumn<bool>("existing"); // the desktop exists, with a read-only older copy
+        QTest::newRow("desktop named, older copy replaced") << "Schreibtisch"
+                                                            << "Schreibtisch" << true;
+        QTest::newRow("desktop named but missing: made") << "deep/Bureau"
+                                                         << "deep/Bureau" << false;
+        QTest::newRow("no xdg-user-dir: ~/Desktop made") << ""
+                                                         << "Desktop" << false;
     }
 
     void sendToDesktopCopiesThePrivateCopy()
@@ -885,7 +944,7 @@ private slots:
 
         ViewsFixture::select(f.master()->list(), {QStringLiteral("n.txt")}); // no private copy
         f.master()->action(QStringLiteral("mniDESKTOP"))->trigger();
-        QCOMPARE(f.boxes().texts(Kind::Error), QStringList{QStringLiteral("Unable to copy to desktop.")});
+        QCOMPARE(f.boxes().texts(Kind::Error), QStringList {QStringLiteral("Unable to copy to desktop.")});
     }
 
     void linuxWordsInMenusAndUserMaintenance()
@@ -895,7 +954,7 @@ private slots:
         QStringList sendTo;
         for (const char *name : {"mniMAIL", "mniNOTEPAD", "mniDESKTOP"})
             sendTo << f.master()->action(QString::fromLatin1(name))->text();
-        QCOMPARE(sendTo, (QStringList{QStringLiteral("Mail Recipient"), QStringLiteral("Text Editor"), QStringLiteral("Desktop")}));
+        QCOMPARE(sendTo, (QStringList {QStringLiteral("Mail Recipient"), QStringLiteral("Text Editor"), QStringLiteral("Desktop")}));
     }
 };
 

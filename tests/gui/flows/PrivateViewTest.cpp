@@ -7,8 +7,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiArea>
 #include <QMainWindow>
+#include <QMdiArea>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolBar>
@@ -94,8 +94,8 @@ private slots:
         });
         main->action(QStringLiteral("topACTIVE"))->trigger();
         QVERIFY(f.views()->masterDir() && f.views()->privateDir() && f.views()->navigator());
-        QCOMPARE(ViewsFixture::names(f.privateView()->list()), QStringList{QStringLiteral("first.c")});
-        QCOMPARE(f.childTexts(f.node({QStringLiteral("Widgets")})), (QStringList{QStringLiteral("Docs"), QStringLiteral("Source")}));
+        QCOMPARE(ViewsFixture::names(f.privateView()->list()), QStringList {QStringLiteral("first.c")});
+        QCOMPARE(f.childTexts(f.node({QStringLiteral("Widgets")})), (QStringList {QStringLiteral("Docs"), QStringLiteral("Source")}));
         QCOMPARE(main->mdiArea()->subWindowList().size(), 3);
     }
 
@@ -104,11 +104,16 @@ private slots:
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("button");
         QTest::addColumn<bool>("added");
-        QTest::newRow("okay from the button") << "button" << "btnOK" << true;
-        QTest::newRow("okay from the Insert key") << "Insert key" << "btnOK" << true;
-        QTest::newRow("okay from a drop on the master list") << "drop" << "btnOK" << true;
-        QTest::newRow("abort") << "button" << "btnABORT" << false;
-        QTest::newRow("closed another way") << "button" << "close" << false;
+        QTest::newRow("okay from the button") << "button"
+                                              << "btnOK" << true;
+        QTest::newRow("okay from the Insert key") << "Insert key"
+                                                  << "btnOK" << true;
+        QTest::newRow("okay from a drop on the master list") << "drop"
+                                                             << "btnOK" << true;
+        QTest::newRow("abort") << "button"
+                               << "btnABORT" << false;
+        QTest::newRow("closed another way") << "button"
+                                            << "close" << false;
     }
 
     void addingOneFile()
@@ -122,7 +127,7 @@ private slots:
         TfrmORVANEMain *main = f.start();
         QVERIFY(main);
         FileListView *list = f.privateView()->list();
-        QCOMPARE(ViewsFixture::names(list), (QStringList{QStringLiteral("fresh.c"), QStringLiteral("other.c")}));
+        QCOMPARE(ViewsFixture::names(list), (QStringList {QStringLiteral("fresh.c"), QStringLiteral("other.c")}));
         ViewsFixture::select(list, {QStringLiteral("fresh.c")});
 
         QList<Asked> asked;
@@ -145,26 +150,27 @@ private slots:
         QCOMPARE(row.Description, QStringLiteral("The new unit."));
         QCOMPARE(row.VerNo, 100);
         // The three views show it at once.
-        QCOMPARE(ViewsFixture::names(list), QStringList{QStringLiteral("other.c")});
+        QCOMPARE(ViewsFixture::names(list), QStringList {QStringLiteral("other.c")});
         QCOMPARE(ViewsFixture::cell(f.master()->list(), QStringLiteral("fresh.c"), 4), QStringLiteral("Available"));
         QCOMPARE(f.childTexts(f.node({QStringLiteral("Widgets"), QStringLiteral("Docs"), QStringLiteral("1 File(s)")})),
-                 QStringList{QStringLiteral("fresh.c")});
+                 QStringList {QStringLiteral("fresh.c")});
     }
 
     void addingFiveFiles_data()
     {
         QTest::addColumn<QStringList>("buttons");
         QTest::addColumn<QStringList>("added");
-        const QStringList five = {QStringLiteral("f1.c"), QStringLiteral("f2.c"), QStringLiteral("f3.c"), QStringLiteral("f4.c"), QStringLiteral("f5.c")};
-        QTest::newRow("okay to all on the first") << QStringList{QStringLiteral("btnOKALL")} << five;
-        QTest::newRow("skip the second") << QStringList{QStringLiteral("btnOK"), QStringLiteral("btnSKIP"), QStringLiteral("btnOK"),
-                                                        QStringLiteral("btnOK"), QStringLiteral("btnOK")}
-                                         << (QStringList{five.at(0), five.at(2), five.at(3), five.at(4)});
+        const QStringList five
+            = {QStringLiteral("f1.c"), QStringLiteral("f2.c"), QStringLiteral("f3.c"), QStringLiteral("f4.c"), QStringLiteral("f5.c")};
+        QTest::newRow("okay to all on the first") << QStringList {QStringLiteral("btnOKALL")} << five;
+        QTest::newRow("skip the second") << QStringList {QStringLiteral("btnOK"), QStringLiteral("btnSKIP"), QStringLiteral("btnOK"),
+                                                         QStringLiteral("btnOK"), QStringLiteral("btnOK")}
+                                         << (QStringList {five.at(0), five.at(2), five.at(3), five.at(4)});
         QTest::newRow("okay to all on the third")
-            << QStringList{QStringLiteral("btnSKIP"), QStringLiteral("btnOK"), QStringLiteral("btnOKALL")}
-            << (QStringList{five.at(1), five.at(2), five.at(3), five.at(4)});
-        QTest::newRow("abort on the third") << QStringList{QStringLiteral("btnOK"), QStringLiteral("btnOK"), QStringLiteral("btnABORT")}
-                                            << (QStringList{five.at(0), five.at(1)});
+            << QStringList {QStringLiteral("btnSKIP"), QStringLiteral("btnOK"), QStringLiteral("btnOKALL")}
+            << (QStringList {five.at(1), five.at(2), five.at(3), five.at(4)});
+        QTest::newRow("abort on the third") << QStringList {QStringLiteral("btnOK"), QStringLiteral("btnOK"), QStringLiteral("btnABORT")}
+                                            << (QStringList {five.at(0), five.at(1)});
     }
 
     void addingFiveFiles()
@@ -172,8 +178,9 @@ private slots:
         QFETCH(QStringList, buttons);
         QFETCH(QStringList, added);
         ViewsFixture f;
-        writePrivate(f, {QStringLiteral("f1.c"), QStringLiteral("f2.c"), QStringLiteral("f3.c"), QStringLiteral("f4.c"), QStringLiteral("f5.c"),
-                         QStringLiteral("f6.c")});
+        writePrivate(f,
+                     {QStringLiteral("f1.c"), QStringLiteral("f2.c"), QStringLiteral("f3.c"), QStringLiteral("f4.c"),
+                      QStringLiteral("f5.c"), QStringLiteral("f6.c")});
         QVERIFY(f.start());
         FileListView *list = f.privateView()->list();
         QCOMPARE(ViewsFixture::names(list).size(), 6);
@@ -195,7 +202,8 @@ private slots:
         }
         QCOMPARE(asked.first().file, QStringLiteral("f1.c"));
         QStringList nowControlled;
-        for (const QString &n : {QStringLiteral("f1.c"), QStringLiteral("f2.c"), QStringLiteral("f3.c"), QStringLiteral("f4.c"), QStringLiteral("f5.c")})
+        for (const QString &n :
+             {QStringLiteral("f1.c"), QStringLiteral("f2.c"), QStringLiteral("f3.c"), QStringLiteral("f4.c"), QStringLiteral("f5.c")})
             if (f.underControl(n)) {
                 nowControlled << n;
                 QCOMPARE(f.row(n).CatCode, 2); // the category and description carry over
@@ -233,7 +241,8 @@ private slots:
     {
         ViewsFixture f; // the user's settings
         TfrmORVANEAddFile dialog({QStringLiteral("Docs")});
-        const QString longName = QString(80, QLatin1Char('x')) + QStringLiteral("-middle-") + QString(80, QLatin1Char('y')) + QStringLiteral(".txt");
+        const QString longName
+            = QString(80, QLatin1Char('x')) + QStringLiteral("-middle-") + QString(80, QLatin1Char('y')) + QStringLiteral(".txt");
         const struct
         {
             QString name;
@@ -257,7 +266,8 @@ private slots:
             QCOMPARE(caption, c.caption);
             QCOMPARE(dialog.width() <= 600, true); // a long name does not widen the dialog
             if (c.shortened) {
-                QVERIFY2(shown.startsWith(QStringLiteral("xxx")) && shown.endsWith(QStringLiteral("y.txt")) && shown.contains(QChar(0x2026)),
+                QVERIFY2(shown.startsWith(QStringLiteral("xxx")) && shown.endsWith(QStringLiteral("y.txt"))
+                             && shown.contains(QChar(0x2026)),
                          qPrintable(shown));
                 QCOMPARE(tip, c.name);
             } else {
@@ -278,17 +288,17 @@ private slots:
         QVERIFY(f.start());
         TfrmORVANEPrivateDir *view = f.privateView();
         FileListView *list = view->list();
-        QCOMPARE(ViewsFixture::names(list), (QStringList{QStringLiteral("a.c"), QStringLiteral("b.txt")}));
+        QCOMPARE(ViewsFixture::names(list), (QStringList {QStringLiteral("a.c"), QStringLiteral("b.txt")}));
         QCOMPARE(child<QGroupBox>(view, "grpLOCALDIR")->title(), QStringLiteral("Path: ") + f.dir(QStringLiteral("private-ADM")));
         // Sizes sort as numbers: 9 bytes before 10.
         view->setSortColumn(1);
-        QCOMPARE(ViewsFixture::names(list), (QStringList{QStringLiteral("b.txt"), QStringLiteral("a.c")}));
+        QCOMPARE(ViewsFixture::names(list), (QStringList {QStringLiteral("b.txt"), QStringLiteral("a.c")}));
         view->setSortColumn(0);
 
         // "*.*" lists every file that is not under control; up again, the filters hold.
         auto *anyFile = child<QToolButton>(view, "btnANYFILE");
         anyFile->click();
-        QCOMPARE(ViewsFixture::names(list), (QStringList{QStringLiteral("a.c"), QStringLiteral("b.txt"), QStringLiteral("notes.md")}));
+        QCOMPARE(ViewsFixture::names(list), (QStringList {QStringLiteral("a.c"), QStringLiteral("b.txt"), QStringLiteral("notes.md")}));
         QCOMPARE(f.main()->statusPanel(0)->text(), QStringLiteral("3 File(s)."));
         anyFile->click();
         QCOMPARE(ViewsFixture::names(list).size(), 2);
@@ -309,7 +319,7 @@ private slots:
         list->details()->setFocus();
         QTest::keyClick(list->details(), Qt::Key_Delete);
         QVERIFY(!QFileInfo::exists(f.privatePath(QStringLiteral("a.c"))));
-        QCOMPARE(ViewsFixture::names(list), QStringList{QStringLiteral("b.txt")});
+        QCOMPARE(ViewsFixture::names(list), QStringList {QStringLiteral("b.txt")});
         QVERIFY(f.underControl(QStringLiteral("known.c")));
         QCOMPARE(f.boxes().texts(Kind::Confirmation).size(), 2);
 

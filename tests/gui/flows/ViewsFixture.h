@@ -51,8 +51,8 @@ public:
         p.EventLogging = 2;
         p.VControl = true;
         table<db::ProjectRow>().insert(p);
-        table<db::CatRow>().insert(db::CatRow{kProject, QStringLiteral("Source"), 1});
-        table<db::CatRow>().insert(db::CatRow{kProject, QStringLiteral("Docs"), 2});
+        table<db::CatRow>().insert(db::CatRow {kProject, QStringLiteral("Source"), 1});
+        table<db::CatRow>().insert(db::CatRow {kProject, QStringLiteral("Docs"), 2});
         for (const QString &u : {QStringLiteral("ADM"), QStringLiteral("AB")})
             m_env.setActive(u, kProject, dir(QStringLiteral("private-") + u));
     }
@@ -136,7 +136,7 @@ public:
     db::FileRow row(const QString &name)
     {
         auto r = table<db::FileRow>().first(db::Where().eq(QStringLiteral("ProjCode"), kProject).eq(QStringLiteral("Filename"), name));
-        return r && *r ? **r : db::FileRow{};
+        return r && *r ? **r : db::FileRow {};
     }
     bool underControl(const QString &name)
     {

@@ -11,7 +11,9 @@
 namespace orv::test {
 
 GuiEnvironment::GuiEnvironment()
-    : m_oldConfig(qgetenv("XDG_CONFIG_HOME")), m_oldRuntime(qgetenv("XDG_RUNTIME_DIR")), m_oldDatabase(qgetenv("ORVANE_DATABASE"))
+    : m_oldConfig(qgetenv("XDG_CONFIG_HOME"))
+    , m_oldRuntime(qgetenv("XDG_RUNTIME_DIR"))
+    , m_oldDatabase(qgetenv("ORVANE_DATABASE"))
 {
     qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
     QFile::setPermissions(m_runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -93,7 +95,7 @@ void GuiEnvironment::setActive(const QString &inits, int code, const QString &di
 {
     if (!m_admin)
         m_admin = openSession();
-    QVERIFY(db::Table<db::ActiveRow>(m_admin->db()).insert(db::ActiveRow{inits, code, dir}));
+    QVERIFY(db::Table<db::ActiveRow>(m_admin->db()).insert(db::ActiveRow {inits, code, dir}));
 }
 
 QStringList GuiEnvironment::eventTexts()

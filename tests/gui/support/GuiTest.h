@@ -70,7 +70,8 @@ void whenModal(std::function<void(T *)> action, int timeoutMs = 10000, bool requ
             timer->stop();
             timer->deleteLater();
             if (required)
-                QTest::qFail(qPrintable(QStringLiteral("no modal %1 appeared").arg(QString::fromLatin1(T::staticMetaObject.className()))), __FILE__, __LINE__);
+                QTest::qFail(qPrintable(QStringLiteral("no modal %1 appeared").arg(QString::fromLatin1(T::staticMetaObject.className()))),
+                             __FILE__, __LINE__);
         }
     });
     timer->start();
@@ -88,12 +89,12 @@ T *child(QObject *parent, const char *name)
 } // namespace orv::test
 
 // A test program whose application is the program's own (its error handling included).
-#define ORVANE_GUI_TEST_MAIN(TestClass)                      \
-    int main(int argc, char **argv)                          \
-    {                                                        \
-        orv::gui::OrvaneApplication app(argc, argv);         \
-        app.setQuitOnLastWindowClosed(false);                \
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); \
-        TestClass test;                                      \
-        return QTest::qExec(&test, argc, argv);              \
+#define ORVANE_GUI_TEST_MAIN(TestClass)                                                                                                    \
+    int main(int argc, char **argv)                                                                                                        \
+    {                                                                                                                                      \
+        orv::gui::OrvaneApplication app(argc, argv);                                                                                       \
+        app.setQuitOnLastWindowClosed(false);                                                                                              \
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));                                                             \
+        TestClass test;                                                                                                                    \
+        return QTest::qExec(&test, argc, argv);                                                                                            \
     }

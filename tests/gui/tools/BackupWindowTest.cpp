@@ -35,7 +35,7 @@ private slots:
         QVERIFY(s);
         BoxScript boxes;
         runBackupDialog(*s, nullptr);
-        QCOMPARE(boxes.texts(Kind::Error), QStringList{QStringLiteral("You have not specified an\nactive project.")});
+        QCOMPARE(boxes.texts(Kind::Error), QStringList {QStringLiteral("You have not specified an\nactive project.")});
     }
 
     void okayPacksOnAWorkerAndClosingWaitsForIt()
@@ -65,14 +65,17 @@ private slots:
         QVERIFY(dialog.running());
         QVERIFY(!ok->isEnabled());
         dialog.reject();
-        QCOMPARE(boxes.texts(Kind::Error), QStringList{QStringLiteral("Unable to close at the moment;\n\nBackup is in progress.")});
+        QCOMPARE(boxes.texts(Kind::Error), QStringList {QStringLiteral("Unable to close at the moment;\n\nBackup is in progress.")});
         QVERIFY(dialog.isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), 60000);
         const QString archive = QDir(dest).filePath(QStringLiteral("Demo.zip"));
         QCOMPARE(boxes.texts(Kind::Information),
-                 QStringList{QStringLiteral("Successfully zipped up 200 file(s) ...\n\nFilename: '%1' (%2 bytes).").arg(archive).arg(QFileInfo(archive).size())});
+                 QStringList {QStringLiteral("Successfully zipped up 200 file(s) ...\n\nFilename: '%1' (%2 bytes).")
+                                  .arg(archive)
+                                  .arg(QFileInfo(archive).size())});
         QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("lblFILE"))->text(), QString());
-        QCOMPARE(env.eventTexts(), (QStringList{QStringLiteral("Backup operation started."), QStringLiteral("Backup operation completed.")}));
+        QCOMPARE(env.eventTexts(),
+                 (QStringList {QStringLiteral("Backup operation started."), QStringLiteral("Backup operation completed.")}));
     }
 };
 

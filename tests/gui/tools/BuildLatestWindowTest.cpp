@@ -59,11 +59,11 @@ private slots:
         QVERIFY(!child<QPushButton>(&dialog, "btnOK")->isEnabled());
         QTRY_VERIFY(!dialog.running());
         QVERIFY(dialog.isVisible()); // the dialog stays open
-        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("The compiler ended with exit status 3.")});
+        QCOMPARE(boxes.texts(), QStringList {QStringLiteral("The compiler ended with exit status 3.")});
         const QString project = QDir(m_private.path()).filePath(QStringLiteral("a b.lpi"));
         QCOMPARE(text(&dialog, "memOUTPUT").split(QLatin1Char('\n'), Qt::SkipEmptyParts),
-                 (QStringList{QStringLiteral("arg:-B"), QStringLiteral("arg:") + project, QStringLiteral("dir:") + m_private.path(),
-                              QStringLiteral("compiled")}));
+                 (QStringList {QStringLiteral("arg:-B"), QStringLiteral("arg:") + project, QStringLiteral("dir:") + m_private.path(),
+                               QStringLiteral("compiled")}));
         const QStringList log = text(&dialog, "memLOG").split(QLatin1Char('\n'));
         QCOMPARE(log.size(), 2);
         QVERIFY(log.first().startsWith(compiler));
@@ -96,7 +96,7 @@ private slots:
         QVERIFY(dialog.running());
         child<QPushButton>(&dialog, "btnSTOP")->click();
         QTRY_VERIFY(!dialog.running());
-        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("The compiler ended abnormally.")});
+        QCOMPARE(boxes.texts(), QStringList {QStringLiteral("The compiler ended abnormally.")});
         dialog.reject();
         QVERIFY(!dialog.isVisible());
     }

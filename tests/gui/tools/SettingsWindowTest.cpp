@@ -77,7 +77,7 @@ private slots:
         QCOMPARE(dialog.colour(0), QColor(0, 128, 0)); // a new account's "008000", blue first
         QCOMPARE(child<QComboBox>(&dialog, "cmbCOMPRESSION")->currentText(), QStringLiteral("Highest"));
         TfrmORVANESettings::chooseColour = [](const QColor &, QWidget *) { return QColor(255, 0, 0); };
-        click(&dialog, "pnlCOLOUR3");      // the panel opens the colour dialog
+        click(&dialog, "pnlCOLOUR3"); // the panel opens the colour dialog
         QCOMPARE(dialog.colour(2), QColor(255, 0, 0));
         child<QCheckBox>(&dialog, "chkAUTOJUMP")->click();
         child<QCheckBox>(&dialog, "chkREADONLY")->click();
@@ -97,7 +97,7 @@ private slots:
         QVERIFY(row.AutoRefresh);
         QCOMPARE(row.BackupDest, dest);
         QCOMPARE(row.BackupComp, 0);
-        QCOMPARE(m_env->eventTexts(), QStringList{QStringLiteral("Modified settings.")});
+        QCOMPARE(m_env->eventTexts(), QStringList {QStringLiteral("Modified settings.")});
         QVERIFY(QDir(dest).isEmpty()); // the write test leaves nothing behind
     }
 
@@ -146,7 +146,7 @@ private slots:
         dialog.show();
         child<QLineEdit>(&dialog, "dedDEST")->setText(dest);
         click(&dialog, "btnOK");
-        QCOMPARE(boxes.texts(Kind::Error), QStringList{tools::destinationInvalidText(systemText)});
+        QCOMPARE(boxes.texts(Kind::Error), QStringList {tools::destinationInvalidText(systemText)});
         QVERIFY(dialog.isVisible());
         QVERIFY(child<QLineEdit>(&dialog, "dedDEST")->hasSelectedText());
         QVERIFY(adm().BackupDest.isEmpty());
@@ -239,7 +239,8 @@ private slots:
         TfrmORVANESettingsAdv dialog(*s);
         QVERIFY(child<QLabel>(&dialog, "lblINTEGRATION")->isEnabled());
         click(&dialog, "btnADD");
-        QCOMPARE(boxes.texts(Kind::Information), QStringList{QStringLiteral("Successfully added 'Orvane System'\nto Borlands Lazarus tool menu.")});
+        QCOMPARE(boxes.texts(Kind::Information),
+                 QStringList {QStringLiteral("Successfully added 'Orvane System'\nto Borlands Lazarus tool menu.")});
         QVERIFY(options.open(QIODevice::ReadOnly));
         const QByteArray written = options.readAll();
         QVERIFY(written.contains("&amp;Orvane System"));

@@ -50,15 +50,15 @@ private slots:
         TfrmORVANEVerify dialog(*s);
         dialog.run(false);
         const QString line = QStringLiteral("Project 'Demo': 'stray.c' in the master directory is a file no row names.");
-        QCOMPARE(lines(dialog), QStringList{line});
+        QCOMPARE(lines(dialog), QStringList {line});
         auto *repair = dialog.findChild<QPushButton *>(QStringLiteral("btnREPAIR"));
         QVERIFY(repair && repair->isEnabled());
         repair->click();
-        QCOMPARE(lines(dialog), QStringList{QStringLiteral("Mended: ") + line});
+        QCOMPARE(lines(dialog), QStringList {QStringLiteral("Mended: ") + line});
         QVERIFY(!repair->isEnabled());
         QVERIFY(QFile::exists(QDir(tools::lostAndFoundDir(master)).filePath(QStringLiteral("stray.c"))));
         dialog.run(false);
-        QCOMPARE(lines(dialog), QStringList{QStringLiteral("No faults found.")});
+        QCOMPARE(lines(dialog), QStringList {QStringLiteral("No faults found.")});
     }
 
     void onlyTheAdministratorMayOpenIt()
@@ -70,7 +70,7 @@ private slots:
         QVERIFY(s && s->begin(QStringLiteral("AB")));
         BoxScript boxes;
         runVerifyDialog(*s, nullptr);
-        QCOMPARE(boxes.texts(Kind::Error), QStringList{QStringLiteral("Only the administrator can verify the database.")});
+        QCOMPARE(boxes.texts(Kind::Error), QStringList {QStringLiteral("Only the administrator can verify the database.")});
     }
 };
 

@@ -127,16 +127,16 @@ int poller(const QString &location, const QString &user, int seconds, int interv
         QElapsedTimer tick;
         tick.start();
         auto step = messaging::pollStep(*s, quiet);
+        const qint64 us = tick.nsecsElapsed() / 1000;
         if (step && step->message && messaging::isAnswerable(step->message->row.MsgType)) {
             out << "got " << step->message->row.Notes << '\n';
             if (auto answered = messaging::answer(*s, step->message->row, 0, quiet); !answered)
                 out << (isBusy(answered.error().text) ? "busy " : "error ") << answered.error().text << '\n';
         }
-        const qint64 us = tick.nsecsElapsed() / 1000;
         if (!step)
             out << (isBusy(step.error().text) ? "busy " : "error ") << step.error().text.simplified() << '\n';
         else
-            out << "tick " << us << '\n';
+            out << (step->refresh ? "wtick " : "tick ") << us << '\n';
         next += intervalMs;
         const qint64 wait = next - run.elapsed();
         if (wait > 0)
@@ -211,6 +211,8 @@ int sender(const QString &location, int seconds, int pollers, int count)
 struct Tally
 {
     QList<qint64> ticks;
+    QList<qint64> readTicks; // ticks that found no Refresh flag to clear
+    QList<qint64> writeTicks; // ticks that cleared it
     QMap<QString, int> got;
     QStringList sent;
     QStringList busy;
@@ -219,9 +221,13 @@ struct Tally
     {
         for (const QByteArray &raw : output.split('\n')) {
             const QString line = QString::fromUtf8(raw);
-            if (line.startsWith(QLatin1String("tick ")))
+            if (line.startsWith(QLatin1String("tick "))) {
                 ticks << line.mid(5).toLongLong();
-            else if (line.startsWith(QLatin1String("got ")))
+                readTicks << ticks.last();
+            } else if (line.startsWith(QLatin1String("wtick "))) {
+                ticks << line.mid(6).toLongLong();
+                writeTicks << ticks.last();
+            } else if (line.startsWith(QLatin1String("got ")))
                 got[line.mid(4)]++;
             else if (line.startsWith(QLatin1String("sent ")))
                 sent << line.mid(5);
@@ -326,6 +332,14 @@ int coordinate(const QString &location, int pollers, int seconds, int intervalMs
             .arg(percentile(t.ticks, 0.95), 0, 'f', 2)
             .arg(percentile(t.ticks, 1.0), 0, 'f', 2)
             .arg(std::count_if(t.ticks.cbegin(), t.ticks.cend(), [](qint64 us) { return us > 100000; })));
+    // A tick that clears its Refresh flag writes; the others only read.
+    say(QStringLiteral("under load: %1 ticks that only read: p50 %2 ms, p99 %3 ms; %4 that cleared Refresh: p50 %5 ms, p99 %6 ms")
+            .arg(t.readTicks.size())
+            .arg(percentile(t.readTicks, 0.5), 0, 'f', 2)
+            .arg(percentile(t.readTicks, 0.99), 0, 'f', 2)
+            .arg(t.writeTicks.size())
+            .arg(percentile(t.writeTicks, 0.5), 0, 'f', 2)
+            .arg(percentile(t.writeTicks, 0.99), 0, 'f', 2));
     say(QStringLiteral("engine-busy errors: %1 (bar: 0)").arg(t.busy.size() + solo.busy.size()));
     say(QStringLiteral("messages sent: %1, presented: %2, presented twice: %3 (bar: 0), lost: %4 (bar: 0), still queued at the end: %5")
             .arg(t.sent.size())

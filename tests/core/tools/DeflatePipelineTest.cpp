@@ -140,7 +140,7 @@ TEST_F(DeflatePipelineTest, PiecesJoinIntoEachFilesStream)
 }
 
 // Each chunk starts with the 32 KiB before it: the joined stream compresses about as well as one
-// stream over the whole file (unprimed 4 KiB chunks of this text come out several times larger).
+// stream over the whole file (unprimed 4 KiB chunks of this text come out half as large again).
 TEST_F(DeflatePipelineTest, ChunksCompressAsWellAsOneStream)
 {
     const QByteArray data = text(kChunk * 64);

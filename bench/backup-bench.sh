@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Backs up a generated directory of mixed text and binary files with Orvane and with `zip -r -q`
-# at the same level, side by side on the same data, and prints the time ratios and Orvane's peak
-# memory.
+# at the same level, side by side on the same data, and prints the time ratios, Orvane's peak
+# memory and the machine's load while each level ran (the ratios only compare runs made together).
 #
 #   bench/backup-bench.sh
 #
@@ -72,6 +72,6 @@ for level in 0 6; do
     done
     o=$(printf '%s\n' "${ours[@]}" | median)
     t=$(printf '%s\n' "${theirs[@]}" | median)
-    printf 'backup level %d: orvane %.2fs, zip %.2fs, ratio %.2f, peak memory %d KiB (%d MiB of data)\n' \
-        "$level" "$o" "$t" "$(echo "$o / $t" | bc -l)" "$peak" "$mib"
+    printf 'backup level %d: orvane %.2fs, zip %.2fs, ratio %.2f, peak memory %d KiB (%d MiB of data; load %s)\n' \
+        "$level" "$o" "$t" "$(echo "$o / $t" | bc -l)" "$peak" "$mib" "$(cut -d' ' -f1-3 /proc/loadavg)"
 done

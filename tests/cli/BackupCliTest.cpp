@@ -1,5 +1,11 @@
 #include "FlowCliFixture.h"
 
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+
+#include <memory>
+
 using namespace orv;
 using namespace orv::test;
 
@@ -74,6 +80,52 @@ TEST_P(BackupCli, BackupRefusalsAndUsageErrors)
     };
     expectRefused(cases);
     EXPECT_FALSE(QFileInfo::exists(missing));
+}
+
+// A backup killed while it writes leaves the previous archive exactly as it was.
+TEST_P(BackupCli, AKilledBackupLeavesThePreviousArchiveWhole)
+{
+    if (stopped())
+        return;
+    const QString adm = QStringLiteral("ADM");
+    const QString dest = dir(QStringLiteral("backups"));
+    const QString archive = QDir(dest).filePath(QStringLiteral("Shop.zip"));
+    write(priv(adm, QStringLiteral("main.c")), "int main() {}\n");
+    ASSERT_EQ(run(adm, {QStringLiteral("backup"), QStringLiteral("--to"), dest}).exitCode, 0);
+    const QByteArray before = read(archive);
+
+    // Text that keeps the highest level busy for a while.
+    const QList<QByteArray> words {"begin", "end;", "procedure", "Result", ":=", "if", "then", "Sender", "TObject", "inherited"};
+    quint32 seed = 11;
+    for (int f = 0; f < 24; ++f) {
+        QByteArray bulk;
+        while (bulk.size() < (2 << 20)) {
+            seed = seed * 1103515245 + 12345;
+            bulk += words[(seed >> 16) % words.size()] + QByteArray::number(seed >> 20) + ' ';
+        }
+        write(priv(adm, QStringLiteral("bulk%1.txt").arg(f)), bulk);
+    }
+    const std::unique_ptr<QProcess> backup(
+        m_cli->start({QStringLiteral("backup"), QStringLiteral("--to"), dest, QStringLiteral("--level"), QStringLiteral("9")}, adm));
+    // Killed once part of the new archive is on disk beside the old one.
+    const auto partWritten = [&] {
+        const QFileInfoList files = QDir(dest).entryInfoList(QDir::Files | QDir::Hidden);
+        return std::any_of(files.begin(), files.end(),
+                           [](const QFileInfo &f) { return f.fileName() != QStringLiteral("Shop.zip") && f.size() > 0; });
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (!partWritten() && backup->state() != QProcess::NotRunning && waited.elapsed() < 120000)
+        QThread::msleep(5);
+    ASSERT_TRUE(partWritten()) << "the backup ended before it could be killed";
+    backup->kill();
+    backup->waitForFinished();
+
+    EXPECT_EQ(read(archive), before);
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-tq"), archive});
+    ASSERT_TRUE(unzip.waitForFinished());
+    EXPECT_EQ(unzip.exitCode(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, BackupCli, ::testing::ValuesIn(backends()), backendName);

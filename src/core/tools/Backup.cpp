@@ -3,6 +3,7 @@
 #include "archive/AtomicFile.h"
 #include "archive/FileNames.h"
 #include "db/TableAccess.h"
+#include "tools/DeflatePipeline.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -14,6 +15,9 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <optional>
+
+#include <sys/stat.h>
 
 namespace orv::tools {
 
@@ -23,6 +27,9 @@ struct File
 {
     QString path;
     QString entry;
+    qint64 size = 0;
+    time_t mtime = 0;
+    mode_t mode = 0;
 };
 
 // Every regular file under dir, links left out, in a stable order; never the archive itself.
@@ -39,10 +46,125 @@ std::vector<File> filesToPack(const QString &dir, const QString &archivePath)
         const QString entry = root.relativeFilePath(path);
         if (entry.startsWith(QLatin1Char('/')) || entry.split(QLatin1Char('/')).contains(QStringLiteral("..")))
             continue;
-        files.push_back({path, entry});
+        struct stat st
+        {
+        };
+        if (::lstat(QFile::encodeName(path).constData(), &st) == 0)
+            files.push_back({path, entry, qint64(st.st_size), st.st_mtime, st.st_mode});
+        else
+            files.push_back({path, entry}); // gone already: its read fails with the system's text
     }
     std::sort(files.begin(), files.end(), [](const File &a, const File &b) { return a.entry < b.entry; });
     return files;
+}
+
+// Files this large go to the zip library's own deflate: an entry's zip64 form is fixed before its
+// data, from the library's bound for one deflate stream, which chunked streams can exceed by a
+// few bytes per chunk.
+constexpr qint64 kLargestDeflatedAhead = (qint64(4) << 30) - (qint64(32) << 20);
+
+bool deflatedAhead(const File &f, int level)
+{
+    return level > 0 && f.size > 0 && f.size <= kLargestDeflatedAhead;
+}
+
+// An entry whose data the pipeline deflated, handed to the zip library to copy as it stands
+// (a source that states its data is deflated is neither decompressed nor compressed again).
+struct DeflatedEntry
+{
+    DeflatePipeline *pipeline = nullptr;
+    size_t index = 0; // in the pipeline
+    const File *file = nullptr;
+    int level = 6;
+    QByteArray piece;
+    qsizetype at = 0;
+    bool done = false;
+    quint32 crc = 0;
+    quint64 deflatedSize = 0;
+    std::optional<Error> failure;
+    zip_error_t error {};
+};
+
+// Bits 1 and 2 of an entry's flags: how hard deflate tried, as the library marks its own.
+zip_uint16_t deflateFlags(int level)
+{
+    return level < 3 ? 4 : level > 7 ? 2 : 0;
+}
+
+zip_int64_t deflatedSource(void *state, void *data, zip_uint64_t len, zip_source_cmd_t cmd)
+{
+    auto *e = static_cast<DeflatedEntry *>(state);
+    switch (cmd) {
+    case ZIP_SOURCE_OPEN:
+    case ZIP_SOURCE_CLOSE:
+    case ZIP_SOURCE_FREE:
+        return 0;
+    case ZIP_SOURCE_READ: {
+        auto *out = static_cast<char *>(data);
+        zip_uint64_t put = 0;
+        while (put < len) {
+            if (e->at == e->piece.size()) {
+                e->piece.clear(); // a piece is dropped as soon as it is copied: memory stays flat
+                e->at = 0;
+                if (e->done)
+                    break;
+                auto piece = e->pipeline->take(e->index);
+                if (!piece) {
+                    e->failure = piece.error();
+                    zip_error_set(&e->error, ZIP_ER_READ, piece.error().code);
+                    return -1;
+                }
+                e->piece = std::move(piece->deflated);
+                e->crc = piece->crc;
+                e->done = piece->last;
+                e->deflatedSize += quint64(e->piece.size());
+                continue;
+            }
+            const auto n = std::min<zip_uint64_t>(len - put, zip_uint64_t(e->piece.size() - e->at));
+            std::memcpy(out + put, e->piece.constData() + e->at, n);
+            e->at += qsizetype(n);
+            put += n;
+        }
+        return zip_int64_t(put);
+    }
+    case ZIP_SOURCE_STAT: {
+        auto *st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &e->error);
+        if (!st)
+            return -1;
+        zip_stat_init(st);
+        st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_MTIME;
+        st->size = zip_uint64_t(e->file->size);
+        st->comp_method = ZIP_CM_DEFLATE;
+        st->mtime = e->file->mtime;
+        // The CRC is known once every piece is read; the library asks again then.
+        if (e->done && e->piece.isEmpty()) {
+            st->valid |= ZIP_STAT_CRC | ZIP_STAT_COMP_SIZE;
+            st->crc = e->crc;
+            st->comp_size = e->deflatedSize;
+        }
+        return sizeof(*st);
+    }
+    case ZIP_SOURCE_GET_FILE_ATTRIBUTES: {
+        auto *a = ZIP_SOURCE_GET_ARGS(zip_file_attributes_t, data, len, &e->error);
+        if (!a)
+            return -1;
+        a->valid |= ZIP_FILE_ATTRIBUTES_HOST_SYSTEM | ZIP_FILE_ATTRIBUTES_EXTERNAL_FILE_ATTRIBUTES
+            | ZIP_FILE_ATTRIBUTES_GENERAL_PURPOSE_BIT_FLAGS;
+        a->host_system = ZIP_OPSYS_UNIX;
+        a->external_file_attributes = zip_uint32_t(e->file->mode) << 16;
+        a->general_purpose_bit_flags = deflateFlags(e->level);
+        a->general_purpose_bit_mask = 6;
+        return 0;
+    }
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&e->error, data, len);
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR,
+                                              ZIP_SOURCE_FREE, ZIP_SOURCE_GET_FILE_ATTRIBUTES, ZIP_SOURCE_SUPPORTS, -1);
+    default:
+        zip_error_set(&e->error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
 }
 
 struct Watching
@@ -140,9 +262,31 @@ Result<BackupSummary> writeBackupArchive(const BackupJob &job, const BackupWatch
         zip_error_fini(&e);
         return fail(error);
     }
+    // Files are deflated on every core ahead of the library, which copies the data as it stands;
+    // stored, empty and huge files go through the library's own file source.
+    std::vector<DeflatePipeline::File> ahead;
+    std::vector<DeflatedEntry> deflated;
+    for (const File &f : files)
+        if (deflatedAhead(f, job.level))
+            ahead.push_back({f.path, f.size});
+    deflated.reserve(ahead.size()); // the library keeps pointers to these
+    DeflatePipeline pipeline(std::move(ahead), std::max(job.level, 1));
+
     const zip_int32_t method = job.level == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
     for (const File &f : files) {
-        zip_source_t *source = zip_source_file(za, QFile::encodeName(f.path).constData(), 0, 0);
+        const bool isAhead = deflatedAhead(f, job.level);
+        zip_source_t *source = nullptr;
+        if (isAhead) {
+            DeflatedEntry &e = deflated.emplace_back();
+            e.pipeline = &pipeline;
+            e.index = deflated.size() - 1;
+            e.file = &f;
+            e.level = job.level;
+            zip_error_init(&e.error);
+            source = zip_source_function(za, deflatedSource, &e);
+        } else {
+            source = zip_source_file(za, QFile::encodeName(f.path).constData(), 0, 0);
+        }
         zip_int64_t index = source ? zip_file_add(za, f.entry.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8) : -1;
         if (index < 0) {
             const Error error = zipError(za);
@@ -151,7 +295,8 @@ Result<BackupSummary> writeBackupArchive(const BackupJob &job, const BackupWatch
             zip_discard(za);
             return fail(error);
         }
-        if (zip_set_file_compression(za, static_cast<zip_uint64_t>(index), method, static_cast<zip_uint32_t>(job.level)) < 0) {
+        // A deflated entry keeps the library's default method, which takes its data as it stands.
+        if (!isAhead && zip_set_file_compression(za, static_cast<zip_uint64_t>(index), method, static_cast<zip_uint32_t>(job.level)) < 0) {
             const Error error = zipError(za);
             zip_discard(za);
             return fail(error);
@@ -162,7 +307,9 @@ Result<BackupSummary> writeBackupArchive(const BackupJob &job, const BackupWatch
     zip_register_cancel_callback_with_state(za, onCancel, nullptr, &watching);
     const QStringList before = temporaries(job.archivePath);
     if (zip_close(za) < 0) {
-        const Error error = zipError(za);
+        // A file the pipeline could not read is named in its own words.
+        const auto failed = std::find_if(deflated.begin(), deflated.end(), [](const DeflatedEntry &e) { return e.failure.has_value(); });
+        const Error error = failed != deflated.end() ? *failed->failure : zipError(za);
         zip_discard(za);
         // A stopped close can leave its temporary file behind; only the one it made goes.
         const QDir dir = QFileInfo(job.archivePath).dir();

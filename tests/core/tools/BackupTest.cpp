@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <unistd.h>
+#include <zip.h>
+#include <zlib.h>
 
 namespace orv::test {
 
@@ -129,6 +133,62 @@ TEST_F(BackupWriter, LevelZeroStoresAndTheOthersDeflate)
     }
 }
 
+// What a zip reader sees: each entry's bytes, CRC, size and mode as in the private directory,
+// with the deflate flavour of the level; the library's consistency check passes.
+TEST_F(BackupWriter, EntriesHoldTheFilesBytesAndCrcs)
+{
+    QByteArray source;
+    for (int i = 0; source.size() < 2621457; ++i)
+        source += "  Label" + QByteArray::number(i % 211) + ".Caption := 'Step " + QByteArray::number(i % 17) + "';\n";
+    source.truncate(2621457); // three deflate chunks, the last a short one
+    QByteArray noise(1048577, Qt::Uninitialized);
+    quint32 seed = 1;
+    for (char &c : noise)
+        c = char((seed = seed * 1103515245 + 12345) >> 16);
+    const std::vector<std::pair<QString, QByteArray>> files {
+        {QStringLiteral("Main.pas"), source},
+        {QStringLiteral("bin/noise.bin"), noise},
+        {QStringLiteral("empty.txt"), QByteArray()},
+        {QStringLiteral("build.sh"), "#!/bin/sh\nexit 0\n"},
+    };
+    for (const auto &[name, bytes] : files)
+        put(priv(name), bytes);
+    ASSERT_TRUE(
+        QFile::setPermissions(priv(QStringLiteral("build.sh")),
+                              QFile::permissions(priv(QStringLiteral("build.sh"))) | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther));
+    const std::vector<std::pair<int, QString>> levels {
+        {1, QStringLiteral("defF")}, {6, QStringLiteral("defN")}, {9, QStringLiteral("defX")}};
+    for (const auto &[level, flavour] : levels) {
+        SCOPED_TRACE(level);
+        const auto r = tools::writeBackupArchive(job(level));
+        ASSERT_TRUE(r) << r.error().text.toStdString();
+        EXPECT_TRUE(unzipAccepts(archive()));
+        const QString listing = run(QStringLiteral("zipinfo"), {archive()}).out;
+        EXPECT_TRUE(listing.contains(QStringLiteral("-rwxr-xr-x")) && listing.contains(flavour)) << listing.toStdString();
+
+        int err = 0;
+        const std::unique_ptr<zip_t, decltype(&zip_discard)> za(
+            zip_open(QFile::encodeName(archive()).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err), zip_discard);
+        ASSERT_TRUE(za) << err;
+        for (const auto &[name, bytes] : files) {
+            SCOPED_TRACE(name.toStdString());
+            zip_stat_t st;
+            ASSERT_EQ(zip_stat(za.get(), name.toUtf8().constData(), 0, &st), 0);
+            EXPECT_EQ(st.size, zip_uint64_t(bytes.size()));
+            EXPECT_EQ(st.crc, crc32(0, reinterpret_cast<const Bytef *>(bytes.constData()), uInt(bytes.size())));
+            if (!bytes.isEmpty()) {
+                EXPECT_EQ(st.comp_method, ZIP_CM_DEFLATE);
+            }
+            QByteArray back(bytes.size() + 1, Qt::Uninitialized);
+            const std::unique_ptr<zip_file_t, decltype(&zip_fclose)> zf(zip_fopen(za.get(), name.toUtf8().constData(), 0), zip_fclose);
+            ASSERT_TRUE(zf);
+            // The library checks the CRC as the read reaches the end.
+            EXPECT_EQ(zip_fread(zf.get(), back.data(), zip_uint64_t(back.size())), bytes.size());
+            EXPECT_EQ(back.left(bytes.size()), bytes);
+        }
+    }
+}
+
 TEST_F(BackupWriter, ASecondBackupReplacesTheFirstCompletely)
 {
     put(priv(QStringLiteral("first.txt")), "1");
@@ -166,6 +226,11 @@ TEST_F(BackupWriter, AFailedBackupLeavesThePreviousArchiveWhole)
              w.progress = [&t](int, const QString &) { QFile::remove(t.priv(QStringLiteral("b.txt"))); };
          },
          QStringLiteral("No such file or directory")},
+        {"file cut short half-way through its entry",
+         [](tools::BackupWatch &w, BackupWriter &t) {
+             w.progress = [&t](int, const QString &) { QFile(t.priv(QStringLiteral("b.txt"))).resize(1200000); };
+         },
+         QStringLiteral("changed while it was being packed")},
         {"destination moved away while packing",
          [moved](tools::BackupWatch &w, BackupWriter &t) {
              w.progress = [&t, moved](int, const QString &) {
@@ -178,7 +243,7 @@ TEST_F(BackupWriter, AFailedBackupLeavesThePreviousArchiveWhole)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         put(priv(QStringLiteral("a.txt")), "old");
-        put(priv(QStringLiteral("b.txt")), QByteArray(200000, 'b'));
+        put(priv(QStringLiteral("b.txt")), QByteArray(1500000, 'b')); // more than one deflate chunk
         ASSERT_TRUE(tools::writeBackupArchive(job()));
         const QByteArray before = entryBytes(archive(), QStringLiteral("b.txt"));
         put(priv(QStringLiteral("a.txt")), "new");

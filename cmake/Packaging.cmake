@@ -12,8 +12,11 @@ checked in again. The shared data lives in a SQLite file in a shared
 directory or in a PostgreSQL database. The package holds the desktop
 program orvane and the command line orvane-cli.")
 set(CPACK_STRIP_FILES ON)
-# Installs under DESTDIR with the final prefix, which the orvane(1) page names.
+# Installs under DESTDIR with the final prefix, which the orvane(1) page names, whatever prefix
+# the build was configured with.
 set(CPACK_SET_DESTDIR ON)
+set(CPACK_INSTALL_PREFIX /usr)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION vcs)

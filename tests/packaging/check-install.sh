@@ -57,10 +57,16 @@ complete_words() { # the replies for the words given, the last being the one com
     printf '%s\n' "${COMPREPLY[@]}" )
 }
 touch "$work/report one.txt"
+# WORDS|REPLY: the replies include REPLY, or with !REPLY leave it out; _ is an empty last word.
 while IFS='|' read -r words expected; do
-  # shellcheck disable=SC2086
-  got=$(complete_words $words | sort | tr '\n' ' ')
-  [[ " $got" == *" $expected "* ]] || fail "completing '$words' gives '$got', not '$expected'"
+  read -ra w <<<"$words"
+  [ "${w[-1]}" != _ ] || w[-1]=
+  got=" $(complete_words "${w[@]}" | sort | tr '\n' ' ')"
+  if [[ $expected == !* ]]; then
+    [[ $got != *" ${expected#!} "* ]] || fail "completing '$words' offers '${expected#!}'"
+  else
+    [[ $got == *" $expected "* ]] || fail "completing '$words' gives '$got', not '$expected'"
+  fi
 done <<'CASES'
 che|checkin
 che|checkout
@@ -69,5 +75,14 @@ events --pro|--project
 users e|edit
 checkin rep|report one.txt
 --j|--json
+--database rep|!report one.txt
+backup --level _|6
+backup --to rep|!report one.txt
+report --pdf rep|report one.txt
+report e|events
+replace a --with b rep|report one.txt
+form-binary rep|report one.txt
+send --text rep|!report one.txt
+move a --to rep|!report one.txt
 CASES
 echo "install ok"

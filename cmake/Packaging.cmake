@@ -2,8 +2,9 @@
 # are computed by dpkg-shlibdeps; the database drivers are plugins Qt loads at run time, which no
 # linker sees, so they are named here.
 set(CPACK_PACKAGE_NAME orvane)
-set(CPACK_PACKAGE_VENDOR "The Orvane developers")
-set(CPACK_PACKAGE_CONTACT "The Orvane developers <dev@orvane.org>")
+set(CPACK_PACKAGE_VENDOR "${ORVANE_VENDOR}")
+set(CPACK_PACKAGE_CONTACT "${ORVANE_MAINTAINER}")
+set(CPACK_PACKAGE_HOMEPAGE_URL "${ORVANE_HOMEPAGE}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "lock-based version control and work-group manager for small teams")
 set(CPACK_PACKAGE_DESCRIPTION "Orvane keeps a small team's files in one shared place: a member checks
 a file out to work on it and nobody else can change it until it is
@@ -11,6 +12,11 @@ checked in again. The shared data lives in a SQLite file in a shared
 directory or in a PostgreSQL database. The package holds the desktop
 program orvane and the command line orvane-cli.")
 set(CPACK_STRIP_FILES ON)
+# Installs under DESTDIR with the final prefix, which the orvane(1) page names, whatever prefix
+# the build was configured with.
+set(CPACK_SET_DESTDIR ON)
+set(CPACK_INSTALL_PREFIX /usr)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION vcs)

@@ -7,7 +7,7 @@ cd "$root"
 [ -n "${ORVANE_NO_DEPS:-}" ] || ./scripts/install-deps.sh
 build=${ORVANE_PACKAGE_BUILD:-build-release}
 # The package needs only the programs and their data, not the tests.
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr
 cmake --build "$build" -j"$(nproc)" --target orvane orvane-cli orvane-man orvane-icons orvane-changelog
 rm -f "$build"/orvane_*.deb
 (cd "$build" && cpack -G DEB)

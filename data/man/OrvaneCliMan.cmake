@@ -1,5 +1,6 @@
 # Writes the orvane-cli man page from the program's own --help texts, so the two cannot drift.
-# cmake -DCLI=path/to/orvane-cli -DOUT=orvane-cli.1 -DVERSION=x.y -P OrvaneCliMan.cmake
+# cmake -DCLI=path/to/orvane-cli -DOUT=orvane-cli.1 -DVERSION=x.y -DCOPYRIGHT=text -DHOMEPAGE=url
+#       -P OrvaneCliMan.cmake
 
 function(roff_escape text out)
   string(REPLACE "\\" "\\e" text "${text}")
@@ -37,6 +38,7 @@ foreach(cmd IN LISTS commands)
   string(APPEND body ".SS ${cmd}\n.nf\n${help}\n.fi\n")
 endforeach()
 
+roff_escape("${COPYRIGHT}" COPYRIGHT)
 string(FIND "${overall}" "\n\ncommands:" cut)
 string(SUBSTRING "${overall}" 0 ${cut} overall)
 string(REGEX REPLACE "^usage: " "" overall "${overall}")
@@ -83,8 +85,28 @@ A password is never taken from an argument.
 .B ORVANE_DB_PASSWORD
 The database password, instead of one in the URI.
 .TP
+.B ORVANE_NEW_PASSWORD
+The new password of passwd and of users add \\-\\-password; else asked twice on a terminal.
+.TP
 .B ORVANE_USER
 The user's initials when \\-\\-user is not given.
+.TP
+.B ORVANE_DATABASE
+A shared data directory or PostgreSQL URI that overrides the alias.
+.TP
+.B ORVANE_LOCK_TIMEOUT
+The stale period in seconds written into a database that has none yet, instead of the one in engine.ini.
+.TP
+.B ORVANE_SYNC_TO_DISK
+true forces every replaced master or private copy to disk first, instead of the setting in engine.ini.
+.SH FILES
+.TP
+.I ~/.config/orvane/engine.ini
+The database aliases (the alias \"Orvane\" names the shared data location) and the engine's settings.
+.SH COPYRIGHT
+${COPYRIGHT}
 .SH SEE ALSO
-.BR orvane (1)
+.BR orvane (1),
+.UR ${HOMEPAGE}
+.UE
 ")

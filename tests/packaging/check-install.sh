@@ -5,10 +5,9 @@
 # check-install.sh BUILD_DIR; exit 77 (skipped) when the build lacks what is installed.
 set -euo pipefail
 build=$1
-fail() { echo "FAIL: $*"; exit 1; }
-for f in src/cli/orvane-cli src/gui/orvane data/orvane-cli.1.gz data/changelog.gz data/icons/256x256/apps/orvane.png; do
-  [ -e "$build/$f" ] || { echo "not built: $f"; exit 77; }
-done
+# shellcheck source=common.sh
+. "$(dirname "$0")/common.sh"
+require_built "$build"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/orvane install.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -16,9 +15,10 @@ prefix="$work/a prefix with spaces"
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 share="$prefix/share"
-desktop-file-validate "$share/applications/org.orvane.Orvane.desktop" || fail "desktop-file-validate"
-appstreamcli validate --no-net "$share/metainfo/org.orvane.Orvane.metainfo.xml" || fail "appstreamcli validate"
-grep -qx 'Icon=orvane' "$share/applications/org.orvane.Orvane.desktop" || fail "the launcher names another icon"
+id=$(app_id "$prefix")
+desktop-file-validate "$share/applications/$id.desktop" || fail "desktop-file-validate"
+appstreamcli validate --no-net "$share/metainfo/$id.metainfo.xml" || fail "appstreamcli validate"
+grep -qx 'Icon=orvane' "$share/applications/$id.desktop" || fail "the launcher names another icon"
 for size in 16 22 24 32 48 64 128 256; do
   png="$share/icons/hicolor/${size}x${size}/apps/orvane.png"
   [ -f "$png" ] || fail "no $size px icon"
@@ -33,6 +33,7 @@ for page in orvane orvane-cli; do
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=100 man --warnings -l "$gz" 2>&1 >/dev/null) || fail "man $page"
   [ -z "$warnings" ] || fail "man $page(1) warns: $warnings"
 done
+check_guide_named "$prefix" "$prefix/share/doc/orvane/guide.md" ""
 # Every command of the program has its section in the man page.
 cli="$prefix/bin/orvane-cli"
 commands=$("$cli" --help | sed -n '/^commands:/,/^$/s/^  \([a-z][a-z-]*\).*/\1/p')
@@ -56,10 +57,16 @@ complete_words() { # the replies for the words given, the last being the one com
     printf '%s\n' "${COMPREPLY[@]}" )
 }
 touch "$work/report one.txt"
+# WORDS|REPLY: the replies include REPLY, or with !REPLY leave it out; _ is an empty last word.
 while IFS='|' read -r words expected; do
-  # shellcheck disable=SC2086
-  got=$(complete_words $words | sort | tr '\n' ' ')
-  [[ " $got" == *" $expected "* ]] || fail "completing '$words' gives '$got', not '$expected'"
+  read -ra w <<<"$words"
+  [ "${w[-1]}" != _ ] || w[-1]=
+  got=" $(complete_words "${w[@]}" | sort | tr '\n' ' ')"
+  if [[ $expected == !* ]]; then
+    [[ $got != *" ${expected#!} "* ]] || fail "completing '$words' offers '${expected#!}'"
+  else
+    [[ $got == *" $expected "* ]] || fail "completing '$words' gives '$got', not '$expected'"
+  fi
 done <<'CASES'
 che|checkin
 che|checkout
@@ -68,5 +75,14 @@ events --pro|--project
 users e|edit
 checkin rep|report one.txt
 --j|--json
+--database rep|!report one.txt
+backup --level _|6
+backup --to rep|!report one.txt
+report --pdf rep|report one.txt
+report e|events
+replace a --with b rep|report one.txt
+form-binary rep|report one.txt
+send --text rep|!report one.txt
+move a --to rep|!report one.txt
 CASES
 echo "install ok"

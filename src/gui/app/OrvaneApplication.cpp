@@ -22,7 +22,7 @@ OrvaneApplication::OrvaneApplication(int &argc, char **argv)
     setApplicationName(QStringLiteral("Orvane"));
     setOrganizationName(QStringLiteral("Orvane"));
     setApplicationVersion(QStringLiteral(ORVANE_VERSION_TEXT));
-    setDesktopFileName(QStringLiteral("org.orvane.Orvane"));
+    setDesktopFileName(QStringLiteral(ORVANE_APP_ID));
 }
 
 OrvaneApplication::~OrvaneApplication()

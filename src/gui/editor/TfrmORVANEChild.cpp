@@ -1,5 +1,6 @@
 #include "TfrmORVANEChild.h"
 
+#include "CompareView.h"
 #include "THexDump.h"
 #include "archive/BinaryTest.h"
 #include "common/GuiInteraction.h"
@@ -290,6 +291,23 @@ bool TfrmORVANEChild::load(const QString &path, const QString &statusText, qint6
         editorChanged(e);
     }
     pageChanged();
+    return true;
+}
+
+bool TfrmORVANEChild::loadCompare(editor::VersionCompare compare)
+{
+    GuiInteraction ui(this);
+    if (m_table->take(this, nullptr) < 0) {
+        ui.error(editor::tooManyWindowsText());
+        return false;
+    }
+    // The caption names no file: check-in does not take the window for one open in an editor.
+    setWindowTitle(compare.title());
+    for (QWidget *page : {m_asciiPage, m_objectPage, m_graphicPage, m_hexPage})
+        setPageShown(page, false);
+    auto *view = new CompareView(std::move(compare));
+    view->setObjectName(QStringLiteral("tabCOMPARE"));
+    m_pages->setCurrentIndex(m_pages->addTab(view, QStringLiteral("Compare")));
     return true;
 }
 

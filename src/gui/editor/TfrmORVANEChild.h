@@ -2,6 +2,7 @@
 
 #include "editor/FileSource.h"
 #include "editor/TextFile.h"
+#include "editor/VersionCompare.h"
 
 #include <QWidget>
 #include <functional>
@@ -34,6 +35,9 @@ public:
 
     // Fills the window from its file; false when it must close again (the boxes were shown).
     bool load(const QString &path, const QString &statusText, qint64 byteCount);
+    // Shows a compare of two versions of a file on a page of its own instead of a file; false
+    // when it must close again (the box was shown).
+    bool loadCompare(editor::VersionCompare compare);
 
     QString path() const { return windowTitle(); }
     bool readWrite() const { return m_readWrite; }

@@ -247,7 +247,7 @@ bool TfrmORVANEChild::load(const QString &path, const QString &statusText, qint6
             const auto text
                 = file.open(QIODevice::ReadOnly) ? editor::formToText(file.readAll()) : Result<QString>(fail(file.errorString()));
             if (text) {
-                m_object->setPlainText(*text);
+                m_pendingText.append({m_object, *text});
                 formShown = true;
             } else {
                 setPageShown(m_objectPage, false);
@@ -261,7 +261,7 @@ bool TfrmORVANEChild::load(const QString &path, const QString &statusText, qint6
         auto text = editor::TextFile::load(path);
         if (text) {
             m_text = std::move(*text);
-            m_ascii->setPlainText(m_text->text());
+            m_pendingText.append({m_ascii, m_text->text()});
         }
         setPageShown(m_asciiPage, bool(m_text));
         setPageShown(m_objectPage, false);
@@ -291,7 +291,25 @@ bool TfrmORVANEChild::load(const QString &path, const QString &statusText, qint6
         editorChanged(e);
     }
     pageChanged();
+    if (isVisible())
+        fillEditors();
     return true;
+}
+
+void TfrmORVANEChild::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event); // the editors shown by now have their size
+    fillEditors();
+}
+
+void TfrmORVANEChild::fillEditors()
+{
+    for (const auto &[e, text] : std::as_const(m_pendingText)) {
+        e->setPlainText(text);
+        e->document()->setModified(false);
+        editorChanged(e);
+    }
+    m_pendingText.clear();
 }
 
 bool TfrmORVANEChild::loadCompare(editor::VersionCompare compare)

@@ -50,6 +50,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     QWidget *textPage(const QString &name, QPlainTextEdit *&editor, QLabel *&status, QLabel *&position);
@@ -60,6 +61,8 @@ private:
     // Writes the current editor to target; boxes name `shownPath`.
     void saveTo(const QString &target, bool saveAs);
     bool loadPicture(const QString &path);
+    // Gives the editors their text once they have their size (below).
+    void fillEditors();
 
     std::shared_ptr<editor::OpenFileTable> m_table;
     QTabWidget *m_pages;
@@ -73,6 +76,9 @@ private:
     QAction *m_stretch;
     QPlainTextEdit *m_current = nullptr;
     std::optional<editor::TextFile> m_text;
+    // Text waiting for its editor until the window is first shown: a wrapping editor lays every
+    // line out again whenever its width changes, and showing it sets its width.
+    QList<std::pair<QPlainTextEdit *, QString>> m_pendingText;
     bool m_readWrite = false;
 };
 

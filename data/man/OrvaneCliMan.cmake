@@ -54,7 +54,9 @@ ${overall}
 .SH DESCRIPTION
 .B orvane\\-cli
 does from a shell what the desktop program does: it logs on, runs one command and ends.
-Refusals exit 1, usage errors 2, success 0.
+Refusals exit 1, usage errors 2, success 0;
+.B diff
+exits as diff(1) does: 0 equal, 1 different, 2 for a usage error or a refusal.
 .SH GLOBAL OPTIONS
 .TP
 .BI \\-\\-database \" DIR|URI\"

@@ -1,7 +1,9 @@
-#include "CliContext.h"
+#include "FlowCli.h"
 
+#include "db/Schema.h"
 #include "editor/FormFile.h"
 #include "editor/TextFile.h"
+#include "editor/VersionCompare.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -60,6 +62,71 @@ int formBinary(Context &c)
     return ExitOk;
 }
 
+// Exit codes as diff gives them: equal, different, and trouble (a usage error or a refusal).
+constexpr int DiffEqual = 0;
+constexpr int DiffDifferent = 1;
+constexpr int DiffTrouble = 2;
+
+QString outcomeWord(editor::TextCompare::Outcome outcome)
+{
+    using Outcome = editor::TextCompare::Outcome;
+    switch (outcome) {
+    case Outcome::Equal:
+        return QStringLiteral("equal");
+    case Outcome::Different:
+        return QStringLiteral("different");
+    case Outcome::SameText:
+        return QStringLiteral("same-text");
+    case Outcome::Binary:
+        return QStringLiteral("binary");
+    }
+    return {};
+}
+
+int diffCommand(Context &c)
+{
+    const QString usageText = QStringLiteral("usage: orvane-cli diff FILE [--version V] [--against V2] [--json]");
+    const QString versionOption = QStringLiteral("--version"), againstOption = QStringLiteral("--against");
+    auto a = Args::parse(c.args, {versionOption, againstOption}, {});
+    if (!a || a->positional.size() != 1 || a->values(versionOption).size() > 1 || a->values(againstOption).size() > 1)
+        return c.usage(usageText);
+    std::optional<int> from, to;
+    for (const auto &[option, verNo] : {std::pair {versionOption, &from}, std::pair {againstOption, &to}}) {
+        if (!a->has(option))
+            continue;
+        bool ok = false;
+        *verNo = db::parseVerNo(a->value(option), &ok);
+        if (!ok)
+            return c.usage(versionOptionText(option));
+    }
+    int rc = ExitOk;
+    const auto file = fileUnderControl(c, a->positional.first(), rc);
+    if (!file)
+        return DiffTrouble; // the refusal is printed
+    const auto &[ws, name, row] = *file;
+    // Without a version, the current master copy; without another, the private copy.
+    const auto older = editor::CompareSide::version(from.value_or(row.VerNo));
+    const auto newer = to ? editor::CompareSide::version(*to) : editor::CompareSide::privateCopy();
+    const auto compared = editor::compareSides(ws, row, older, newer);
+    if (!compared) {
+        c.refuse(compared.error().text);
+        return DiffTrouble;
+    }
+    const QString text = compared->unified();
+    if (c.json)
+        printObject(c,
+                    {{QStringLiteral("file"), name},
+                     {QStringLiteral("from"), compared->oldName},
+                     {QStringLiteral("to"), compared->newName},
+                     {QStringLiteral("outcome"), outcomeWord(compared->result.outcome())},
+                     {QStringLiteral("removed"), compared->result.removedCount()},
+                     {QStringLiteral("added"), compared->result.addedCount()},
+                     {QStringLiteral("diff"), text}});
+    else
+        c.printPart(text);
+    return compared->result.outcome() == editor::TextCompare::Outcome::Equal ? DiffEqual : DiffDifferent;
+}
+
 } // namespace
 
 void addEditorCommands(QList<Command> &commands)
@@ -68,7 +135,14 @@ void addEditorCommands(QList<Command> &commands)
                          formText, QStringLiteral("--json  the file name and its text as one object")}
              << Command {QStringLiteral("form-binary"),
                          QStringLiteral("form-binary TEXTFILE OUT  write the binary form of a text form file"), formBinary,
-                         QStringLiteral("--json  the file written and its size as one object")};
+                         QStringLiteral("--json  the file written and its size as one object")}
+             << Command {QStringLiteral("diff"),
+                         QStringLiteral("diff FILE [--version V] [--against V2]  a unified diff of two versions of a file; "
+                                        "exit 0 equal, 1 different, 2 trouble"),
+                         diffCommand,
+                         QStringLiteral("--version V  compare from version V (such as 1.02) instead of the current master copy\n"
+                                        "--against V2  compare with version V2 instead of the private copy\n"
+                                        "--json  both sides, the outcome, the counts of lines and the diff as one object")};
 }
 
 } // namespace orv::cli

@@ -1,9 +1,9 @@
 #include "FlowCli.h"
 
-#include "archive/MasterCopy.h"
 #include "archive/StoredContent.h"
 #include "archive/VersionHistory.h"
 #include "db/Schema.h"
+#include "editor/VersionCompare.h"
 #include "flows/CommandRule.h"
 #include "flows/MasterList.h"
 #include "flows/NavigatorTree.h"
@@ -133,34 +133,6 @@ int treeCommand(Context &c)
     return ExitOk;
 }
 
-// The one file under control a command names, with its workspace and row; otherwise the
-// refusal is printed and rc holds the exit code.
-struct NamedFile
-{
-    flows::Workspace ws;
-    QString name;
-    db::FileRow row;
-};
-
-std::optional<NamedFile> fileUnderControl(Context &c, const QString &arg, int &rc)
-{
-    auto ws = openWorkspace(c, rc);
-    if (!ws)
-        return std::nullopt;
-    int refused = 0;
-    const QStringList names = fileNamesOf(c, *ws, {arg}, refused);
-    if (refused) {
-        rc = ExitRefused;
-        return std::nullopt;
-    }
-    auto row = ws->findFile(names.first());
-    if (!row || !*row) {
-        rc = c.refuse(row ? flows::notUnderControlText(names.first(), ws->project.Description) : row.error().text);
-        return std::nullopt;
-    }
-    return NamedFile {std::move(*ws), names.first(), **row};
-}
-
 int versionsCommand(Context &c)
 {
     auto a = Args::parse(c.args, {}, {});
@@ -203,28 +175,17 @@ int catCommand(Context &c)
     if (!file)
         return rc;
     const auto &[ws, name, row] = *file;
-    auto master = ws.masterPath(name);
-    if (!master)
-        return c.refuse(master.error().text);
-
-    QString stored = *master;
+    int verNo = row.VerNo;
     if (a->has(QStringLiteral("--version"))) {
         bool ok = false;
-        const int verNo = db::parseVerNo(a->value(QStringLiteral("--version")), &ok);
+        verNo = db::parseVerNo(a->value(QStringLiteral("--version")), &ok);
         if (!ok)
-            return c.usage(QStringLiteral("--version takes a version number such as 1.02."));
-        if (verNo != row.VerNo) {
-            auto version = archive::findVersion(ws.db(), ws.project.Code, name, verNo);
-            if (!version)
-                return c.refuse(version.error().text);
-            if (!*version)
-                return c.refuse(QStringLiteral("Unable to locate database\nentry for archived file."));
-            stored = archive::archivedPath(ws.project, (*version)->Unique);
-        }
+            return c.usage(versionOptionText(QStringLiteral("--version")));
     }
-    if (stored == *master)
-        archive::settleMasterCopy(*master, row.VerNo, false);
-    auto done = archive::readStored(stored, [](const char *data, qint64 size) -> Status {
+    const auto stored = editor::storedVersionPath(ws, row, verNo);
+    if (!stored)
+        return c.refuse(stored.error().text);
+    auto done = archive::readStored(*stored, [](const char *data, qint64 size) -> Status {
         if (std::fwrite(data, 1, size_t(size), stdout) != size_t(size))
             return fail(QStringLiteral("Cannot write to the standard output."));
         return {};
@@ -236,6 +197,30 @@ int catCommand(Context &c)
 }
 
 } // namespace
+
+std::optional<NamedFile> fileUnderControl(Context &c, const QString &arg, int &rc)
+{
+    auto ws = openWorkspace(c, rc);
+    if (!ws)
+        return std::nullopt;
+    int refused = 0;
+    const QStringList names = fileNamesOf(c, *ws, {arg}, refused);
+    if (refused) {
+        rc = ExitRefused;
+        return std::nullopt;
+    }
+    auto row = ws->findFile(names.first());
+    if (!row || !*row) {
+        rc = c.refuse(row ? flows::notUnderControlText(names.first(), ws->project.Description) : row.error().text);
+        return std::nullopt;
+    }
+    return NamedFile {std::move(*ws), names.first(), **row};
+}
+
+QString versionOptionText(const QString &option)
+{
+    return QStringLiteral("%1 takes a version number such as 1.02.").arg(option);
+}
 
 void addFlowCommands(QList<Command> &commands)
 {

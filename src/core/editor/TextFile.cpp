@@ -64,13 +64,16 @@ TextFile TextFile::decode(const QByteArray &bytes)
         f.m_bom = false;
         text = fromCp1252(bytes);
     }
-    // Line ends: the most frequent of CRLF, LF and CR is used for lines added by an edit.
-    const qsizetype crlf = text.count(QStringLiteral("\r\n"));
-    const qsizetype cr = text.count(u'\r') - crlf;
-    const qsizetype lf = text.count(u'\n') - crlf;
-    f.m_lineEnd = crlf >= lf && crlf >= cr && crlf > 0 ? "\r\n" : cr > lf ? "\r" : "\n";
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(u'\r', u'\n');
+    // Line ends: the most frequent of CRLF, LF and CR is used for lines added by an edit. Text
+    // without a CR has LF only, and is left as it is.
+    if (text.contains(u'\r')) {
+        const qsizetype crlf = text.count(QStringLiteral("\r\n"));
+        const qsizetype cr = text.count(u'\r') - crlf;
+        const qsizetype lf = text.count(u'\n') - crlf;
+        f.m_lineEnd = crlf >= lf && crlf >= cr && crlf > 0 ? "\r\n" : cr > lf ? "\r" : "\n";
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        text.replace(u'\r', u'\n');
+    }
     f.m_text = std::move(text);
     return f;
 }

@@ -24,6 +24,10 @@ namespace orv {
 class Session;
 }
 
+namespace orv::editor {
+struct VersionCompare;
+}
+
 namespace orv::gui {
 
 class WorkViews;
@@ -86,6 +90,8 @@ public:
     std::function<void()> createMessageWindow; // the received-message window, at the first idle moment
     // A file window on a file; source 0 private list, 1 master list, 2 external file, 3 archived version.
     std::function<void(const QString &path, int source)> openFileWindow;
+    // A file window showing a compare of two versions of a file.
+    std::function<void(const editor::VersionCompare &compare)> openCompareWindow;
 
     // The navigator, the master and the private view.
     WorkViews *views() const { return m_views; }

@@ -24,6 +24,7 @@ FileWindows::FileWindows(TfrmORVANEMain &main)
     , m_table(std::make_shared<editor::OpenFileTable>())
 {
     main.openFileWindow = [this](const QString &path, int source) { open(path, editor::FileSource(source)); };
+    main.openCompareWindow = [this](const editor::VersionCompare &compare) { openCompare(compare); };
     chooseOpenFile = [](QWidget *parent) { return QFileDialog::getOpenFileName(parent); };
     connect(main.action(QStringLiteral("topOPENFILE")), &QAction::triggered, this, &FileWindows::openExternal);
 }
@@ -60,12 +61,26 @@ TfrmORVANEChild *FileWindows::open(const QString &path, editor::FileSource sourc
     auto window = std::make_unique<TfrmORVANEChild>(m_table);
     if (!window->load(path, editor::sourceStatusText(source, listStatus), byteCount))
         return nullptr;
+    TfrmORVANEChild *child = show(std::move(window));
+    messaging::logEvent(m_main.session(), editor::openedInternallyEventText(info.fileName()), false);
+    return child;
+}
+
+TfrmORVANEChild *FileWindows::openCompare(const editor::VersionCompare &compare)
+{
+    auto window = std::make_unique<TfrmORVANEChild>(m_table);
+    if (!window->loadCompare(compare))
+        return nullptr;
+    return show(std::move(window));
+}
+
+TfrmORVANEChild *FileWindows::show(std::unique_ptr<TfrmORVANEChild> window)
+{
     TfrmORVANEChild *child = window.release();
     QMdiSubWindow *sub = m_main.mdiArea()->addSubWindow(child);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->show();
     child->currentEditor() ? child->currentEditor()->setFocus() : child->setFocus();
-    messaging::logEvent(m_main.session(), editor::openedInternallyEventText(info.fileName()), false);
     return child;
 }
 

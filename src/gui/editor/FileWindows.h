@@ -8,7 +8,8 @@
 
 namespace orv::editor {
 class OpenFileTable;
-}
+struct VersionCompare;
+} // namespace orv::editor
 
 namespace orv::gui {
 
@@ -26,11 +27,14 @@ public:
 
     // The window opened, or null when the file could not be shown (the boxes were shown).
     TfrmORVANEChild *open(const QString &path, editor::FileSource source);
+    // A window with a compare of two versions, or null at the limit of windows (the box was shown).
+    TfrmORVANEChild *openCompare(const editor::VersionCompare &compare);
     // Asked for the file Tools/Open External File opens; empty cancels. A file dialog unless replaced.
     std::function<QString(QWidget *parent)> chooseOpenFile;
 
 private:
     void openExternal();
+    TfrmORVANEChild *show(std::unique_ptr<TfrmORVANEChild> window);
 
     TfrmORVANEMain &m_main;
     std::shared_ptr<editor::OpenFileTable> m_table;

@@ -1,5 +1,6 @@
 #include "TfrmORVANEChild.h"
 
+#include "CompareView.h"
 #include "THexDump.h"
 #include "archive/BinaryTest.h"
 #include "common/GuiInteraction.h"
@@ -246,7 +247,7 @@ bool TfrmORVANEChild::load(const QString &path, const QString &statusText, qint6
             const auto text
                 = file.open(QIODevice::ReadOnly) ? editor::formToText(file.readAll()) : Result<QString>(fail(file.errorString()));
             if (text) {
-                m_object->setPlainText(*text);
+                m_pendingText.append({m_object, *text});
                 formShown = true;
             } else {
                 setPageShown(m_objectPage, false);
@@ -260,7 +261,7 @@ bool TfrmORVANEChild::load(const QString &path, const QString &statusText, qint6
         auto text = editor::TextFile::load(path);
         if (text) {
             m_text = std::move(*text);
-            m_ascii->setPlainText(m_text->text());
+            m_pendingText.append({m_ascii, m_text->text()});
         }
         setPageShown(m_asciiPage, bool(m_text));
         setPageShown(m_objectPage, false);
@@ -290,6 +291,41 @@ bool TfrmORVANEChild::load(const QString &path, const QString &statusText, qint6
         editorChanged(e);
     }
     pageChanged();
+    if (isVisible())
+        fillEditors();
+    return true;
+}
+
+void TfrmORVANEChild::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event); // the editors shown by now have their size
+    fillEditors();
+}
+
+void TfrmORVANEChild::fillEditors()
+{
+    for (const auto &[e, text] : std::as_const(m_pendingText)) {
+        e->setPlainText(text);
+        e->document()->setModified(false);
+        editorChanged(e);
+    }
+    m_pendingText.clear();
+}
+
+bool TfrmORVANEChild::loadCompare(editor::VersionCompare compare)
+{
+    GuiInteraction ui(this);
+    if (m_table->take(this, nullptr) < 0) {
+        ui.error(editor::tooManyWindowsText());
+        return false;
+    }
+    // The caption names no file: check-in does not take the window for one open in an editor.
+    setWindowTitle(compare.title());
+    for (QWidget *page : {m_asciiPage, m_objectPage, m_graphicPage, m_hexPage})
+        setPageShown(page, false);
+    auto *view = new CompareView(std::move(compare));
+    view->setObjectName(QStringLiteral("tabCOMPARE"));
+    m_pages->setCurrentIndex(m_pages->addTab(view, QStringLiteral("Compare")));
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "editor/FileSource.h"
 #include "editor/TextFile.h"
+#include "editor/VersionCompare.h"
 
 #include <QWidget>
 #include <functional>
@@ -34,6 +35,9 @@ public:
 
     // Fills the window from its file; false when it must close again (the boxes were shown).
     bool load(const QString &path, const QString &statusText, qint64 byteCount);
+    // Shows a compare of two versions of a file on a page of its own instead of a file; false
+    // when it must close again (the box was shown).
+    bool loadCompare(editor::VersionCompare compare);
 
     QString path() const { return windowTitle(); }
     bool readWrite() const { return m_readWrite; }
@@ -46,6 +50,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     QWidget *textPage(const QString &name, QPlainTextEdit *&editor, QLabel *&status, QLabel *&position);
@@ -56,6 +61,8 @@ private:
     // Writes the current editor to target; boxes name `shownPath`.
     void saveTo(const QString &target, bool saveAs);
     bool loadPicture(const QString &path);
+    // Gives the editors their text once they have their size (below).
+    void fillEditors();
 
     std::shared_ptr<editor::OpenFileTable> m_table;
     QTabWidget *m_pages;
@@ -69,6 +76,9 @@ private:
     QAction *m_stretch;
     QPlainTextEdit *m_current = nullptr;
     std::optional<editor::TextFile> m_text;
+    // Text waiting for its editor until the window is first shown: a wrapping editor lays every
+    // line out again whenever its width changes, and showing it sets its width.
+    QList<std::pair<QPlainTextEdit *, QString>> m_pendingText;
     bool m_readWrite = false;
 };
 

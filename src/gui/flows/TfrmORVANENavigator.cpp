@@ -89,6 +89,11 @@ TfrmORVANENavigator::TfrmORVANENavigator(WorkViews &views, QWidget *parent)
     connect(addAction(m_popVersion, "mniPROPSVER", QStringLiteral("&Properties")), &QAction::triggered, this,
             [&c] { c.versionProperties(); });
     m_popVersion->addSeparator();
+    connect(addAction(m_popVersion, "mniCOMPAREPRIV", QStringLiteral("Compare &with Private Copy")), &QAction::triggered, this,
+            [&c] { c.compareVersion(false); });
+    connect(addAction(m_popVersion, "mniCOMPARECUR", QStringLiteral("Compare with C&urrent Version")), &QAction::triggered, this,
+            [&c] { c.compareVersion(true); });
+    m_popVersion->addSeparator();
     connect(addAction(m_popVersion, "mniREVERTVER", QStringLiteral("&Revert To This Version")), &QAction::triggered, this,
             [&c] { c.revertToVersion(); });
     m_popVersion->addSeparator();

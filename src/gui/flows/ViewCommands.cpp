@@ -14,6 +14,7 @@
 #include "archive/RevertToVersion.h"
 #include "common/GuiInteraction.h"
 #include "common/MessageBoxes.h"
+#include "editor/VersionCompare.h"
 #include "flows/AddFiles.h"
 #include "flows/CheckOutIn.h"
 #include "flows/FileProperties.h"
@@ -358,6 +359,29 @@ void ViewCommands::versionProperties()
         TfrmORVANEProperties dialog(*props, std::nullopt, &m_views.main());
         dialog.exec();
     });
+}
+
+void ViewCommands::compareVersion(bool withCurrent)
+{
+    const auto target = selectedVersion(m_views);
+    if (!target)
+        return;
+    const auto &[ws, version] = *target;
+    auto busy = std::make_unique<BusyCursor>();
+    const auto row = ws.findFile(version.fileName);
+    if (!row || !*row) {
+        busy.reset();
+        m_views.ui().error(row ? flows::noDatabaseEntryText(version.fileName) : row.error().text);
+        return;
+    }
+    const auto compared
+        = editor::compareSides(ws, **row, editor::CompareSide::version(version.verNo),
+                               withCurrent ? editor::CompareSide::version((*row)->VerNo) : editor::CompareSide::privateCopy());
+    busy.reset();
+    if (!compared)
+        m_views.ui().error(compared.error().text);
+    else if (m_views.main().openCompareWindow)
+        m_views.main().openCompareWindow(*compared);
 }
 
 void ViewCommands::revertToVersion()

@@ -45,6 +45,8 @@ public:
     void openVersion();
     void versionProperties();
     void revertToVersion();
+    // The version against the private copy, or against the current version.
+    void compareVersion(bool withCurrent);
 
 private:
     // The first selected file of the master (or private) list, with the workspace to act in.

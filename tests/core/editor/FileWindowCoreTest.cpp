@@ -52,6 +52,8 @@ const TextCase textCases[] = {
     {"Utf8MultiByteLetters", "gr\xC3\xBC\xC3\x9F \xD0\x96\xE2\x82\xAC\r\n", QStringLiteral(u"grüß Ж€\n"), true},
     {"Windows1252HighBytes", "caf\xE9 \x80 \x93x\x94 \x81\r\n", QStringLiteral(u"café € “x” \u0081\n"), false},
     {"Utf8ByteOrderMark", "\xEF\xBB\xBFhi\n", QStringLiteral("hi\n"), true},
+    {"Utf8SecondByteOrderMarkIsText", "\xEF\xBB\xBF\xEF\xBB\xBFhi\n", QStringLiteral(u"\uFEFFhi\n"), true},
+    {"LoneCrLineEnds", "a\rb\r", QStringLiteral("a\nb\n"), true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Encodings, TextFiles, ::testing::ValuesIn(textCases),

@@ -1,5 +1,6 @@
 #include "../flows/ViewsFixture.h"
 
+#include "editor/CompareModel.h"
 #include "editor/FileWindows.h"
 #include "editor/THexDump.h"
 #include "editor/TfrmORVANEChild.h"
@@ -10,6 +11,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QTabWidget>
 
@@ -242,6 +244,73 @@ private slots:
         menuItem(one, "mniSELECTALL")->trigger();
         QVERIFY(one->currentEditor()->textCursor().hasSelection());
         QVERIFY(!two->currentEditor()->textCursor().hasSelection());
+    }
+
+    void versionsComparedFromTheNavigator()
+    {
+        ViewsFixture &fx = f();
+        // cmp.c: 1.00 "one", checked in as 1.01 "one two"; the private copy has a third line.
+        fx.addFileContents({{QStringLiteral("cmp.c"), "one\n"}});
+        ScriptedInteraction quiet;
+        QCOMPARE(flows::checkOutFile(*fx.views()->workspace(), QStringLiteral("cmp.c"), quiet), flows::FileResult::Done);
+        ViewsFixture::write(fx.privatePath(QStringLiteral("cmp.c")), "one\ntwo\n");
+        QCOMPARE(flows::checkInFile(*fx.views()->workspace(), QStringLiteral("cmp.c"), quiet), flows::FileResult::Done);
+        ViewsFixture::write(fx.privatePath(QStringLiteral("cmp.c")), "one\ntwo\nthree\n");
+        fx.main()->action(QStringLiteral("topREFRESHALL"))->trigger();
+        const QModelIndex version = fx.node({QStringLiteral("Widgets"), QStringLiteral("Source"), QStringLiteral("3 File(s)"),
+                                             QStringLiteral("cmp.c"), QStringLiteral("1.00")});
+        QVERIFY(version.isValid());
+        fx.navigator()->selectNode(version);
+        QCOMPARE(fx.navigator()->currentMenu()->objectName(), QStringLiteral("popTREEVER"));
+
+        // Each item opens a window whose one page shows the compare; its caption names no file, so
+        // check-in does not take the file for one open in an editor.
+        struct Case
+        {
+            const char *item;
+            QString title;
+            QString summary;
+            QStringList unified; // the text column of the unified rows
+        };
+        const QList<Case> cases = {
+            {"mniCOMPAREPRIV",
+             QStringLiteral("Compare cmp.c: 1.00 with private copy"),
+             QStringLiteral("0 line(s) removed, 2 line(s) added."),
+             {QStringLiteral("@@ -1 +1,3 @@"), QStringLiteral(" one"), QStringLiteral("+two"), QStringLiteral("+three")}},
+            {"mniCOMPARECUR",
+             QStringLiteral("Compare cmp.c: 1.00 with 1.01 (current)"),
+             QStringLiteral("0 line(s) removed, 1 line(s) added."),
+             {QStringLiteral("@@ -1 +1,2 @@"), QStringLiteral(" one"), QStringLiteral("+two")}},
+        };
+        for (const Case &c : cases) {
+            const int before = int(windows().size());
+            fx.navigator()->action(QString::fromLatin1(c.item))->trigger();
+            QCOMPARE(windows().size(), before + 1);
+            TfrmORVANEChild *w = windows().last();
+            QCOMPARE(w->windowTitle(), c.title);
+            QCOMPARE(shownPages(w), QStringList {QStringLiteral("tabCOMPARE")});
+            QCOMPARE(label(w, "lblCOMPARESTAT"), c.summary);
+            QVERIFY(!fx.views()->isOpenInEditor(QStringLiteral("cmp.c")));
+            auto *model = w->findChild<QTableView *>(QStringLiteral("grdCOMPARE"))->model();
+            QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+            QCOMPARE(model->rowCount(), c.unified.size() - 1); // side by side: every line of the longer text
+            QCOMPARE(model->index(0, CompareModel::NewText).data().toString(), QStringLiteral("one"));
+            QCOMPARE(model->index(1, CompareModel::OldText).data(CompareModel::KindRole).toInt(), -1); // nothing left of an added line
+            w->findChild<QRadioButton *>(QStringLiteral("rdoUNIFIED"))->click();
+            QStringList texts;
+            for (int r = 0; r < model->rowCount(); ++r)
+                texts << model->index(r, CompareModel::UnifiedText).data().toString();
+            QCOMPARE(texts, c.unified);
+        }
+        QVERIFY(fx.boxes().texts().isEmpty());
+
+        // Without a private copy there is nothing to compare with: the box, no window.
+        QFile::remove(fx.privatePath(QStringLiteral("cmp.c")));
+        const int before = int(windows().size());
+        fx.navigator()->action(QStringLiteral("mniCOMPAREPRIV"))->trigger();
+        QCOMPARE(fx.boxes().texts(Kind::Error),
+                 QStringList {QStringLiteral("Unable to load file.\n\n") + fx.privatePath(QStringLiteral("cmp.c"))});
+        QCOMPARE(windows().size(), before);
     }
 
     void hexDumpLinesAndKeys()

@@ -1,0 +1,78 @@
+#include "VersionCompare.h"
+
+#include "FileSource.h"
+#include "archive/MasterCopy.h"
+#include "archive/RevertToVersion.h"
+#include "archive/StoredContent.h"
+#include "archive/VersionHistory.h"
+#include "db/Schema.h"
+
+#include <QFile>
+
+namespace orv::editor {
+
+QString VersionCompare::title() const
+{
+    return QStringLiteral("Compare %1: %2 with %3").arg(fileName, oldName, newName);
+}
+
+Result<QString> storedVersionPath(const flows::Workspace &ws, const db::FileRow &row, int verNo)
+{
+    if (verNo == row.VerNo) {
+        auto master = ws.masterPath(row.Filename);
+        if (master)
+            archive::settleMasterCopy(*master, row.VerNo, false);
+        return master;
+    }
+    auto version = archive::findVersion(ws.db(), ws.project.Code, row.Filename, verNo);
+    if (!version)
+        return fail(version.error());
+    if (!*version)
+        return fail(archive::archivedEntryMissingText());
+    return archive::archivedPath(ws.project, (*version)->Unique);
+}
+
+QString sideName(const db::FileRow &row, const CompareSide &side)
+{
+    if (side.isPrivateCopy)
+        return QStringLiteral("private copy");
+    const QString number = db::formatVerNo(side.verNo);
+    return side.verNo == row.VerNo ? number + QStringLiteral(" (current)") : number;
+}
+
+Result<QByteArray> readSide(const flows::Workspace &ws, const db::FileRow &row, const CompareSide &side)
+{
+    if (side.isPrivateCopy) {
+        const auto path = ws.privatePath(row.Filename);
+        if (!path)
+            return fail(path.error());
+        QFile file(*path);
+        if (!file.open(QIODevice::ReadOnly))
+            return fail(unableToLoadText(*path));
+        return file.readAll();
+    }
+    const auto stored = storedVersionPath(ws, row, side.verNo);
+    if (!stored)
+        return fail(stored.error());
+    QByteArray bytes;
+    const auto read = archive::readStored(*stored, [&bytes](const char *data, qint64 size) -> Status {
+        bytes.append(data, size);
+        return {};
+    });
+    if (!read)
+        return fail(read.error());
+    return bytes;
+}
+
+Result<VersionCompare> compareSides(const flows::Workspace &ws, const db::FileRow &row, const CompareSide &older, const CompareSide &newer)
+{
+    auto a = readSide(ws, row, older);
+    if (!a)
+        return fail(a.error());
+    auto b = readSide(ws, row, newer);
+    if (!b)
+        return fail(b.error());
+    return VersionCompare {row.Filename, sideName(row, older), sideName(row, newer), TextCompare::compare(*a, *b)};
+}
+
+} // namespace orv::editor

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "Result.h"
+#include "TextCompare.h"
+#include "db/Database.h"
+#include "db/Rows.h"
+#include "flows/Workspace.h"
+
+namespace orv::editor {
+
+// One side of a compare of a file's versions: the user's private copy, or version verNo of the
+// file (the current one is its master copy, older ones archived versions).
+struct CompareSide
+{
+    static CompareSide privateCopy() { return {true, 0}; }
+    static CompareSide version(int verNo) { return {false, verNo}; }
+
+    bool isPrivateCopy = true;
+    int verNo = 0; // hundredths
+};
+
+// Two sides of one file compared, with the names that tell them apart.
+struct VersionCompare
+{
+    QString fileName;
+    QString oldName; // sideName() of each side
+    QString newName;
+    TextCompare result;
+
+    // "core.c<tab>1.02": a unified header's file name, then what it holds.
+    QString oldLabel() const { return fileName + u'\t' + oldName; }
+    QString newLabel() const { return fileName + u'\t' + newName; }
+    QString unified() const { return result.unified(oldLabel(), newLabel()); }
+    // "Compare core.c: 1.00 with private copy", a window's caption.
+    QString title() const;
+};
+
+// The stored file holding version verNo of the file: its master copy (a copy left staged is put in
+// place first) when verNo is the row's version, else that archived version's file. A version
+// without a row fails with the archive's "Unable to locate database entry" text.
+Result<QString> storedVersionPath(const flows::Workspace &ws, const db::FileRow &row, int verNo);
+
+// "1.02", "1.05 (current)" or "private copy".
+QString sideName(const db::FileRow &row, const CompareSide &side);
+
+// The plain bytes of one side.
+Result<QByteArray> readSide(const flows::Workspace &ws, const db::FileRow &row, const CompareSide &side);
+
+// Reads both sides and compares them, older first.
+Result<VersionCompare> compareSides(const flows::Workspace &ws, const db::FileRow &row, const CompareSide &older, const CompareSide &newer);
+
+} // namespace orv::editor

@@ -23,7 +23,7 @@ bench=$build/bench/orvane-bench-find
 cli=$build/src/cli/orvane-cli
 work=$(mktemp -d "${TMPDIR:-/tmp}/orvane-find-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-export XDG_CONFIG_HOME=$work/config ORVANE_PASSWORD= ORVANE_USER=ADM ORVANE_DATABASE=$work/db
+export XDG_CONFIG_HOME=$work/config ORVANE_PASSWORD='' ORVANE_USER=ADM ORVANE_DATABASE=$work/db
 
 # "wall cpu" in seconds of one run of a command, its output thrown away.
 timed() {

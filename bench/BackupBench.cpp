@@ -1,20 +1,18 @@
 // Packs a directory into a zip archive as the backup does and prints the seconds it took and
 // the peak memory of the process in KiB.
 
+#include "BenchSupport.h"
 #include "tools/Backup.h"
 
 #include <QElapsedTimer>
 #include <QString>
 
 #include <cstdio>
-#include <sys/resource.h>
 
 int main(int argc, char **argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: orvane-bench-backup DIR ARCHIVE LEVEL\n");
+    if (!orv::bench::argumentsFit(argc, {4}, "orvane-bench-backup DIR ARCHIVE LEVEL"))
         return 2;
-    }
     orv::tools::BackupJob job;
     job.privateDir = QString::fromLocal8Bit(argv[1]);
     job.archivePath = QString::fromLocal8Bit(argv[2]);
@@ -28,8 +26,6 @@ int main(int argc, char **argv)
         return 1;
     }
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
-    rusage usage {};
-    ::getrusage(RUSAGE_SELF, &usage);
-    std::printf("%.4f %ld\n", seconds, usage.ru_maxrss);
+    std::printf("%.4f %ld\n", seconds, orv::bench::statusKiB("VmHWM:"));
     return 0;
 }

@@ -6,7 +6,7 @@
 //   rss_loaded_kib   resident memory with the whole log loaded (peak over the run)
 // Run on the offscreen platform: QT_QPA_PLATFORM=offscreen orvane-bench-eventviewer DATABASE
 
-#include "Session.h"
+#include "BenchSupport.h"
 #include "messaging/TfrmORVANEEventViewer.h"
 
 #include <QAbstractItemModel>
@@ -18,17 +18,6 @@
 #include <cstdio>
 
 namespace {
-
-long statusKib(const char *field)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').first().toLong();
-    return -1;
-}
 
 // Records the first paint of the list once it has rows.
 class FirstPaint : public QObject
@@ -58,22 +47,18 @@ private:
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: orvane-bench-eventviewer DATABASE\n");
+    if (!orv::bench::argumentsFit(argc, {2}, "orvane-bench-eventviewer DATABASE"))
         return 2;
-    }
-    auto session = orv::Session::open(QString::fromLocal8Bit(argv[1]));
-    if (!session || !(*session)->begin(QStringLiteral("ADM"))) {
-        std::fprintf(stderr, "cannot open the database\n");
+    const auto session = orv::bench::openSession(argv[1], "ADM");
+    if (!session)
         return 1;
-    }
     {
         // The libraries and caches an empty viewer brings in, counted in the base line.
-        orv::gui::TfrmORVANEEventViewer warm(**session);
+        orv::gui::TfrmORVANEEventViewer warm(*session);
     }
-    const long before = statusKib("VmRSS:");
+    const long before = orv::bench::statusKiB("VmRSS:");
 
-    orv::gui::TfrmORVANEEventViewer viewer(**session);
+    orv::gui::TfrmORVANEEventViewer viewer(*session);
     auto *list = viewer.findChild<QTreeView *>(QStringLiteral("lstEVENTS"));
     QElapsedTimer clock;
     FirstPaint first(list, clock);
@@ -88,6 +73,6 @@ int main(int argc, char **argv)
     }
     const qint64 full = clock.nsecsElapsed();
     std::printf("first_screen_ms %.2f\nfull_load_ms %.1f\nrows %d\nrss_empty_kib %ld\nrss_loaded_kib %ld\n", first.at / 1e6, full / 1e6,
-                list->model()->rowCount(), before, statusKib("VmHWM:"));
+                list->model()->rowCount(), before, orv::bench::statusKiB("VmHWM:"));
     return 0;
 }

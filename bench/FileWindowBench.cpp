@@ -3,6 +3,7 @@
 // and back. Prints one line: "hexSeconds extraMiB textSeconds formMicroseconds".
 // Run on the offscreen platform.
 
+#include "BenchSupport.h"
 #include "editor/FormFile.h"
 #include "editor/OpenFileTable.h"
 #include "editor/TfrmORVANEChild.h"
@@ -17,18 +18,6 @@
 #include <cstdio>
 
 namespace {
-
-// Resident memory of this process in KiB.
-long residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
 
 double showFile(const std::shared_ptr<orv::editor::OpenFileTable> &table, const QString &path, const char *page)
 {
@@ -48,10 +37,8 @@ double showFile(const std::shared_ptr<orv::editor::OpenFileTable> &table, const 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: orvane-bench-filewindow BINARY TEXT FORM CONVERSIONS\n");
+    if (!orv::bench::argumentsFit(argc, {5}, "orvane-bench-filewindow BINARY TEXT FORM CONVERSIONS"))
         return 2;
-    }
     auto table = std::make_shared<orv::editor::OpenFileTable>();
 
     // An empty window first, so that the libraries and fonts are loaded before the measure.
@@ -60,9 +47,9 @@ int main(int argc, char **argv)
     empty.open(QIODevice::WriteOnly);
     empty.close();
     showFile(table, empty.fileName(), "tabASCII");
-    const long before = residentKiB();
+    const long before = orv::bench::statusKiB("VmRSS:");
     const double hex = showFile(table, QString::fromLocal8Bit(argv[1]), "tabHEX");
-    const long after = residentKiB();
+    const long after = orv::bench::statusKiB("VmRSS:");
 
     const double text = showFile(table, QString::fromLocal8Bit(argv[2]), "tabASCII");
 

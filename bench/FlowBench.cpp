@@ -8,7 +8,7 @@
 //
 //   orvane-bench-flows DATABASE USER COUNT
 
-#include "Session.h"
+#include "BenchSupport.h"
 #include "db/TableAccess.h"
 #include "flows/CheckOutIn.h"
 
@@ -22,12 +22,6 @@
 using namespace orv;
 
 namespace {
-
-int die(const QString &text)
-{
-    std::fprintf(stderr, "%s\n", qPrintable(text));
-    return 1;
-}
 
 // Runs one batch and prints its line; false when a file was not done.
 bool measure(const char *what, db::Database &db, const QStringList &names,
@@ -51,35 +45,31 @@ bool measure(const char *what, db::Database &db, const QStringList &names,
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: orvane-bench-flows DATABASE USER COUNT\n");
+    if (!bench::argumentsFit(argc, {4}, "orvane-bench-flows DATABASE USER COUNT"))
         return 2;
-    }
-    auto session = Session::open(QString::fromLocal8Bit(argv[1]));
-    if (!session || !(*session)->begin(QString::fromLocal8Bit(argv[2])))
-        return die(QStringLiteral("cannot open the database"));
-    auto ws = flows::Workspace::load(**session);
+    const auto session = bench::openSession(argv[1], argv[2]);
+    auto ws = session ? bench::loadWorkspace(*session) : std::nullopt;
     if (!ws)
-        return die(ws.error().text);
+        return 1;
     // The session is registered before anything is timed, as in a running copy.
-    if (auto registry = (*session)->registry(); !registry)
-        return die(registry.error().text);
+    if (auto registry = session->registry(); !registry)
+        return bench::failWith(registry.error().text);
     auto rows = db::Table<db::FileRow>(ws->db()).rows(db::Where().eq(QStringLiteral("ProjCode"), ws->project.Code));
     if (!rows)
-        return die(rows.error().text);
+        return bench::failWith(rows.error().text);
     QStringList names;
     for (const auto &row : *rows)
         if (names.size() < QByteArray(argv[3]).toInt())
             names << row.Filename;
     SilentInteraction quiet;
     if (!measure("checkout", ws->db(), names, [&](const QStringList &n) { return flows::checkOutFiles(*ws, n, quiet); }))
-        return die(QStringLiteral("a file was not checked out"));
+        return bench::failWith(QStringLiteral("a file was not checked out"));
     for (const QString &name : names) {
         QFile f(QDir(ws->localDir).filePath(name));
         if (!f.open(QIODevice::Append) || f.write("changed\n") != 8)
-            return die(QStringLiteral("cannot change ") + name);
+            return bench::failWith(QStringLiteral("cannot change ") + name);
     }
     if (!measure("checkin", ws->db(), names, [&](const QStringList &n) { return flows::checkInFiles(*ws, n, quiet); }))
-        return die(QStringLiteral("a file was not checked in"));
+        return bench::failWith(QStringLiteral("a file was not checked in"));
     return 0;
 }

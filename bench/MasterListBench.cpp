@@ -2,7 +2,7 @@
 // the list painted, against the core's status computation of the same list alone. Prints the
 // median seconds of each over RUNS runs: "refresh core". Run on the offscreen platform.
 
-#include "Session.h"
+#include "BenchSupport.h"
 #include "app/TfrmORVANEMain.h"
 #include "db/TableAccess.h"
 #include "flows/FileListView.h"
@@ -31,16 +31,12 @@ double median(std::vector<double> v)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: orvane-bench-masterlist DATABASE USER RUNS\n");
+    if (!orv::bench::argumentsFit(argc, {4}, "orvane-bench-masterlist DATABASE USER RUNS"))
         return 2;
-    }
-    auto session = orv::Session::open(QString::fromLocal8Bit(argv[1]));
-    if (!session || !(*session)->begin(QString::fromLocal8Bit(argv[2]))) {
-        std::fprintf(stderr, "cannot open the database\n");
+    const auto session = orv::bench::openSession(argv[1], argv[2]);
+    if (!session)
         return 1;
-    }
-    orv::Session &s = **session;
+    orv::Session &s = *session;
     s.setTablesOpen(true);
     auto user = orv::db::Table<orv::db::UserRow>(s.db()).first(orv::db::Where().eq(QStringLiteral("UserInits"), s.currentUser()));
     if (!user || !*user) {

@@ -10,7 +10,7 @@
 //
 // LOCATION is an empty directory or the URI of an empty PostgreSQL database.
 
-#include "Session.h"
+#include "BenchSupport.h"
 #include "db/BuildTables.h"
 #include "db/Setup.h"
 #include "db/TableAccess.h"
@@ -45,23 +45,9 @@ void say(const QString &text)
     std::fflush(stdout);
 }
 
-int die(const QString &text)
-{
-    std::fprintf(stderr, "%s\n", qPrintable(text));
-    return 1;
-}
-
 QString pollerName(int i)
 {
     return QStringLiteral("P%1").arg(i, 2, 10, QLatin1Char('0'));
-}
-
-std::unique_ptr<Session> logOn(const QString &location, const QString &user)
-{
-    auto s = Session::open(location);
-    if (!s || !(*s)->begin(user))
-        return nullptr;
-    return std::move(*s);
 }
 
 bool isBusy(const QString &text)
@@ -75,11 +61,11 @@ int setUp(const QString &location, int pollers)
 {
     auto db = db::Database::open(location, db::Database::OpenMode::Create);
     if (!db)
-        return die(db.error().text);
+        return bench::failWith(db.error().text);
     if (auto built = db::buildTables(**db, nullptr); !built)
-        return die(built.error().text);
+        return bench::failWith(built.error().text);
     if (auto accounts = db::createDefaultAccounts(**db); !accounts)
-        return die(accounts.error().text);
+        return bench::failWith(accounts.error().text);
     db::Table<db::UserRow> users(**db);
     QStringList names {QStringLiteral("W1"), QStringLiteral("W2")};
     for (int i = 0; i <= pollers; ++i)
@@ -90,21 +76,21 @@ int setUp(const QString &location, int pollers)
         u.Fullname = QStringLiteral("Copy ") + n;
         u.LoggedOn = true;
         if (!users.insert(u))
-            return die(QStringLiteral("cannot add user ") + n);
+            return bench::failWith(QStringLiteral("cannot add user ") + n);
     }
     db::ProjectRow p;
     p.Code = 1;
     p.Description = QStringLiteral("Bench");
     p.MasterDir = QStringLiteral("/nonexistent");
     if (!db::Table<db::ProjectRow>(**db).insert(p))
-        return die(QStringLiteral("cannot add the project"));
+        return bench::failWith(QStringLiteral("cannot add the project"));
     for (int i = 0; i < kFiles; ++i) {
         db::FileRow f;
         f.ProjCode = 1;
         f.Filename = kProjectFile.arg(i);
         f.LastEdit = QStringLiteral("W1");
         if (!db::Table<db::FileRow>(**db).insert(f))
-            return die(QStringLiteral("cannot add a file"));
+            return bench::failWith(QStringLiteral("cannot add a file"));
     }
     return 0;
 }
@@ -112,12 +98,12 @@ int setUp(const QString &location, int pollers)
 // One copy polling: prints "tick <microseconds>", "got <notes>", "busy <text>" or "error <text>" lines.
 int poller(const QString &location, const QString &user, int seconds, int intervalMs)
 {
-    auto s = logOn(location, user);
+    auto s = bench::openAs(location, user);
     if (!s)
-        return die(QStringLiteral("cannot log on as ") + user);
+        return bench::failWith(QStringLiteral("cannot log on as ") + user);
     // A running copy has registered its session by the time it polls (its first row lock).
     if (auto registered = s->registry(); !registered)
-        return die(registered.error().text);
+        return bench::failWith(registered.error().text);
     SilentInteraction quiet;
     QTextStream out(stdout);
     QElapsedTimer run;
@@ -149,9 +135,9 @@ int poller(const QString &location, const QString &user, int seconds, int interv
 // Checks files out and in: each change under its row lock, then the refresh broadcast.
 int checker(const QString &location, int seconds, int pauseMs)
 {
-    auto s = logOn(location, QStringLiteral("W1"));
+    auto s = bench::openAs(location, QStringLiteral("W1"));
     if (!s)
-        return die(QStringLiteral("cannot log on as W1"));
+        return bench::failWith(QStringLiteral("cannot log on as W1"));
     SilentInteraction quiet;
     QTextStream out(stdout);
     QElapsedTimer run;
@@ -185,9 +171,9 @@ int checker(const QString &location, int seconds, int pauseMs)
 // Sends `count` messages to random pollers, evenly over the time.
 int sender(const QString &location, int seconds, int pollers, int count)
 {
-    auto s = logOn(location, QStringLiteral("W2"));
+    auto s = bench::openAs(location, QStringLiteral("W2"));
     if (!s)
-        return die(QStringLiteral("cannot log on as W2"));
+        return bench::failWith(QStringLiteral("cannot log on as W2"));
     SilentInteraction quiet;
     QTextStream out(stdout);
     QElapsedTimer run;
@@ -372,8 +358,8 @@ int main(int argc, char **argv)
     if (mode == QLatin1String("sender") && args.size() == 5)
         return sender(args.at(1), args.at(2).toInt(), args.at(3).toInt(), args.at(4).toInt());
     if (args.isEmpty() || mode.startsWith(QLatin1String("--")))
-        return die(QStringLiteral(
-            "usage: orvane-bench-poll LOCATION [--pollers N] [--seconds S] [--interval MS] [--messages M] [--change-every MS]"));
+        return bench::usageError(
+            "orvane-bench-poll LOCATION [--pollers N] [--seconds S] [--interval MS] [--messages M] [--change-every MS]");
     int pollers = 50, seconds = 60, interval = 200, messages = 1000, changePause = 500;
     for (int i = 1; i + 1 < args.size(); i += 2) {
         const int v = args.at(i + 1).toInt();
@@ -388,9 +374,9 @@ int main(int argc, char **argv)
         else if (args.at(i) == QLatin1String("--change-every"))
             changePause = v;
         else
-            return die(QStringLiteral("unknown option ") + args.at(i));
+            return bench::failWith(QStringLiteral("unknown option ") + args.at(i));
     }
     if (pollers < 1 || pollers > 99 || seconds < 1 || interval < 1 || messages < 0)
-        return die(QStringLiteral("bad option value"));
+        return bench::failWith(QStringLiteral("bad option value"));
     return coordinate(args.at(0), pollers, seconds, interval, messages, changePause);
 }

@@ -2,7 +2,7 @@
 // stamp and a master copy of each, and their rows in one transaction. Setting up only: the flows
 // themselves are what the benchmark measures.
 
-#include "Session.h"
+#include "BenchSupport.h"
 #include "archive/FileHandle.h"
 #include "archive/Transfer.h"
 #include "archive/VersionStamp.h"
@@ -36,20 +36,12 @@ QByteArray storedForm(QByteArray plain)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc != 4 && argc != 5) {
-        std::fprintf(stderr, "usage: orvane-bench-populate DATABASE USER COUNT [BYTES]\n");
+    if (!orv::bench::argumentsFit(argc, {4, 5}, "orvane-bench-populate DATABASE USER COUNT [BYTES]"))
         return 2;
-    }
-    auto session = orv::Session::open(QString::fromLocal8Bit(argv[1]));
-    if (!session || !(*session)->begin(QString::fromLocal8Bit(argv[2]))) {
-        std::fprintf(stderr, "cannot open the database\n");
+    const auto session = orv::bench::openSession(argv[1], argv[2]);
+    auto ws = session ? orv::bench::loadWorkspace(*session) : std::nullopt;
+    if (!ws)
         return 1;
-    }
-    auto ws = orv::flows::Workspace::load(**session);
-    if (!ws) {
-        std::fprintf(stderr, "%s\n", qPrintable(ws.error().text));
-        return 1;
-    }
     const int count = QByteArray(argv[3]).toInt();
     const int body = argc == 5 ? QByteArray(argv[4]).toInt() : 160; // bytes of filler in each file
     const QDate today = QDate::currentDate();

@@ -2,8 +2,7 @@
 //   orvane-bench-replace DATABASE USER FIND REPLACEMENT
 // prints the files replaced, the total seconds and the seconds per file of the check-outs, the
 // rewrites and the check-ins (the phases begin with the batch's status texts).
-#include "Session.h"
-#include "flows/Workspace.h"
+#include "BenchSupport.h"
 #include "tools/FindReplace.h"
 
 #include <QCoreApplication>
@@ -43,21 +42,15 @@ private:
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: orvane-bench-replace DATABASE USER FIND REPLACEMENT\n");
+    if (!orv::bench::argumentsFit(argc, {5}, "orvane-bench-replace DATABASE USER FIND REPLACEMENT"))
         return 2;
-    }
-    auto session = orv::Session::open(QString::fromLocal8Bit(argv[1]));
-    if (!session || !(*session)->begin(QString::fromLocal8Bit(argv[2]))) {
-        std::fprintf(stderr, "cannot open the database\n");
+    const auto session = orv::bench::openSession(argv[1], argv[2]);
+    auto ws = session ? orv::bench::loadWorkspace(*session) : std::nullopt;
+    if (!ws)
         return 1;
-    }
-    auto ws = orv::flows::Workspace::load(**session);
-    auto scope = ws ? orv::tools::projectScope(*ws) : orv::Result<QList<orv::tools::FindTarget>>(orv::fail(ws.error()));
-    if (!scope) {
-        std::fprintf(stderr, "%s\n", qPrintable(scope.error().text));
-        return 1;
-    }
+    auto scope = orv::tools::projectScope(*ws);
+    if (!scope)
+        return orv::bench::failWith(scope.error().text);
     QStringList files;
     for (const auto &t : *scope)
         files << t.filename;

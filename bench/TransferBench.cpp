@@ -1,6 +1,7 @@
 // Uploads a file into its stored form and downloads it back, as a check-in and a get do, and
 // prints the seconds of both together and the peak memory of the process in KiB.
 
+#include "BenchSupport.h"
 #include "Interaction.h"
 #include "archive/Transfer.h"
 
@@ -9,14 +10,11 @@
 #include <QFile>
 
 #include <cstdio>
-#include <sys/resource.h>
 
 int main(int argc, char **argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: orvane-bench-transfer FILE WORKDIR\n");
+    if (!orv::bench::argumentsFit(argc, {3}, "orvane-bench-transfer FILE WORKDIR"))
         return 2;
-    }
     const QString source = QString::fromLocal8Bit(argv[1]);
     const QDir work(QString::fromLocal8Bit(argv[2]));
     const QString stored = work.filePath(QStringLiteral("stored.bin"));
@@ -30,9 +28,7 @@ int main(int argc, char **argv)
         return 1;
     }
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
-    rusage usage {};
-    ::getrusage(RUSAGE_SELF, &usage);
-    std::printf("%.4f %ld\n", seconds, usage.ru_maxrss);
+    std::printf("%.4f %ld\n", seconds, orv::bench::statusKiB("VmHWM:"));
     QFile::remove(stored);
     QFile::remove(back);
     return 0;

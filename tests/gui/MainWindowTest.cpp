@@ -43,13 +43,9 @@ public:
 
 // The main window of a logged-on administrator: menus, tray and closing, log-off, error handler,
 // project connection and the hand-over from a second start.
-class MainWindowTest : public QObject
+class MainWindowTest : public QObject, ProgramFixture
 {
     Q_OBJECT
-
-    std::unique_ptr<GuiEnvironment> m_env;
-    std::unique_ptr<BoxScript> m_boxes;
-    std::unique_ptr<Startup> m_startup;
 
     // Starts logged on as ADM through the automatic logon and waits for the first idle moment.
     TfrmORVANEMain *start(bool withProject = false, bool autoJump = false)
@@ -62,21 +58,13 @@ class MainWindowTest : public QObject
             m_env->addProject(7, QStringLiteral("Widget Suite"));
             m_env->setActive(QStringLiteral("ADM"), 7, m_env->dataDir());
         }
-        m_boxes = std::make_unique<BoxScript>();
-        m_startup = m_env->startProgram();
-        return m_startup ? m_startup->mainWindow() : nullptr;
+        return runProgram();
     }
     bool loggedOn() { return m_env->user(QStringLiteral("ADM"))->LoggedOn; }
 
 private slots:
-    void init() { TfrmORVANEMain::setTrayAvailableForTesting(true); }
-    void cleanup()
-    {
-        m_startup.reset();
-        m_boxes.reset();
-        m_env.reset();
-        TfrmORVANEMain::setTrayAvailableForTesting(std::nullopt);
-    }
+    void init() { offerTray(); }
+    void cleanup() { endProgram(); }
 
     void menuItems()
     {

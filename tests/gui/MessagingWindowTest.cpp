@@ -37,13 +37,9 @@ using Kind = MessageBoxes::Kind;
 
 // The poll of a running desktop copy (ADM) and the message windows, with AB as the other user
 // working through a session of its own.
-class MessagingWindowTest : public QObject
+class MessagingWindowTest : public QObject, ProgramFixture
 {
     Q_OBJECT
-
-    std::unique_ptr<GuiEnvironment> m_env;
-    std::unique_ptr<BoxScript> m_boxes;
-    std::unique_ptr<Startup> m_startup;
     std::unique_ptr<Session> m_ab;
     TfrmORVANEMain *m_main = nullptr;
 
@@ -60,15 +56,8 @@ class MessagingWindowTest : public QObject
             if (!m_ab || !m_ab->begin(QStringLiteral("AB")))
                 return false;
         }
-        const auto settings = app::openUserSettings();
-        if (!app::enableAutoLogOn(*settings, *m_env->user(QStringLiteral("ADM")), QString()))
-            return false;
-        m_boxes = std::make_unique<BoxScript>();
-        m_startup = std::make_unique<Startup>();
-        if (m_startup->start({}) != Startup::Outcome::Running)
-            return false;
-        m_main = m_startup->mainWindow();
-        if (!QTest::qWaitFor([this] { return !m_main->initPending(); }))
+        m_main = runProgram();
+        if (!m_main)
             return false;
         m_main->reqTimer()->stop(); // ticks are run by the tests
         m_boxes->clear();
@@ -87,17 +76,14 @@ class MessagingWindowTest : public QObject
     }
 
 private slots:
-    void init() { TfrmORVANEMain::setTrayAvailableForTesting(true); }
+    void init() { offerTray(); }
     void cleanup()
     {
         MessagePoll::setPresenterForTesting({});
         TfrmORVANERequest::setSavePathForTesting(std::nullopt);
         m_ab.reset();
-        m_startup.reset();
-        m_boxes.reset();
-        m_env.reset();
+        endProgram();
         m_main = nullptr;
-        TfrmORVANEMain::setTrayAvailableForTesting(std::nullopt);
     }
 
     void tickFillsTheStatusPanelsAndPresentsWithResponseButtons_data()

@@ -39,6 +39,7 @@ Result<FileHandle> FileHandle::open(const QString &path, Access access)
     int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW; // a FIFO must not block the open
     switch (access) {
     case Access::Read:
+    case Access::ReadUnlocked:
         flags |= O_RDONLY;
         break;
     case Access::Write:
@@ -66,6 +67,9 @@ Result<FileHandle> FileHandle::open(const QString &path, Access access)
     // O_NONBLOCK: the flag can stay.
     if (!S_ISREG(st.st_mode))
         return fail(systemError(S_ISDIR(st.st_mode) ? EISDIR : EINVAL, "Cannot open", path));
+    handle.m_sizeAtOpen = qint64(st.st_size);
+    if (access == Access::ReadUnlocked)
+        return handle;
 
     // Advisory lock; file systems without locks simply go unlocked.
     const int lock = (access == Access::Read ? LOCK_SH : LOCK_EX) | LOCK_NB;
@@ -81,6 +85,7 @@ Result<FileHandle> FileHandle::open(const QString &path, Access access)
 FileHandle::FileHandle(FileHandle &&other) noexcept
     : m_fd(std::exchange(other.m_fd, -1))
     , m_path(std::move(other.m_path))
+    , m_sizeAtOpen(other.m_sizeAtOpen)
 { }
 
 FileHandle &FileHandle::operator=(FileHandle &&other) noexcept
@@ -90,6 +95,7 @@ FileHandle &FileHandle::operator=(FileHandle &&other) noexcept
             ::close(m_fd);
         m_fd = std::exchange(other.m_fd, -1);
         m_path = std::move(other.m_path);
+        m_sizeAtOpen = other.m_sizeAtOpen;
     }
     return *this;
 }

@@ -26,7 +26,9 @@ Error symLinkError(const QString &path);
 class FileHandle
 {
 public:
-    enum class Access { Read, Write, ReadWrite };
+    // ReadUnlocked reads without the shared lock: for reading a file's contents, which are only
+    // ever replaced whole (AtomicFile), so the lock would guard nothing and cost a call per file.
+    enum class Access { Read, Write, ReadWrite, ReadUnlocked };
 
     static Result<FileHandle> open(const QString &path, Access access);
 
@@ -44,6 +46,8 @@ public:
     const QString &path() const { return m_path; }
 
     Result<qint64> size() const;
+    // The size the file had when open() checked it (0 for a handle made from a bare descriptor).
+    qint64 sizeAtOpen() const { return m_sizeAtOpen; }
     Status seek(qint64 offset);
     // Reads until `max` bytes are in or the file ends; returns the count read.
     Result<qint64> read(char *data, qint64 max);
@@ -54,6 +58,7 @@ public:
 private:
     int m_fd = -1;
     QString m_path;
+    qint64 m_sizeAtOpen = 0;
 };
 
 } // namespace orv::archive

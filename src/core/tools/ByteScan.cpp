@@ -1,91 +1,91 @@
 #include "ByteScan.h"
 
+#include "ByteScanBlocks.h"
 #include "archive/FileHandle.h"
 
+#include <QSemaphore>
 #include <QThreadPool>
 
-#include <array>
 #include <atomic>
 #include <cstring>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace orv::tools {
 namespace {
 
-constexpr std::array<unsigned char, 256> makeFold()
-{
-    std::array<unsigned char, 256> t {};
-    for (int i = 0; i < 256; ++i)
-        t[i] = (i >= 'a' && i <= 'z') ? static_cast<unsigned char>(i - 'a' + 'A') : static_cast<unsigned char>(i);
-    return t;
-}
-constexpr auto kFold = makeFold();
+using BlockScan = blocks::Found (*)(const unsigned char *, std::int64_t, std::int64_t, const unsigned char *, std::int64_t, bool, bool);
 
-// Whether b[0, n) equals f[0, n), folded or exact.
+struct ScanKind
+{
+    const char *name;
+    BlockScan scan;
+};
+
+// The block scans this build and processor offer, widest first; the byte-by-byte loop alone last.
+std::vector<ScanKind> offeredKinds()
+{
+    std::vector<ScanKind> out;
+#if defined(ORVANE_SCAN_AVX2)
+    if (blocks::avx2Available())
+        out.push_back({"avx2", blocks::scanAvx2});
+#endif
+#if defined(__SSE2__)
+    out.push_back({"sse2", blocks::scan<blocks::Sse2Lanes>});
+#endif
+    out.push_back({"bytes", nullptr});
+    return out;
+}
+
+std::atomic<BlockScan> &activeScan()
+{
+    static std::atomic<BlockScan> scan {offeredKinds().front().scan};
+    return scan;
+}
+
+// Runs the block scan over [start, last] when there is one; resume is where a byte-by-byte loop takes over.
+blocks::Found scanBlocks(const unsigned char *b, qint64 start, qint64 last, const unsigned char *f, qint64 n, bool ignoreCase,
+                         bool firstOnly)
+{
+    if (const BlockScan scan = activeScan().load(std::memory_order_relaxed))
+        return scan(b, start, last, f, n, ignoreCase, firstOnly);
+    blocks::Found none;
+    none.resume = start;
+    return none;
+}
+
 bool sameBytes(const unsigned char *b, const unsigned char *f, qint64 n, bool ignoreCase)
 {
-    if (!ignoreCase)
-        return std::memcmp(b, f, static_cast<size_t>(n)) == 0;
-    for (qint64 i = 0; i < n; ++i)
-        if (kFold[b[i]] != kFold[f[i]])
-            return false;
-    return true;
+    return ignoreCase ? blocks::sameBytes<true>(b, f, n) : blocks::sameBytes<false>(b, f, n);
 }
-
-#if defined(__SSE2__)
-// a-z folded onto A-Z in 16 bytes at once; every other byte unchanged.
-inline __m128i foldBlock(__m128i v)
-{
-    // Shifted so that 'a' is the lowest signed value: one signed compare tests the range a-z.
-    const __m128i shifted = _mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(0x80 - 'a')));
-    const __m128i lower = _mm_cmplt_epi8(shifted, _mm_set1_epi8(static_cast<char>(0x80 + 26)));
-    return _mm_sub_epi8(v, _mm_and_si128(lower, _mm_set1_epi8(0x20)));
-}
-
-// Looks at 16 start positions at a time: those whose first and last bytes both match are
-// candidates, checked in order, so occurrences are found left to right and never overlapping.
-// Counts the occurrences starting in [start, last], or only the first one when firstOnly. end
-// becomes the byte after the last occurrence found (unchanged when none), resume the first
-// position a byte-by-byte loop must still look at.
-qint64 scanBlocks(const unsigned char *b, qint64 start, qint64 last, const unsigned char *f, qint64 n, bool ignoreCase, bool firstOnly,
-                  qint64 &end, qint64 &resume)
-{
-    const __m128i first = _mm_set1_epi8(static_cast<char>(ignoreCase ? kFold[f[0]] : f[0]));
-    const __m128i final = _mm_set1_epi8(static_cast<char>(ignoreCase ? kFold[f[n - 1]] : f[n - 1]));
-    qint64 count = 0;
-    qint64 next = start; // no occurrence may start before this
-    qint64 p = start;
-    for (; p + 15 <= last; p += 16) {
-        __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + p));
-        __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + p + n - 1));
-        if (ignoreCase) {
-            head = foldBlock(head);
-            tail = foldBlock(tail);
-        }
-        auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(head, first), _mm_cmpeq_epi8(tail, final))));
-        while (mask) {
-            const qint64 q = p + __builtin_ctz(mask);
-            mask &= mask - 1;
-            if (q < next || (n > 2 && !sameBytes(b + q + 1, f + 1, n - 2, ignoreCase)))
-                continue;
-            ++count;
-            end = next = q + n;
-            if (firstOnly) {
-                resume = next;
-                return count;
-            }
-        }
-    }
-    resume = std::max(next, p);
-    return count;
-}
-#endif
 
 } // namespace
+
+QStringList scanKinds()
+{
+    QStringList out;
+    for (const ScanKind &k : offeredKinds())
+        out << QLatin1String(k.name);
+    return out;
+}
+
+bool useScanKind(const QString &kind)
+{
+    for (const ScanKind &k : offeredKinds())
+        if (kind == QLatin1String(k.name)) {
+            activeScan().store(k.scan);
+            return true;
+        }
+    return false;
+}
+
+bool blocks::avx2Available()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
 
 qint64 scanBytes(const char *buf, qint64 size, qint64 start, const QByteArray &find, bool ignoreCase)
 {
@@ -95,12 +95,10 @@ qint64 scanBytes(const char *buf, qint64 size, qint64 start, const QByteArray &f
     const auto *b = reinterpret_cast<const unsigned char *>(buf);
     const auto *f = reinterpret_cast<const unsigned char *>(find.constData());
     const qint64 last = size - n; // last position an occurrence may start at
-#if defined(__SSE2__)
-    qint64 end = -1;
-    if (scanBlocks(b, start, last, f, n, ignoreCase, true, end, start) > 0)
-        return end - n;
-#endif
-    for (qint64 p = start; p <= last; ++p)
+    const blocks::Found found = scanBlocks(b, start, last, f, n, ignoreCase, true);
+    if (found.count > 0)
+        return found.end - n;
+    for (qint64 p = found.resume; p <= last; ++p)
         if (sameBytes(b + p, f, n, ignoreCase))
             return p;
     return -1;
@@ -112,13 +110,12 @@ qint64 countBytes(const char *buf, qint64 size, qint64 start, const QByteArray &
     const qint64 n = find.size();
     if (n == 0 || start < 0 || size - start < n)
         return 0;
-    qint64 count = 0;
-    qint64 next = start;
-#if defined(__SSE2__)
-    count = scanBlocks(reinterpret_cast<const unsigned char *>(buf), start, size - n,
-                       reinterpret_cast<const unsigned char *>(find.constData()), n, ignoreCase, false, after, next);
-#endif
-    for (qint64 p = scanBytes(buf, size, next, find, ignoreCase); p >= 0; p = scanBytes(buf, size, p + n, find, ignoreCase)) {
+    const blocks::Found found = scanBlocks(reinterpret_cast<const unsigned char *>(buf), start, size - n,
+                                           reinterpret_cast<const unsigned char *>(find.constData()), n, ignoreCase, false);
+    qint64 count = found.count;
+    if (found.count > 0)
+        after = found.end;
+    for (qint64 p = scanBytes(buf, size, found.resume, find, ignoreCase); p >= 0; p = scanBytes(buf, size, p + n, find, ignoreCase)) {
         ++count;
         after = p + n;
     }
@@ -134,7 +131,7 @@ qint64 countOccurrences(const QByteArray &data, const QByteArray &find, bool ign
 ScanOutcome scanFile(const QString &path, const QByteArray &find, bool ignoreCase, const ScanSink &sink, qint64 chunkSize)
 {
     ScanOutcome out;
-    auto file = archive::FileHandle::open(path, archive::FileHandle::Access::Read);
+    auto file = archive::FileHandle::open(path, archive::FileHandle::Access::ReadUnlocked);
     if (!file) {
         out.error = file.error();
         return out;
@@ -153,14 +150,18 @@ ScanOutcome scanFile(const QString &path, const QByteArray &find, bool ignoreCas
             return sink.literal(d, n);
         return {};
     };
+    // The file is read as long as it was when opened, so a file read whole in one chunk costs one
+    // read and no second one to find its end. An empty size (a file still being filled) reads to the end.
+    qint64 left = file->sizeAtOpen();
     for (;;) {
-        const auto got = file->read(buf + held, chunkSize);
+        const qint64 want = left > 0 ? std::min(chunkSize, left) : chunkSize;
+        const auto got = file->read(buf + held, want);
         if (!got) {
             out.error = got.error();
             return out;
         }
         const qint64 size = held + *got;
-        const bool atEnd = *got < chunkSize;
+        const bool atEnd = *got < want || (left > 0 && (left -= *got) == 0);
         qint64 done = 0; // bytes of buf already passed on
         if (!sink.literal && !sink.match) // counting only
             out.count += countBytes(buf, size, 0, find, ignoreCase, done);
@@ -201,12 +202,18 @@ QList<ScanOutcome> countInFiles(const QStringList &paths, const QByteArray &find
         for (qsizetype i = next++; i < paths.size(); i = next++)
             outcomes[i] = scanFile(paths.at(i), find, ignoreCase, {});
     };
-    QThreadPool pool;
-    const auto workers = std::min<qsizetype>(std::max(pool.maxThreadCount(), 1), paths.size());
-    for (qsizetype w = 1; w < workers; ++w)
-        pool.start(work);
+    // The shared pool keeps its threads between calls, so a caller counting a few files at a time
+    // starts no thread each time. A helper the pool starts late finds nothing left and returns.
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const auto helpers = std::min<qsizetype>(std::max(pool->maxThreadCount(), 1), paths.size()) - 1;
+    QSemaphore finished;
+    for (qsizetype h = 0; h < helpers; ++h)
+        pool->start([&] {
+            work();
+            finished.release();
+        });
     work(); // this thread takes a share too
-    pool.waitForDone();
+    finished.acquire(int(std::max<qsizetype>(helpers, 0)));
     return out;
 }
 

@@ -18,6 +18,12 @@ qint64 scanBytes(const char *buf, qint64 size, qint64 start, const QByteArray &f
 // after becomes the byte after the last one, start when there is none.
 qint64 countBytes(const char *buf, qint64 size, qint64 start, const QByteArray &find, bool ignoreCase, qint64 &after);
 
+// The scans this build and processor offer, widest first: "avx2", "sse2", and "bytes" (the
+// byte-by-byte loop alone). All give the same results; the first is used unless useScanKind picks
+// another (tests hold each against the others, benchmarks compare them). False for an unknown kind.
+QStringList scanKinds();
+bool useScanKind(const QString &kind);
+
 // Occurrences never overlap: each scan starts at the byte after the previous occurrence.
 qint64 countOccurrences(const QByteArray &data, const QByteArray &find, bool ignoreCase);
 

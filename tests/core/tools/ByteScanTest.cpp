@@ -1,4 +1,5 @@
 #include "tools/ByteScan.h"
+#include "archive/FileHandle.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -54,9 +55,61 @@ QByteArray replaced(const QByteArray &data, const QByteArray &find, const QByteA
     return out + data.mid(from);
 }
 
+void compareRandomBuffers()
+{
+    const QByteArray alphabet("aAbBzZ@[`{\xE1\xC1\0", 13);
+    const auto fold = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
+    const auto reference = [&](const QByteArray &d, qint64 start, const QByteArray &f, bool ignoreCase) -> qint64 {
+        for (qint64 p = start; p + f.size() <= d.size(); ++p) {
+            qint64 i = 0;
+            while (i < f.size() && (ignoreCase ? fold(d[p + i]) == fold(f[i]) : d[p + i] == f[i]))
+                ++i;
+            if (i == f.size())
+                return p;
+        }
+        return -1;
+    };
+    quint32 seed = 7;
+    const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (int round = 0; round < 200; ++round) {
+        QByteArray data(int(next() % 200), '\0');
+        for (char &c : data)
+            c = alphabet[int(next() % 4 == 0 ? next() % alphabet.size() : next() % 4)];
+        QByteArray find(int(1 + next() % 6), '\0');
+        for (char &c : find)
+            c = alphabet[int(next() % 4 == 0 ? next() % alphabet.size() : next() % 4)];
+        for (bool ignoreCase : {false, true})
+            for (qint64 start = 0; start <= data.size(); ++start) {
+                SCOPED_TRACE(::testing::Message() << "round " << round << ", start " << start << ", folded " << ignoreCase);
+                ASSERT_EQ(scanBytes(data.constData(), data.size(), start, find, ignoreCase), reference(data, start, find, ignoreCase));
+                // Counting without stopping agrees with repeated scans, and ends after the last one.
+                qint64 count = 0, end = start;
+                for (qint64 p = reference(data, start, find, ignoreCase); p >= 0; p = reference(data, p + find.size(), find, ignoreCase)) {
+                    ++count;
+                    end = p + find.size();
+                }
+                qint64 after = -1;
+                ASSERT_EQ(tools::countBytes(data.constData(), data.size(), start, find, ignoreCase, after), count);
+                ASSERT_EQ(after, end);
+            }
+    }
+}
+
 class ByteScan : public ::testing::Test
 {
 protected:
+    // Every scan this machine offers (the vector widths and the byte-by-byte loop) must agree.
+    void TearDown() override { tools::useScanKind(tools::scanKinds().constFirst()); }
+    template<class Check>
+    void forEachScanKind(const Check &check)
+    {
+        for (const QString &kind : tools::scanKinds()) {
+            SCOPED_TRACE("scan " + kind.toStdString());
+            ASSERT_TRUE(tools::useScanKind(kind));
+            check();
+        }
+    }
+
     QString writeFile(const QByteArray &bytes)
     {
         const QString path = m_dir.filePath(QStringLiteral("f.bin"));
@@ -70,11 +123,19 @@ protected:
 
 TEST_F(ByteScan, WholeBufferCases)
 {
-    for (const ScanCase &c : scanCases()) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(tools::countOccurrences(c.data, c.find, c.ignoreCase), c.count);
-        EXPECT_EQ(scanBytes(c.data.constData(), c.data.size(), 0, c.find, c.ignoreCase), c.first);
-    }
+    forEachScanKind([] {
+        for (const ScanCase &c : scanCases()) {
+            SCOPED_TRACE(c.name);
+            EXPECT_EQ(tools::countOccurrences(c.data, c.find, c.ignoreCase), c.count);
+            EXPECT_EQ(scanBytes(c.data.constData(), c.data.size(), 0, c.find, c.ignoreCase), c.first);
+        }
+    });
+}
+
+TEST_F(ByteScan, UnknownScanKindIsRefused)
+{
+    EXPECT_FALSE(tools::useScanKind(QStringLiteral("mmx")));
+    EXPECT_EQ(tools::scanKinds().constLast(), QStringLiteral("bytes"));
 }
 
 TEST_F(ByteScan, StartPositionAndEndOfBuffer)
@@ -112,47 +173,12 @@ TEST_F(ByteScan, ChunkedScanEqualsWholeFileScan)
     }
 }
 
-// Long buffers go through the scan 16 positions at a time: over random bytes from a small
+// Long buffers go through the scan 16 or 32 positions at a time: over random bytes from a small
 // alphabet (letters of both cases, their neighbours '@' '[' '`' '{', accented letters, zero), every
-// start position and find length agrees with a plain byte-by-byte comparison.
+// start position and find length agrees with a plain byte-by-byte comparison, in every scan kind.
 TEST_F(ByteScan, LongBuffersAgreeWithByteByByteComparison)
 {
-    const QByteArray alphabet("aAbBzZ@[`{\xE1\xC1\0", 13);
-    const auto fold = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
-    const auto reference = [&](const QByteArray &d, qint64 start, const QByteArray &f, bool ignoreCase) -> qint64 {
-        for (qint64 p = start; p + f.size() <= d.size(); ++p) {
-            qint64 i = 0;
-            while (i < f.size() && (ignoreCase ? fold(d[p + i]) == fold(f[i]) : d[p + i] == f[i]))
-                ++i;
-            if (i == f.size())
-                return p;
-        }
-        return -1;
-    };
-    quint32 seed = 7;
-    const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
-    for (int round = 0; round < 200; ++round) {
-        QByteArray data(int(next() % 90), '\0');
-        for (char &c : data)
-            c = alphabet[int(next() % 4 == 0 ? next() % alphabet.size() : next() % 4)];
-        QByteArray find(int(1 + next() % 5), '\0');
-        for (char &c : find)
-            c = alphabet[int(next() % 4 == 0 ? next() % alphabet.size() : next() % 4)];
-        for (bool ignoreCase : {false, true})
-            for (qint64 start = 0; start <= data.size(); ++start) {
-                SCOPED_TRACE(::testing::Message() << "round " << round << ", start " << start << ", folded " << ignoreCase);
-                ASSERT_EQ(scanBytes(data.constData(), data.size(), start, find, ignoreCase), reference(data, start, find, ignoreCase));
-                // Counting without stopping agrees with repeated scans, and ends after the last one.
-                qint64 count = 0, end = start;
-                for (qint64 p = reference(data, start, find, ignoreCase); p >= 0; p = reference(data, p + find.size(), find, ignoreCase)) {
-                    ++count;
-                    end = p + find.size();
-                }
-                qint64 after = -1;
-                ASSERT_EQ(tools::countBytes(data.constData(), data.size(), start, find, ignoreCase, after), count);
-                ASSERT_EQ(after, end);
-            }
-    }
+    forEachScanKind([] { compareRandomBuffers(); });
 }
 
 TEST_F(ByteScan, MissingFileReportsAnError)
@@ -160,6 +186,25 @@ TEST_F(ByteScan, MissingFileReportsAnError)
     const tools::ScanOutcome o = tools::scanFile(m_dir.filePath(QStringLiteral("none")), "a", false, {});
     EXPECT_TRUE(o.error.has_value());
     EXPECT_EQ(o.count, 0);
+}
+
+// Contents are only ever replaced whole, so a scan does not wait for or fail on a lock that
+// another running copy holds while it sets the file's times.
+TEST_F(ByteScan, FileLockedByAWriterIsStillScanned)
+{
+    const QString path = writeFile("xabxab");
+    auto writer = archive::FileHandle::open(path, archive::FileHandle::Access::Write);
+    ASSERT_TRUE(writer);
+    const tools::ScanOutcome o = tools::scanFile(path, "ab", false, {});
+    EXPECT_FALSE(o.error.has_value());
+    EXPECT_EQ(o.count, 2);
+}
+
+// A file whose size reads as 0 while it has contents (as the system's own status files do) is
+// read to its end, not taken as empty.
+TEST_F(ByteScan, FileWithoutASizeIsReadToItsEnd)
+{
+    EXPECT_EQ(tools::scanFile(QStringLiteral("/proc/self/status"), "Name:", false, {}).count, 1);
 }
 
 // Counted on several threads, each outcome stays with its own path.

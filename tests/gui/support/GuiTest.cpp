@@ -111,6 +111,35 @@ QStringList GuiEnvironment::eventTexts()
     return out;
 }
 
+ProgramFixture::ProgramFixture() = default;
+
+ProgramFixture::~ProgramFixture()
+{
+    endProgram();
+}
+
+void ProgramFixture::offerTray()
+{
+    gui::TfrmORVANEMain::setTrayAvailableForTesting(true);
+}
+
+gui::TfrmORVANEMain *ProgramFixture::runProgram()
+{
+    m_startup.reset();
+    if (!m_boxes)
+        m_boxes = std::make_unique<gui::BoxScript>();
+    m_startup = m_env->startProgram();
+    return m_startup ? m_startup->mainWindow() : nullptr;
+}
+
+void ProgramFixture::endProgram()
+{
+    m_startup.reset();
+    m_boxes.reset();
+    m_env.reset();
+    gui::TfrmORVANEMain::setTrayAvailableForTesting(std::nullopt);
+}
+
 std::unique_ptr<gui::Startup> GuiEnvironment::startProgram()
 {
     if (!app::enableAutoLogOn(*app::openUserSettings(), *user(QStringLiteral("ADM")), QString()))

@@ -15,7 +15,8 @@
 
 namespace orv::gui {
 class Startup;
-}
+class TfrmORVANEMain;
+} // namespace orv::gui
 
 namespace orv::test {
 
@@ -50,6 +51,27 @@ private:
     QTemporaryDir m_data;
     QByteArray m_oldConfig, m_oldRuntime, m_oldDatabase;
     std::unique_ptr<Session> m_admin; // for the helpers' reads and writes
+};
+
+// What a test of the whole program holds: its environment, the scripted boxes and the running
+// program. A test class derives from it beside QObject, offers the tray in init() and ends the
+// run in cleanup().
+class ProgramFixture
+{
+protected:
+    ProgramFixture();
+    ~ProgramFixture();
+    // The tray is offered as in a desktop session, so that closing the window hides it.
+    static void offerTray();
+    // (Re)starts the program as m_env->startProgram() does, with boxes scripted; null when it
+    // does not get to its first idle moment.
+    gui::TfrmORVANEMain *runProgram();
+    // Ends the program, then its boxes and environment, in that order, and withdraws the tray.
+    void endProgram();
+
+    std::unique_ptr<GuiEnvironment> m_env;
+    std::unique_ptr<gui::BoxScript> m_boxes;
+    std::unique_ptr<gui::Startup> m_startup;
 };
 
 // Runs action on the modal window of type T once it is the active modal widget; when required,

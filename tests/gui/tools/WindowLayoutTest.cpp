@@ -20,13 +20,9 @@ using namespace orv::test;
 
 // The window layout loaded at the first idle moment and saved at the real exit, through runs of
 // the whole program on one settings file.
-class WindowLayoutTest : public QObject
+class WindowLayoutTest : public QObject, ProgramFixture
 {
     Q_OBJECT
-
-    std::unique_ptr<GuiEnvironment> m_env;
-    std::unique_ptr<BoxScript> m_boxes;
-    std::unique_ptr<Startup> m_startup;
 
     void prepare()
     {
@@ -40,10 +36,9 @@ class WindowLayoutTest : public QObject
     // One run of the program, logged on as ADM through the automatic logon.
     TfrmORVANEMain *run()
     {
-        m_startup.reset();
-        m_startup = m_env->startProgram();
+        TfrmORVANEMain *main = runProgram();
         QTest::qWait(50); // the queued arrangement of the views
-        return m_startup ? m_startup->mainWindow() : nullptr;
+        return main;
     }
 
     static QMdiSubWindow *frame(QWidget *view) { return qobject_cast<QMdiSubWindow *>(view->parentWidget()); }
@@ -51,14 +46,8 @@ class WindowLayoutTest : public QObject
     static QString stored(const QString &key) { return app::openUserSettings()->value(key).toString(); }
 
 private slots:
-    void init() { TfrmORVANEMain::setTrayAvailableForTesting(true); }
-    void cleanup()
-    {
-        m_startup.reset();
-        m_boxes.reset();
-        m_env.reset();
-        TfrmORVANEMain::setTrayAvailableForTesting(std::nullopt);
-    }
+    void init() { offerTray(); }
+    void cleanup() { endProgram(); }
 
     void aFirstStartGetsTheDefaultsAndUsableViews()
     {

@@ -40,6 +40,19 @@ protected:
         const CliResult got = run(kAb, {QStringLiteral("get"), name});
         ASSERT_EQ(got.exitCode, 0) << got.err.toStdString();
     }
+    qint64 events() const
+    {
+        auto db = db::Database::open(m_data->location());
+        return db ? db::Table<db::EventRow>(**db).count().value_or(-1) : -1;
+    }
+    // Waits until a started batch has logged count events (it is under way) or has ended.
+    void waitUntilUnderWay(QProcess &batch, qint64 before, int count) const
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (events() < before + count && waited.elapsed() < 60000 && batch.state() == QProcess::Running)
+            QThread::msleep(10);
+    }
 };
 
 TEST_P(FlowCliRace, TwoProcessesCheckingOutOneFileAtOnceLeaveExactlyOneHolder)
@@ -150,11 +163,12 @@ TEST_P(FlowCliRace, BatchesKilledAtRandomMomentsLeaveNothingVerifyCannotMend)
                 write(priv(kAdm, names.at(i)), changed.last());
             }
         }
-        const QString command = batch == Add ? QStringLiteral("add")
-            : batch == CheckOut              ? QStringLiteral("checkout")
-                                             : QStringLiteral("checkin");
-        std::unique_ptr<QProcess> process(m_cli->start(QStringList {command} + names, kAdm));
-        QThread::msleep(50 + gen.bounded(600));
+        const QStringList args = batch == Add ? QStringList {QStringLiteral("add"), QStringLiteral("--category"), QStringLiteral("Source")}
+                                              : QStringList {batch == CheckOut ? QStringLiteral("checkout") : QStringLiteral("checkin")};
+        const qint64 before = events();
+        std::unique_ptr<QProcess> process(m_cli->start(args + names, kAdm));
+        waitUntilUnderWay(*process, before, 1); // however slow the machine, the kill lands in the batch
+        QThread::msleep(gen.bounded(400));
         process->kill();
         ASSERT_TRUE(process->waitForFinished(60000));
         QThread::msleep(1300); // its leftovers are older than the stale period
@@ -225,12 +239,6 @@ protected:
             ::close(fd);
         return bound ? ntohs(addr.sin_port) : -1;
     }
-    qint64 events() const
-    {
-        auto db = db::Database::open(m_data->location());
-        return db ? db::Table<db::EventRow>(**db).count().value_or(-1) : -1;
-    }
-
     QString m_serverDir;
     bool m_serverStarted = false;
     QByteArray m_savedUri;
@@ -273,10 +281,7 @@ TEST_P(FlowCliServerRestart, ABatchMeetingAServerRestartFailsClearlyAndTheNextCo
         }
         const qint64 before = events();
         std::unique_ptr<QProcess> batch(m_cli->start(QStringList {c.command} + names, kAdm));
-        QElapsedTimer waited;
-        waited.start();
-        while (events() < before + 5 && waited.elapsed() < 60000 && batch->state() == QProcess::Running)
-            QThread::msleep(10);
+        waitUntilUnderWay(*batch, before, 5);
         // Held still, so that it meets the server in the state the case wants.
         ASSERT_EQ(::kill(pid_t(batch->processId()), SIGSTOP), 0);
         ASSERT_EQ(batch->state(), QProcess::Running) << "the batch ended before the server stopped";

@@ -7,11 +7,14 @@
 #   ORVANE_BENCH_RACES   check-out races per engine (default 1000)
 #   ORVANE_BENCH_NO_BUILD  use the binaries already in the build directory
 #   ORVANE_BENCH_PG_URI  an empty postgresql:// database for the races on the server (skipped when unset)
+#   ORVANE_BENCH_PARTS   what to run, of "verify sqlite pg" (default: all three)
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 build=${ORVANE_BENCH_BUILD:-$src/build-bench}
 nfiles=${ORVANE_BENCH_FILES:-10000}
 nraces=${ORVANE_BENCH_RACES:-1000}
+parts=" ${ORVANE_BENCH_PARTS:-verify sqlite pg} "
+want() { [[ $parts == *" $1 "* ]]; }
 
 if [ -z "${ORVANE_BENCH_NO_BUILD:-}" ]; then # set it to use the binaries already in the build directory
     cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release -DORVANE_BUILD_GUI=OFF > /dev/null
@@ -37,18 +40,22 @@ setup() {
     ORVANE_USER=AB "$cli" use Bench --private "$work/ab-$2" > /dev/null
 }
 
-mkdir -p "$work/sqlite"
-setup "$work/sqlite" sqlite
-"$populate" "$ORVANE_DATABASE" ADM "$nfiles" > /dev/null
-sync
-start=$(now)
-"$cli" verify > /dev/null
-tverify=$(($(now) - start))
-start=$(now)
-sqlite3 "$work/sqlite/orvane.db" 'PRAGMA integrity_check' > /dev/null
-find "$work/master-sqlite" -type f -exec cat {} + > /dev/null
-tpeer=$(($(now) - start))
-echo "verify, $nfiles files: $(secs $tverify) s; integrity_check + cat: $(secs $tpeer) s; ratio $(awk -v a=$tverify -v b=$tpeer 'BEGIN { printf "%.2f", a / b }') (bar 1.5)"
+if want verify || want sqlite; then
+    mkdir -p "$work/sqlite"
+    setup "$work/sqlite" sqlite
+fi
+if want verify; then
+    "$populate" "$ORVANE_DATABASE" ADM "$nfiles" > /dev/null
+    sync
+    start=$(now)
+    "$cli" verify > /dev/null
+    tverify=$(($(now) - start))
+    start=$(now)
+    sqlite3 "$work/sqlite/orvane.db" 'PRAGMA integrity_check' > /dev/null
+    find "$work/master-sqlite" -type f -exec cat {} + > /dev/null
+    tpeer=$(($(now) - start))
+    echo "verify, $nfiles files: $(secs $tverify) s; integrity_check + cat: $(secs $tpeer) s; ratio $(awk -v a=$tverify -v b=$tpeer 'BEGIN { printf "%.2f", a / b }') (bar 1.5)"
+fi
 
 # Check-out races: both users take the same file at once; exactly one may hold it.
 race() {
@@ -68,8 +75,8 @@ race() {
     total=$(($(now) - start))
     echo "$engine: $nraces check-out races, double holds: $doubles (bar 0), $(secs $((total / nraces))) s per race (with its set-up)"
 }
-race sqlite
-if [ -n "${ORVANE_BENCH_PG_URI:-}" ]; then
+want sqlite && race sqlite
+if want pg && [ -n "${ORVANE_BENCH_PG_URI:-}" ]; then
     setup "$ORVANE_BENCH_PG_URI" pg
     race pg
 fi

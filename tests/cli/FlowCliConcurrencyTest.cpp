@@ -1,9 +1,17 @@
 #include "FlowCliFixture.h"
 #include "db/RowLocks.h"
+#include "db/TableAccess.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QThread>
+
+#include <arpa/inet.h>
+#include <csignal>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace orv;
 using namespace orv::test;
@@ -31,6 +39,19 @@ protected:
         ASSERT_EQ(added.exitCode, 0) << added.err.toStdString();
         const CliResult got = run(kAb, {QStringLiteral("get"), name});
         ASSERT_EQ(got.exitCode, 0) << got.err.toStdString();
+    }
+    qint64 events() const
+    {
+        auto db = db::Database::open(m_data->location());
+        return db ? db::Table<db::EventRow>(**db).count().value_or(-1) : -1;
+    }
+    // Waits until a started batch has logged count events (it is under way) or has ended.
+    void waitUntilUnderWay(QProcess &batch, qint64 before, int count) const
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (events() < before + count && waited.elapsed() < 60000 && batch.state() == QProcess::Running)
+            QThread::msleep(10);
     }
 };
 
@@ -118,35 +139,194 @@ TEST_P(FlowCliRace, BatchesKilledAtRandomMomentsLeaveNothingVerifyCannotMend)
         ASSERT_TRUE(db);
         ASSERT_TRUE(db::SessionRegistry::setStaleSeconds(**db, 1));
     }
+    enum Batch { Add, CheckOut, CheckIn };
+    const char *const batchNames[] = {"add", "check-out", "check-in"};
     QRandomGenerator gen(16);
-    int roundsWithFaults = 0;
-    for (int round = 0; round < 20; ++round) {
-        SCOPED_TRACE(round);
+    int roundsWithFaults[3] = {};
+    // Each set of 50 files is added, checked out and checked in, each batch killed part way.
+    for (int round = 0; round < 21; ++round) {
+        const auto batch = Batch(round % 3);
+        SCOPED_TRACE(::testing::Message() << "round " << round << ", " << batchNames[batch]);
         QStringList names;
-        for (int i = 0; i < 50; ++i) {
-            names << QStringLiteral("k%1_%2.c").arg(round).arg(i);
-            write(priv(kAdm, names.last()), text(2000 + i, quint32(round * 50 + i)));
+        for (int i = 0; i < 50; ++i)
+            names << QStringLiteral("k%1_%2.c").arg(round - batch).arg(i);
+        QList<QByteArray> changed;
+        if (batch == Add) {
+            for (int i = 0; i < names.size(); ++i)
+                write(priv(kAdm, names.at(i)), text(2000 + i, quint32(round * 50 + i)));
+        } else if (batch == CheckIn) {
+            // The files the killed check-out left are checked out now, then changed (to another
+            // size, which verify compares with the row).
+            (void)run(kAdm, QStringList {QStringLiteral("checkout")} + names);
+            for (int i = 0; i < names.size(); ++i) {
+                changed << text(3000 + i, quint32(round * 50 + i));
+                write(priv(kAdm, names.at(i)), changed.last());
+            }
         }
-        // Odd rounds check in the files the round before added, killed part way as well.
-        const QStringList args = round % 2
-            ? QStringList {QStringLiteral("checkout")}
-                + names.replaceInStrings(QStringLiteral("k%1_").arg(round), QStringLiteral("k%1_").arg(round - 1))
-            : QStringList {QStringLiteral("add"), QStringLiteral("--category"), QStringLiteral("Source")} + names;
-        std::unique_ptr<QProcess> batch(m_cli->start(args, kAdm));
-        QThread::msleep(50 + gen.bounded(600));
-        batch->kill();
-        ASSERT_TRUE(batch->waitForFinished(60000));
+        const QStringList args = batch == Add ? QStringList {QStringLiteral("add"), QStringLiteral("--category"), QStringLiteral("Source")}
+                                              : QStringList {batch == CheckOut ? QStringLiteral("checkout") : QStringLiteral("checkin")};
+        const qint64 before = events();
+        std::unique_ptr<QProcess> process(m_cli->start(args + names, kAdm));
+        waitUntilUnderWay(*process, before, 1); // however slow the machine, the kill lands in the batch
+        QThread::msleep(gen.bounded(400));
+        process->kill();
+        ASSERT_TRUE(process->waitForFinished(60000));
         QThread::msleep(1300); // its leftovers are older than the stale period
 
         const CliResult repaired = run(kAdm, {QStringLiteral("verify"), QStringLiteral("--repair")});
         EXPECT_EQ(repaired.exitCode, 0) << repaired.out.toStdString() << repaired.err.toStdString();
-        roundsWithFaults += repaired.out != QLatin1String("No faults found.\n");
+        roundsWithFaults[batch] += repaired.out != QLatin1String("No faults found.\n");
         const CliResult again = run(kAdm, {QStringLiteral("verify")});
         EXPECT_EQ(again.exitCode, 0) << again.out.toStdString() << again.err.toStdString();
+        for (int i = 0; i < changed.size(); ++i) // a check-in never changes what the private copy holds
+            EXPECT_TRUE(read(priv(kAdm, names.at(i))) == changed.at(i)) << names.at(i).toStdString();
     }
-    EXPECT_GT(roundsWithFaults, 0); // the kills left something behind to mend
+    // The kills left something behind to mend.
+    EXPECT_GT(roundsWithFaults[Add] + roundsWithFaults[CheckOut], 0);
+    EXPECT_GT(roundsWithFaults[CheckIn], 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, FlowCliRace, ::testing::ValuesIn(backends()), backendName);
+
+// The data location on a PostgreSQL server of the test's own, which the test stops and starts.
+class FlowCliServerRestart : public FlowCliRace
+{
+protected:
+    void SetUp() override
+    {
+        if (QDir(QStringLiteral("/usr/lib/postgresql")).isEmpty())
+            GTEST_SKIP() << "PostgreSQL is not installed";
+        const int port = freePort();
+        ASSERT_GT(port, 0);
+        m_serverDir = QDir::temp().filePath(QStringLiteral("orvane-pg-restart-%1").arg(QCoreApplication::applicationPid()));
+        ASSERT_TRUE(server({QStringLiteral("start"), m_serverDir, QString::number(port)}));
+        m_serverStarted = true;
+        m_savedUri = qgetenv("ORVANE_TEST_PG_URI");
+        qputenv("ORVANE_TEST_PG_URI", QStringLiteral("postgresql://postgres@127.0.0.1:%1/postgres").arg(port).toUtf8());
+        FlowCliRace::SetUp();
+    }
+    void TearDown() override
+    {
+        m_data.reset(); // drops its database while the server runs
+        if (m_serverStarted)
+            server({QStringLiteral("stop"), m_serverDir});
+        if (m_savedUri.isEmpty())
+            qunsetenv("ORVANE_TEST_PG_URI");
+        else
+            qputenv("ORVANE_TEST_PG_URI", m_savedUri);
+    }
+
+    bool server(const QStringList &args) const
+    {
+        QProcess p;
+        p.start(QStringLiteral("bash"),
+                QStringList {QDir::cleanPath(QStringLiteral(ORVANE_TEST_DATA "/../../scripts/pg-test-server.sh"))} + args);
+        const bool ok = p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        if (!ok)
+            ADD_FAILURE() << args.join(QLatin1Char(' ')).toStdString() << ": " << p.readAllStandardError().toStdString();
+        return ok;
+    }
+    static int freePort()
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr {};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0
+            && ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        return bound ? ntohs(addr.sin_port) : -1;
+    }
+    QString m_serverDir;
+    bool m_serverStarted = false;
+    QByteArray m_savedUri;
+};
+
+// The server stops part way through a batch: restarted while the batch is held still, the batch
+// goes on on a new connection; stopped while it goes on, every file left fails at once. Either way
+// a file it could not do gets a clear error, and once the server is back the same command finishes the work
+// and verify finds nothing it cannot mend.
+TEST_P(FlowCliServerRestart, ABatchMeetingAServerRestartFailsClearlyAndTheNextCommandWorks)
+{
+    struct Case
+    {
+        const char *name;
+        QString command;
+        bool backBeforeBatchGoesOn;
+        QString error;
+    };
+    const QString lost = QStringLiteral("the connection to the server was lost.");
+    const QString down = QStringLiteral("Unable to open the database");
+    const QList<Case> cases = {
+        {"add, restarted", QStringLiteral("add"), true, lost},
+        {"check-in, restarted", QStringLiteral("checkin"), true, lost},
+        {"check-in, down", QStringLiteral("checkin"), false, down},
+    };
+    for (int n = 0; n < cases.size(); ++n) {
+        const Case &c = cases.at(n);
+        SCOPED_TRACE(c.name);
+        const bool checkIn = c.command == QLatin1String("checkin");
+        QStringList names;
+        for (int i = 0; i < 40; ++i) {
+            names << QStringLiteral("s%1_%2.c").arg(n).arg(i);
+            write(priv(kAdm, names.last()), text(1000 + i, quint32(i)));
+        }
+        if (checkIn) {
+            ASSERT_EQ(run(kAdm, QStringList {QStringLiteral("add")} + names).exitCode, 0);
+            ASSERT_EQ(run(kAdm, QStringList {QStringLiteral("checkout")} + names).exitCode, 0);
+            for (int i = 0; i < names.size(); ++i)
+                write(priv(kAdm, names.at(i)), text(2000 + i, quint32(i)));
+        }
+        const qint64 before = events();
+        std::unique_ptr<QProcess> batch(m_cli->start(QStringList {c.command} + names, kAdm));
+        waitUntilUnderWay(*batch, before, 5);
+        // Held still, so that it meets the server in the state the case wants.
+        ASSERT_EQ(::kill(pid_t(batch->processId()), SIGSTOP), 0);
+        ASSERT_EQ(batch->state(), QProcess::Running) << "the batch ended before the server stopped";
+        ASSERT_TRUE(server({QStringLiteral("halt"), m_serverDir}));
+        if (c.backBeforeBatchGoesOn) {
+            ASSERT_TRUE(server({QStringLiteral("resume"), m_serverDir}));
+        }
+        ::kill(pid_t(batch->processId()), SIGCONT);
+        ASSERT_TRUE(batch->waitForFinished(60000));
+        if (!c.backBeforeBatchGoesOn) {
+            ASSERT_TRUE(server({QStringLiteral("resume"), m_serverDir}));
+        }
+        const QString err = QString::fromUtf8(batch->readAllStandardError());
+        EXPECT_EQ(batch->exitStatus(), QProcess::NormalExit);
+
+        // The files it did not get to.
+        QStringList rest;
+        const auto rows = status(kAdm);
+        for (const QString &name : names)
+            if (rows.value(name).value(QStringLiteral("status")).toString() == (checkIn ? QStringLiteral("Checked Out By You") : QString()))
+                rest << name;
+        if (c.backBeforeBatchGoesOn) {
+            // At most the file the restart broke; none when it broke a statement that only saves time.
+            EXPECT_LE(rest.size(), 1) << err.toStdString();
+        } else {
+            EXPECT_FALSE(rest.isEmpty());
+            // It could not drop its session and locks: verify --repair does at once.
+            const CliResult repaired = run(kAdm, {QStringLiteral("verify"), QStringLiteral("--repair")});
+            EXPECT_EQ(repaired.exitCode, 0) << repaired.out.toStdString() << repaired.err.toStdString();
+        }
+        if (!rest.isEmpty()) {
+            EXPECT_EQ(batch->exitCode(), 1) << err.toStdString();
+            EXPECT_TRUE(err.contains(c.error)) << err.toStdString();
+            const CliResult next = run(kAdm, QStringList {c.command} + rest);
+            EXPECT_EQ(next.exitCode, 0) << next.err.toStdString();
+        } else {
+            EXPECT_EQ(batch->exitCode(), 0) << err.toStdString();
+        }
+        const CliResult repaired = run(kAdm, {QStringLiteral("verify"), QStringLiteral("--repair")});
+        EXPECT_EQ(repaired.exitCode, 0) << repaired.out.toStdString() << repaired.err.toStdString();
+        const CliResult again = run(kAdm, {QStringLiteral("verify")});
+        EXPECT_EQ(again.exitCode, 0) << again.out.toStdString() << again.err.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, FlowCliServerRestart, ::testing::Values(Backend::Postgres), backendName);
 
 } // namespace

@@ -73,6 +73,44 @@ TEST_P(DatabaseTest, AnInnerRollbackFailsTheOuterCommit)
     EXPECT_EQ(*files.count(Where().eq(QStringLiteral("ProjCode"), 7)), 1);
 }
 
+// The server drops the connection (a restart, an administrator): the statement that meets the
+// broken connection fails, and the next one outside a transaction runs on a new connection. A
+// transaction the drop broke runs nothing on a new connection, fails to its end and stores nothing.
+TEST_P(DatabaseTest, AConnectionTheServerDroppedIsOpenedAgainOutsideATransaction)
+{
+    if (GetParam() != test::Backend::Postgres)
+        GTEST_SKIP() << "the embedded engine has no connection to lose";
+    auto admin = Database::open(m_data->location());
+    ASSERT_TRUE(admin) << admin.error().text.toStdString();
+    const auto dropConnection = [&] {
+        const auto pid = db().firstColumn(QStringLiteral("SELECT pg_backend_pid()"));
+        ASSERT_TRUE(pid) << pid.error().text.toStdString();
+        const auto ended = (*admin)->firstColumn(QStringLiteral("SELECT pg_terminate_backend(?, 10000)"), {pid->value(0).toInt()});
+        ASSERT_TRUE(ended) << ended.error().text.toStdString();
+        ASSERT_EQ(*ended, QStringList {QStringLiteral("true")});
+    };
+    Table<FileRow> files(db());
+
+    dropConnection();
+    const auto broken = db().exec(QStringLiteral("SELECT 1"));
+    ASSERT_FALSE(broken);
+    EXPECT_TRUE(broken.error().text.startsWith(QStringLiteral("Database error ("))) << broken.error().text.toStdString();
+    ASSERT_TRUE(files.insert(fileRow(QStringLiteral("next.pas"))));
+
+    {
+        Transaction tx(db());
+        ASSERT_TRUE(tx.started());
+        ASSERT_TRUE(files.insert(fileRow(QStringLiteral("before.pas"))));
+        dropConnection();
+        EXPECT_FALSE(files.insert(fileRow(QStringLiteral("after.pas"))));
+        EXPECT_FALSE(files.insert(fileRow(QStringLiteral("later.pas"))));
+        EXPECT_FALSE(tx.commit());
+    }
+    const auto names = db().firstColumn(QStringLiteral("SELECT \"Filename\" FROM \"PRIMARY\" WHERE \"ProjCode\" = 7"));
+    ASSERT_TRUE(names) << names.error().text.toStdString();
+    EXPECT_EQ(*names, QStringList {QStringLiteral("next.pas")});
+}
+
 TEST_P(DatabaseTest, RowsRoundTripWithAwkwardText)
 {
     Table<FileRow> files(db());

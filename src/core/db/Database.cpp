@@ -255,6 +255,29 @@ bool isWriteStatement(const QString &sql)
     return false;
 }
 
+QString lostConnectionText(const ConnectionSpec &spec)
+{
+    return QStringLiteral("Database error (%1): the connection to the server was lost.").arg(spec.displayName());
+}
+
+// The error of a failed statement. A connection the server dropped (a restart, an administrator)
+// is closed: the next statement outside a transaction opens it again. The server reports a broken
+// connection without an SQLSTATE, or with one of the connection (08) or shutdown (57P) classes.
+Error statementError(Database &db, QSqlQuery &q, const QString &sql)
+{
+    const QSqlError e = q.lastError();
+    Error error = db.toError(e, sql);
+    const QString state = e.nativeErrorCode();
+    if (db.backend() == Backend::Postgres
+        && (state.isEmpty() || state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("57P")))) {
+        q.finish();
+        db.handle().close();
+        const QString detail = e.databaseText().trimmed();
+        error.text = lostConnectionText(db.spec()) + (detail.isEmpty() ? QString() : QStringLiteral("\n") + detail);
+    }
+    return error;
+}
+
 } // namespace
 
 bool Database::connectionAlive()
@@ -266,6 +289,11 @@ Result<QSqlQuery> Database::exec(const QString &sql, const QVariantList &binds)
 {
     if (faults::shouldFail(faults::Op::Statement))
         return fail(QStringLiteral("Database error (%1): the statement failed.").arg(m_spec.displayName()));
+    if (!handle().isOpen()) { // lost: a transaction it broke fails to its end, on no other connection
+        if (m_txDepth > 0)
+            return fail(lostConnectionText(m_spec));
+        ORV_TRY(connect());
+    }
     ++m_counts.statements;
     if (m_txDepth == 0 && isWriteStatement(sql))
         ++m_counts.transactions;
@@ -273,15 +301,15 @@ Result<QSqlQuery> Database::exec(const QString &sql, const QVariantList &binds)
     q.setForwardOnly(true);
     if (binds.isEmpty()) { // statements without values run unprepared: the server cannot prepare DDL
         if (!q.exec(sql))
-            return fail(toError(q.lastError(), sql));
+            return fail(statementError(*this, q, sql));
         return q;
     }
     if (!q.prepare(sql))
-        return fail(toError(q.lastError(), sql));
+        return fail(statementError(*this, q, sql));
     for (const auto &v : binds)
         q.addBindValue(v);
     if (!q.exec())
-        return fail(toError(q.lastError(), sql));
+        return fail(statementError(*this, q, sql));
     return q;
 }
 
@@ -315,23 +343,28 @@ Result<QStringList> Database::firstColumn(const QString &sql, const QVariantList
     return out;
 }
 
+// A transaction begins on a lost connection opened again, and the statements that end it run
+// while m_txDepth still counts it: it never ends on another connection than the one it began on.
 Status Database::begin()
 {
-    if (m_txDepth++ > 0)
+    if (m_txDepth > 0) {
+        ++m_txDepth;
         return {};
-    ++m_counts.transactions;
-    auto r = exec(backend() == Backend::Sqlite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
-    if (!r) {
-        m_txDepth = 0;
-        return fail(r.error());
     }
+    ++m_counts.transactions;
+    ORV_TRY(exec(backend() == Backend::Sqlite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN")));
+    m_txDepth = 1;
     return {};
 }
 
 Status Database::commit()
 {
-    if (m_txDepth == 0 || --m_txDepth > 0)
+    if (m_txDepth == 0)
         return {};
+    if (m_txDepth > 1) {
+        --m_txDepth;
+        return {};
+    }
     if (std::exchange(m_txDoomed, false)) {
         exec(QStringLiteral("ROLLBACK"));
         transactionEnded();
@@ -366,7 +399,8 @@ void Database::rollback()
 {
     if (m_txDepth == 0)
         return;
-    if (--m_txDepth > 0) {
+    if (m_txDepth > 1) {
+        --m_txDepth;
         // The outer levels go on inside the open transaction and cannot commit it.
         m_txDoomed = true;
         return;
@@ -386,6 +420,7 @@ void Database::afterTransaction(std::function<void()> step)
 
 void Database::transactionEnded()
 {
+    m_txDepth = 0;
     const auto steps = std::exchange(m_afterTransaction, {});
     for (const auto &step : steps)
         step();

@@ -274,14 +274,7 @@ Status TableAccess::walk(const Where &w, const std::function<bool(const QVariant
             for (int c = 0; c < fields.size(); ++c)
                 row[fields.at(c)] = read(r, c, fields.at(c));
         },
-        [&] { return rows.last(); },
-        [&] {
-            for (const auto &row : std::as_const(rows))
-                if (!fn(row))
-                    return false;
-            rows.clear();
-            return true;
-        });
+        [&] { return rows.last(); }, [&] { return handOut(rows, fn); });
 }
 
 Result<int> TableAccess::count(const Where &w) const

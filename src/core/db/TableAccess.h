@@ -11,6 +11,17 @@
 
 namespace orv::db {
 
+// Hands a block of rows to fn, then empties it; false when fn stopped the walk.
+template<class T, class Fn>
+bool handOut(QList<T> &rows, const Fn &fn)
+{
+    for (const auto &row : std::as_const(rows))
+        if (!fn(row))
+            return false;
+    rows.clear();
+    return true;
+}
+
 // Generic access to one table, on rows as value lists in field order.
 class TableAccess
 {
@@ -128,14 +139,7 @@ public:
                 for (int c = 0; c < fields.size(); ++c)
                     kSetters[size_t(fields.at(c))](row, r, c);
             },
-            [&] { return values(rows.last()); },
-            [&] {
-                for (const auto &row : std::as_const(rows))
-                    if (!fn(row))
-                        return false;
-                rows.clear();
-                return true;
-            });
+            [&] { return values(rows.last()); }, [&] { return handOut(rows, fn); });
     }
     Result<int> count(const Where &w = {}) const { return m_access.count(w); }
     Result<Row> insert(const Row &r) const

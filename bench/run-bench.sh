@@ -6,7 +6,8 @@
 #
 # ORVANE_BENCH_BUILD     build directory (default: build-bench in the source tree)
 # ORVANE_BENCH_MIB       size of the transfer file in MiB (default 512)
-# ORVANE_BENCH_FILES     files of the status project (default 10000)
+# ORVANE_BENCH_FILES     files of the smaller status project (default 10000; the larger one: status-bench.sh)
+# ORVANE_BENCH_PG        host:port of a PostgreSQL server for the status bench (optional)
 # ORVANE_BENCH_CHECKIN   files of the check-in batch (default 1000)
 # ORVANE_BENCH_CHECKOUT  files of the smaller check-out batch (default 100)
 #
@@ -113,22 +114,13 @@ echo "ratio against cp: $(ratio "$t_orv" "$t_cp") (bar: 1.5)"
 echo "with Files/SyncToDisk=true: ${t_orvsync}s   cp twice, each copy synced: ${t_cpsync}s   ratio: $(ratio "$t_orvsync" "$t_cpsync")"
 echo "peak memory of the transfer process: $((peak / 1024)) MiB (bar: 64 MiB)"
 
+# ==== status: cost per file against git status (bench/status-bench.sh) ====
 echo
-echo "== orvane-cli status on $nstatus files against git status on the same tree (committed, clean)"
+echo "== orvane-cli status against git status on the same clean trees, and the cost per file"
+ORVANE_BENCH_NO_BUILD=1 ORVANE_BENCH_BUILD=$build ORVANE_BENCH_SMALL=$nstatus ORVANE_BENCH_RUNS=$runs "$src/bench/status-bench.sh"
+# ==== end of status ====
+# The master list benchmark below reads this project.
 project status "$nstatus"
-"$cli" status > /dev/null
-git -C "$work/status/git" status > /dev/null
-# Runs alternate between the two, so that a change in the machine's load meets both alike.
-orv_times=() git_times=()
-for ((i = 0; i < runs; i++)); do
-    start=$(now); "$cli" status > /dev/null; orv_times+=($(($(now) - start)))
-    start=$(now); git -C "$work/status/git" status > /dev/null; git_times+=($(($(now) - start)))
-done
-middle() { printf '%s\n' "$@" | sort -n | awk '{ t[NR] = $1 } END { printf "%.4f", t[int((NR + 1) / 2)] / 1e9 }'; }
-t_orv=$(middle "${orv_times[@]}")
-t_git=$(middle "${git_times[@]}")
-echo "orvane-cli status: ${t_orv}s   git status: ${t_git}s"
-echo "ratio: $(ratio "$t_orv" "$t_git") (bar: 1.0)"
 
 echo
 echo "== statements and write transactions per file of the core's batch flows ($ncheckin files, in process)"

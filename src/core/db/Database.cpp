@@ -216,15 +216,18 @@ int shortBusyWait(void *, int attempt)
     return 1;
 }
 
-void useShortBusyWait(const QSqlDatabase &h)
+} // namespace
+
+sqlite3 *Database::engine() const
 {
+    const QSqlDatabase h = handle();
+    if (!h.isValid() || !h.driver())
+        return nullptr;
     const QVariant v = h.driver()->handle();
     if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
-        if (sqlite3 *engine = *static_cast<sqlite3 *const *>(v.constData()))
-            sqlite3_busy_handler(engine, shortBusyWait, nullptr);
+        return *static_cast<sqlite3 *const *>(v.constData());
+    return nullptr;
 }
-
-} // namespace
 
 // Opens the connection and prepares it for use; also used to reconnect after a lost connection.
 Status Database::connect()
@@ -233,7 +236,8 @@ Status Database::connect()
     if (!h.open())
         return fail(QStringLiteral("Unable to open the database '%1':\n%2").arg(m_spec.displayName(), h.lastError().text().trimmed()));
     if (m_spec.backend == Backend::Sqlite) {
-        useShortBusyWait(h);
+        if (sqlite3 *e = engine())
+            sqlite3_busy_handler(e, shortBusyWait, nullptr);
         // Probe the file before anything writes to it: a file that is no database stays untouched.
         if (auto probe = exec(QStringLiteral("SELECT count(*) FROM sqlite_master")); !probe)
             return fail(QStringLiteral("The database file '%1' cannot be used:\n%2").arg(m_spec.displayName(), probe.error().text));
@@ -285,10 +289,10 @@ bool Database::connectionAlive()
     return handle().isOpen() && exec(QStringLiteral("SELECT 1")).has_value();
 }
 
-Result<QSqlQuery> Database::exec(const QString &sql, const QVariantList &binds)
+Status Database::startStatement(const QString &sql)
 {
     if (faults::shouldFail(faults::Op::Statement))
-        return fail(QStringLiteral("Database error (%1): the statement failed.").arg(m_spec.displayName()));
+        return fail(engineError(QStringLiteral("the statement failed."), 0));
     if (!handle().isOpen()) { // lost: a transaction it broke fails to its end, on no other connection
         if (m_txDepth > 0)
             return fail(lostConnectionText(m_spec));
@@ -297,6 +301,12 @@ Result<QSqlQuery> Database::exec(const QString &sql, const QVariantList &binds)
     ++m_counts.statements;
     if (m_txDepth == 0 && isWriteStatement(sql))
         ++m_counts.transactions;
+    return {};
+}
+
+Result<QSqlQuery> Database::exec(const QString &sql, const QVariantList &binds)
+{
+    ORV_TRY(startStatement(sql));
     QSqlQuery q(handle());
     q.setForwardOnly(true);
     if (binds.isEmpty()) { // statements without values run unprepared: the server cannot prepare DDL
@@ -453,8 +463,12 @@ Error Database::toError(const QSqlError &e, const QString &) const
     QString text = e.databaseText().trimmed();
     if (text.isEmpty())
         text = e.text().trimmed();
-    return Error {QStringLiteral("Database error (%1): %2").arg(m_spec.displayName(), text),
-                  isUniqueViolation(e) ? kUniqueViolation : e.nativeErrorCode().toInt()};
+    return engineError(text, isUniqueViolation(e) ? kUniqueViolation : e.nativeErrorCode().toInt());
+}
+
+Error Database::engineError(const QString &text, int code) const
+{
+    return Error {QStringLiteral("Database error (%1): %2").arg(m_spec.displayName(), text), code};
 }
 
 } // namespace orv::db

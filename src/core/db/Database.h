@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 
+struct sqlite3;
+
 namespace orv::db {
 
 enum class Backend { Sqlite, Postgres };
@@ -63,6 +65,8 @@ public:
     Backend backend() const { return m_spec.backend; }
     const ConnectionSpec &spec() const { return m_spec; }
     QSqlDatabase handle() const;
+    // The embedded engine's own connection under the Qt driver; null on the server.
+    sqlite3 *engine() const;
 
     // Prepares, binds and runs one statement.
     Result<QSqlQuery> exec(const QString &sql, const QVariantList &binds = {});
@@ -102,8 +106,13 @@ public:
     QString nowEpochSql() const;
     bool isUniqueViolation(const QSqlError &e) const;
     Error toError(const QSqlError &e, const QString &context = {}) const;
+    // An error the engine reported in its own words.
+    Error engineError(const QString &text, int code) const;
 
 private:
+    friend class RowReader;
+    // Asked before each statement runs: the fault seam, and the counts.
+    Status startStatement(const QString &sql);
     explicit Database(ConnectionSpec spec);
     Status connect();
     bool connectionAlive();

@@ -69,13 +69,9 @@ QVariant TableAccess::fromDb(int f, const QVariant &v) const
     case FieldType::Logical:
         return v.toBool();
     case FieldType::Date:
-        if (v.isNull())
-            return QDate();
-        return v.typeId() == QMetaType::QDate ? v.toDate() : QDate::fromString(v.toString(), Qt::ISODate);
+        return storedDate(v);
     case FieldType::Time:
-        if (v.isNull())
-            return QTime();
-        return v.typeId() == QMetaType::QTime ? v.toTime() : QTime::fromString(v.toString().left(8), Qt::ISODate);
+        return storedTime(v);
     }
     return v;
 }
@@ -164,37 +160,60 @@ Result<QList<QVariantList>> TableAccess::select(const Where &w) const
     return out;
 }
 
-// Reads a block of rows at a time and runs fn only after the block's statement is finished, so
-// that no read holds the embedded engine's shared lock while fn writes output or waits. Each block
-// starts after the last row of the one before (in index order), so rows are neither repeated nor
-// skipped when other copies write between blocks.
-Status TableAccess::walk(const Where &w, const std::function<bool(const QVariantList &)> &fn) const
+QList<int> TableAccess::walkFields(const Where &w) const
 {
     const QList<OrderColumn> order = orderColumns(w);
-    QList<int> read; // the fields selected, in field order; the order fields always are
+    QList<int> read;
     for (int i = 0; i < m_def.fields.size(); ++i)
         if (w.fieldNames().isEmpty() || w.fieldNames().contains(m_def.fields.at(i).name)
             || std::any_of(order.begin(), order.end(), [i](const OrderColumn &c) { return c.field == i; }))
             read << i;
+    return read;
+}
+
+QVariant TableAccess::read(const RowReader &r, int column, int f) const
+{
+    switch (m_def.fields.at(f).type) {
+    case FieldType::Alpha:
+    case FieldType::Memo:
+    case FieldType::FormattedMemo:
+        return r.text(column);
+    case FieldType::Short:
+    case FieldType::Long:
+    case FieldType::Number:
+    case FieldType::AutoInc:
+        return int(r.integer(column));
+    case FieldType::Logical:
+        return r.logical(column);
+    case FieldType::Date:
+        return r.date(column);
+    case FieldType::Time:
+        return r.time(column);
+    }
+    return r.value(column);
+}
+
+// Reads a block of rows at a time and hands them out only after the block's statement is
+// finished, so that no read holds the embedded engine's shared lock while the caller writes output
+// or waits. Each block starts after the last row of the one before (in index order), so rows are
+// neither repeated nor skipped when other copies write between blocks.
+Status TableAccess::walkRows(const Where &w, const std::function<void(const RowReader &)> &take,
+                             const std::function<QVariantList()> &lastRow, const std::function<bool()> &deliver) const
+{
+    const QList<OrderColumn> order = orderColumns(w);
     QStringList cols;
-    for (int f : read)
+    for (int f : walkFields(w))
         cols << Database::quote(m_def.fields.at(f).name);
     QVariantList whereBinds;
     const QString select = QLatin1String("SELECT ") + cols.join(QLatin1Char(',')) + QLatin1String(" FROM ") + Database::quote(m_def.name);
     const QString where = whereSql(w, whereBinds);
     const QString orderBy = orderSql(w);
-
-    // One list for every row: the fields not selected keep their empty values.
-    const int n = m_def.fields.size();
-    QVariantList row;
-    row.reserve(n);
-    for (int i = 0; i < n; ++i)
-        row << fromDb(i, QVariant());
+    const int blockRows = w.blockCount() > 0 ? w.blockCount() : kWalkBlock;
 
     int left = w.limitCount() > 0 ? w.limitCount() : -1;
     std::optional<QVariantList> after; // the order values of the last row handed out
     while (left != 0) {
-        const int block = left > 0 ? std::min(left, kWalkBlock) : kWalkBlock;
+        const int block = left > 0 ? std::min(left, blockRows) : blockRows;
         QVariantList binds = whereBinds;
         QString sql = select + where;
         if (after) {
@@ -208,35 +227,54 @@ Status TableAccess::walk(const Where &w, const std::function<bool(const QVariant
                 + (w.isDescending() ? QLatin1String(") < (") : QLatin1String(") > (")) + rhs.join(QLatin1Char(',')) + QLatin1Char(')');
         }
         sql += orderBy + QStringLiteral(" LIMIT %1").arg(block);
-        QList<QVariantList> rows;
+        int rows = 0;
         {
-            auto q = m_db.exec(sql, binds);
-            if (!q)
-                return fail(q.error());
-            while (q->next()) {
-                QVariantList raw;
-                raw.reserve(read.size());
-                for (int c = 0; c < read.size(); ++c)
-                    raw << q->value(c);
-                rows.append(std::move(raw));
+            auto r = RowReader::run(m_db, sql, binds);
+            if (!r)
+                return fail(r.error());
+            for (;;) {
+                auto more = r->next();
+                if (!more)
+                    return fail(more.error());
+                if (!*more)
+                    break;
+                take(*r);
+                ++rows;
             }
-        } // the statement ends here, before fn sees a row
-        for (const auto &raw : rows) {
-            for (int c = 0; c < read.size(); ++c)
-                row[read.at(c)] = fromDb(read.at(c), raw.at(c));
-            if (!fn(row))
-                return {};
+        } // the statement ends here, before the rows are handed out
+        if (rows == block) {
+            const QVariantList last = lastRow();
+            QVariantList key;
+            for (const auto &c : order)
+                key << toDb(c.field, last.at(c.field));
+            after = key;
         }
-        if (rows.size() < block)
+        if (!deliver())
+            return {};
+        if (rows < block)
             break;
         if (left > 0)
-            left -= rows.size();
-        QVariantList last;
-        for (const auto &c : order)
-            last << toDb(c.field, row.at(c.field));
-        after = last;
+            left -= rows;
     }
     return {};
+}
+
+Status TableAccess::walk(const Where &w, const std::function<bool(const QVariantList &)> &fn) const
+{
+    const QList<int> fields = walkFields(w);
+    // The fields not selected keep their empty values.
+    QVariantList blank;
+    for (int i = 0; i < m_def.fields.size(); ++i)
+        blank << fromDb(i, QVariant());
+    QList<QVariantList> rows;
+    return walkRows(
+        w,
+        [&](const RowReader &r) {
+            QVariantList &row = rows.emplace_back(blank);
+            for (int c = 0; c < fields.size(); ++c)
+                row[fields.at(c)] = read(r, c, fields.at(c));
+        },
+        [&] { return rows.last(); }, [&] { return handOut(rows, fn); });
 }
 
 Result<int> TableAccess::count(const Where &w) const

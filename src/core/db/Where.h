@@ -48,12 +48,19 @@ public:
         m_fields = names;
         return *this;
     }
+    // Rows a walk reads per statement (a long walk in big blocks starts fewer statements).
+    Where &blockRows(int n)
+    {
+        m_block = n;
+        return *this;
+    }
 
     const QList<Cond> &conds() const { return m_conds; }
     const QString &index() const { return m_index; }
     bool isDescending() const { return m_descending; }
     int limitCount() const { return m_limit; }
     const QStringList &fieldNames() const { return m_fields; }
+    int blockCount() const { return m_block; }
 
 private:
     Where &add(const QString &f, Op op, const QVariant &v)
@@ -66,6 +73,7 @@ private:
     bool m_descending = false;
     int m_limit = 0;
     QStringList m_fields;
+    int m_block = 0;
 };
 
 } // namespace orv::db

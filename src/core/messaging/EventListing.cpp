@@ -36,24 +36,17 @@ Result<qint64> lastEventNumber(db::Database &db)
     return last->next() && !last->value(0).isNull() ? last->value(0).toLongLong() : qint64(-1);
 }
 
-// The conditions of a filter on the rows numbered up to lastUnique, with their binds.
-QString filterWhere(db::Database &db, const EventFilter &filter, qint64 lastUnique, QVariantList &binds)
+// The events of a filter among those numbered up to lastUnique.
+db::Where filterWhere(const EventFilter &filter, qint64 lastUnique)
 {
-    QString sql = QStringLiteral(" WHERE %1 <= ?").arg(q("Unique"));
-    binds << lastUnique;
-    if (filter.projCode) {
-        sql += QStringLiteral(" AND %1 = ?").arg(q("ProjCode"));
-        binds << *filter.projCode;
-    }
-    if (filter.since.isValid()) {
-        sql += QStringLiteral(" AND %1 >= ?").arg(q("Date"));
-        binds << db::TableAccess(db, QStringLiteral("EVENTS")).toDb(1, filter.since);
-    }
-    if (!filter.user.isEmpty()) {
-        sql += QStringLiteral(" AND %1 = ?").arg(q("User"));
-        binds << filter.user;
-    }
-    return sql;
+    db::Where w = db::Where().le(QStringLiteral("Unique"), lastUnique);
+    if (filter.projCode)
+        w.eq(QStringLiteral("ProjCode"), *filter.projCode);
+    if (filter.since.isValid())
+        w.ge(QStringLiteral("Date"), filter.since);
+    if (!filter.user.isEmpty())
+        w.eq(QStringLiteral("User"), filter.user);
+    return w;
 }
 
 // The rows after key (the key columns' values as the engine gave them), none when key is empty.
@@ -74,39 +67,7 @@ Status walkEvents(db::Database &db, const EventFilter &filter, const std::functi
         return fail(lastUnique.error());
     if (*lastUnique < 0)
         return {};
-    const int kBlock = std::max(1, block);
-    db::TableAccess access(db, QStringLiteral("EVENTS"));
-    QVariantList key;
-    QList<db::EventRow> rows;
-    rows.reserve(kBlock);
-    for (;;) {
-        QVariantList binds; // filled in the order of the statement's marks
-        QString sql
-            = QStringLiteral("SELECT %1,%2 FROM %3").arg(keyColumns(), q("Desc"), table()) + filterWhere(db, filter, *lastUnique, binds);
-        sql += afterKey(key, QStringLiteral(">"), binds);
-        sql += QStringLiteral(" ORDER BY %1 LIMIT %2").arg(keyColumns()).arg(kBlock);
-        rows.clear();
-        {
-            auto q = db.exec(sql, binds);
-            if (!q)
-                return fail(q.error());
-            q->setForwardOnly(true);
-            QVariant date, time;
-            while (q->next()) {
-                date = q->value(1);
-                time = q->value(2);
-                rows.append(db::EventRow {q->value(0).toInt(), access.fromDb(1, date).toDate(), access.fromDb(2, time).toTime(),
-                                          q->value(3).toString(), q->value(4).toInt(), q->value(5).toString()});
-            }
-            if (!rows.isEmpty())
-                key = {rows.last().ProjCode, date, time, rows.last().User, rows.last().Unique};
-        } // the statement ends here, before fn sees a row
-        for (const auto &row : rows)
-            if (!fn(row))
-                return {};
-        if (rows.size() < kBlock)
-            return {};
-    }
+    return db::Table<db::EventRow>(db).walk(filterWhere(filter, *lastUnique).blockRows(std::max(1, block)), fn);
 }
 
 EventListing::EventListing(db::Database &db, const EventFilter &filter, qint64 lastUnique)
@@ -127,7 +88,7 @@ Result<EventListing> EventListing::open(db::Database &db, const EventFilter &fil
 
 QString EventListing::baseWhere(QVariantList &binds) const
 {
-    return filterWhere(*m_db, m_filter, m_lastUnique, binds);
+    return db::TableAccess(*m_db, QStringLiteral("EVENTS")).whereSql(filterWhere(m_filter, m_lastUnique), binds);
 }
 
 QString EventListing::keyAfter(const QString &op, QVariantList &binds) const

@@ -1,6 +1,5 @@
 #include "GetRevert.h"
 
-#include "archive/Attributes.h"
 #include "archive/MasterCopy.h"
 #include "archive/Transfer.h"
 #include "archive/VersionStamp.h"
@@ -58,12 +57,10 @@ FileResult fetchFile(const Workspace &ws, const QString &fileName, Interaction &
     const auto copies = locate(ws, fileName, ui);
     if (!copies)
         return FileResult::Skipped;
-    if (!archive::downloadFile(copies->masterPath, copies->privatePath, ui, ws.events()))
+    // The copy takes its place with the current version's stamp and its attribute already set.
+    if (!archive::downloadFile(copies->masterPath, copies->privatePath, ui, ws.events(),
+                               archive::PlainFinish {copies->row.VersionA, ws.user.MakeReadOnly}))
         return FileResult::Skipped; // reported
-    (void)archive::makeArchive(copies->privatePath);
-    (void)archive::setVersion(copies->privatePath, copies->row.VersionA, ui); // reports its own failure
-    if (ws.user.MakeReadOnly)
-        (void)archive::makeReadOnly(copies->privatePath);
     ws.log(QStringLiteral("Got new/changed file '%1'.").arg(fileName), false);
     return FileResult::Done;
 }

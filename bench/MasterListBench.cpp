@@ -1,6 +1,7 @@
 // Times the desktop program's master list refresh of the user's active project, from its start to
 // the list painted, against the core's status computation of the same list alone. Prints the
-// median seconds of each over RUNS runs: "refresh core". Run on the offscreen platform.
+// median seconds of each over RUNS runs, then the resident memory of the program holding the list
+// after its first refresh and the peak of the whole run, in MiB: "refresh core resident peak". Run on the offscreen platform.
 
 #include "BenchSupport.h"
 #include "app/TfrmORVANEMain.h"
@@ -13,12 +14,26 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTableView>
 
 #include <algorithm>
 #include <cstdio>
 
 namespace {
+
+// A line of /proc/self/status in MiB ("VmRSS", "VmHWM"); -1 when there is none.
+double statusMiB(const char *field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return -1;
+}
 
 double median(std::vector<double> v)
 {
@@ -59,6 +74,7 @@ int main(int argc, char **argv)
     QTableView *table = views->masterDir()->list()->details();
 
     std::vector<double> refresh, core;
+    double resident = 0;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer t;
         t.start();
@@ -66,6 +82,8 @@ int main(int argc, char **argv)
         table->viewport()->repaint();
         QApplication::processEvents();
         refresh.push_back(double(t.nsecsElapsed()) / 1e9);
+        if (i == 0) // the program as a user has it: the list shown, nothing else held
+            resident = statusMiB("VmRSS");
 
         auto ws = orv::flows::Workspace::load(s);
         t.start();
@@ -76,6 +94,6 @@ int main(int argc, char **argv)
             return 1;
         }
     }
-    std::printf("%.4f %.4f\n", median(refresh), median(core));
+    std::printf("%.4f %.4f %.1f %.1f\n", median(refresh), median(core), resident, statusMiB("VmHWM"));
     return 0;
 }

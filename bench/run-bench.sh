@@ -10,6 +10,8 @@
 # ORVANE_BENCH_PG        host:port of a PostgreSQL server for the status bench (optional)
 # ORVANE_BENCH_CHECKIN   files of the check-in batch (default 1000)
 # ORVANE_BENCH_CHECKOUT  files of the smaller check-out batch (default 100)
+# ORVANE_BENCH_SCALE     files of the scale project (sync, master list window; default 100000)
+# ORVANE_BENCH_SCALE_RUNS  runs of sync and cp -r whose median is taken (default 3)
 #
 # The svn ratios need Debian's subversion package; without it they are left out.
 # ORVANE_BENCH_RUNS      runs whose median is taken (default 5)
@@ -183,13 +185,49 @@ else
     echo "orvane-cli checkout: ${t_orvout}s   checkin: ${t_orvin}s   (svn not installed)"
 fi
 
+# ---- h-scale: the scale project (populate, sync against cp -r, the master list window) ----
+nscale=${ORVANE_BENCH_SCALE:-100000}
+scale_runs=${ORVANE_BENCH_SCALE_RUNS:-3}
+scale=$work/scale
 echo
-echo "== the desktop program's master list refresh on $nstatus files, to the list shown, against the core's status computation alone"
+echo "== a $nscale-file project: 20 categories, three archived versions for every tenth file, ten events per file"
+export ORVANE_DATABASE=$scale/db
+mkdir -p "$scale/db" "$scale/master" "$scale/private"
+"$cli" setup "$ORVANE_DATABASE" > /dev/null
+"$cli" --yes projects add Scale --master "$scale/master" --client bench --filter '*.c' > /dev/null
+"$cli" use Scale --private "$scale/private" > /dev/null
+read -r _ files cats versions events seconds < <("$populate" "$ORVANE_DATABASE" ADM "$nscale")
+echo "populate: $files files, $cats categories, $versions archived versions, $events events in ${seconds}s (load: $(cut -d' ' -f1-3 /proc/loadavg))"
+
+echo
+echo "== orvane-cli sync of $nscale new files into an empty private directory against cp -r of the same plain bytes"
+cp -r "$scale/private" "$scale/plain"
+sync_times=() cp_times=()
+for ((i = 0; i < scale_runs; i++)); do
+    find "$scale/private" -mindepth 1 -delete
+    sync
+    start=$(now); "$cli" sync > /dev/null; sync_times+=($(($(now) - start)))
+    got=$(find "$scale/private" -type f | wc -l)
+    [ "$got" -eq "$nscale" ] || echo "sync fetched $got of $nscale files"
+    rm -rf "$scale/copy"
+    sync
+    start=$(now); cp -r "$scale/plain" "$scale/copy"; cp_times+=($(($(now) - start)))
+done
+t_sync=$(middle "${sync_times[@]}")
+t_cpr=$(middle "${cp_times[@]}")
+versus "orvane-cli sync" "$t_sync" "cp -r" "$t_cpr" 1.5
+echo "per file: $(awk -v a="$t_sync" -v b="$t_cpr" -v n="$nscale" 'BEGIN { printf "sync %.1f us, cp -r %.1f us", a * 1e6 / n, b * 1e6 / n }') (load: $(cut -d' ' -f1-3 /proc/loadavg))"
+rm -rf "$scale/copy" "$scale/plain"
+
+echo
+echo "== the desktop program's master list refresh on $nscale files, to the list shown, against the core's status computation alone"
 cmake -S "$src" -B "$build" -DORVANE_BUILD_GUI=ON > /dev/null
 cmake --build "$build" -j"${ORVANE_BENCH_JOBS:-2}" --target orvane-bench-masterlist > /dev/null
-read -r t_gui t_core < <(QT_QPA_PLATFORM=offscreen "$build/bench/orvane-bench-masterlist" "$work/status/db" ADM "$runs" 2> /dev/null)
+read -r t_gui t_core resident peak < <(QT_QPA_PLATFORM=offscreen "$build/bench/orvane-bench-masterlist" "$scale/db" ADM "$runs" 2> /dev/null)
 echo "RefreshMasterList to the list shown: ${t_gui}s   status computation in the core: ${t_core}s"
 echo "ratio: $(ratio "$t_gui" "$t_core") (bar: 1.5)"
+echo "resident with the list shown: ${resident} MiB (bar: 150 MiB)   peak of the run: ${peak} MiB (load: $(cut -d' ' -f1-3 /proc/loadavg))"
+# ---- end of h-scale ----
 
 echo
 echo "== file windows: a 1 GiB binary file to its hex page painted, a 20 MiB text file to its text page, form conversion"

@@ -2,9 +2,11 @@
 
 #include "ScriptedInteraction.h"
 
+#include <QSet>
 #include <QSqlRecord>
 
 #include "db/BuildTables.h"
+#include "db/BulkInsert.h"
 #include "db/Schema.h"
 #include "db/TableAccess.h"
 
@@ -223,6 +225,41 @@ TEST_P(DatabaseTest, AutoincrementKeepsRowsOfOneSecondApartAndInOrder)
     RequestRow again = rows->first();
     auto posted = requests.insert(again);
     EXPECT_GT(posted->Unique, uniques.last());
+}
+
+TEST_P(DatabaseTest, BulkInsertSpansStatementBlocksAndNumbersEveryRow)
+{
+    // Two full statement blocks and a partial third.
+    Table<EventRow> events(db());
+    const qsizetype block = kInsertBinds / 5;
+    QList<EventRow> rows;
+    for (qsizetype i = 0; i < 2 * block + 7; ++i) {
+        EventRow e;
+        e.ProjCode = 3;
+        e.Date = QDate(2026, 12, 13);
+        e.Time = QTime(10, 0, 0).addSecs(int(i % 3600));
+        e.User = QStringLiteral("ADM");
+        e.Desc = QStringLiteral("event %1 with 'quotes'").arg(i);
+        rows << e;
+    }
+    ASSERT_TRUE(insertMany(db(), rows));
+    auto back = events.rows(Where().eq(QStringLiteral("ProjCode"), 3));
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->size(), rows.size());
+    QSet<qint32> uniques;
+    QSet<QString> texts;
+    for (const auto &e : *back) {
+        uniques.insert(e.Unique);
+        texts.insert(e.Desc);
+    }
+    EXPECT_EQ(uniques.size(), rows.size());
+    EXPECT_TRUE(texts.contains(QStringLiteral("event %1 with 'quotes'").arg(rows.size() - 1)));
+
+    // A value too wide for its field refuses the load.
+    rows = {rows.first()};
+    rows.first().User = QStringLiteral("TOOLONG");
+    EXPECT_FALSE(insertMany(db(), rows));
+    EXPECT_TRUE(insertMany(db(), QList<EventRow>()));
 }
 
 TEST_P(DatabaseTest, BuildTablesKeepsRowsAndRecreatesWhatIsMissing)

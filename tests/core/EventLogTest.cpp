@@ -1,6 +1,7 @@
 #include "TestDb.h"
 
 #include "db/TableAccess.h"
+#include "messaging/EventLog.h"
 
 using namespace orv;
 using namespace orv::db;
@@ -94,6 +95,33 @@ TEST_P(EventLogTest, AUserWithoutProjectIsLoggedUnderProjectZero)
     ASSERT_TRUE(m_session->logEvent(QStringLiteral("User logged on system."), true));
     ASSERT_EQ(events().size(), 1);
     EXPECT_EQ(events().first().ProjCode, 0);
+}
+
+TEST_P(EventLogTest, ABatchReadsItsProjectOnceAndTheNextBatchSeesAChangedLevel)
+{
+    useProject(2);
+    Database &db = m_session->db();
+    {
+        messaging::EventBatch outer(*m_session);
+        messaging::EventBatch inner(*m_session); // batches nest
+        ASSERT_TRUE(m_session->logEvent(QStringLiteral("first"), false));
+        const qint64 before = db.counts().statements;
+        ASSERT_TRUE(m_session->logEvent(QStringLiteral("second"), false));
+        EXPECT_EQ(db.counts().statements - before, 1) << "only the insert";
+        // Another copy lowers the level meanwhile: this batch goes on as it began.
+        ASSERT_TRUE(db.exec(QStringLiteral("UPDATE \"PROJECTS\" SET \"EventLogging\" = 0")));
+        ASSERT_TRUE(m_session->logEvent(QStringLiteral("third"), false));
+    }
+    ASSERT_TRUE(m_session->logEvent(QStringLiteral("after the batch"), true));
+    {
+        messaging::EventBatch next(*m_session);
+        ASSERT_TRUE(m_session->logEvent(QStringLiteral("next batch"), true));
+    }
+    QStringList texts;
+    for (const auto &e : events())
+        texts << e.Desc;
+    texts.sort();
+    EXPECT_EQ(texts, (QStringList {QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third")}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, EventLogTest, ::testing::ValuesIn(test::backends()), test::backendName);

@@ -28,6 +28,8 @@ public:
     Status write(const char *data, qint64 size) { return m_file.writeAll(data, size); }
     Status write(const QByteArray &data) { return write(data.constData(), data.size()); }
     Status commit();
+    // The temporary file, for setting its time or mode before it takes the target's place.
+    const FileHandle &file() const { return m_file; }
     // Where the new contents are until commit(), for reading them back.
     QString tempPath() const { return QFile::decodeName(m_tempName); }
 

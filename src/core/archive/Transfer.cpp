@@ -4,11 +4,13 @@
 #include "Attributes.h"
 #include "FileError.h"
 #include "FileHandle.h"
+#include "VersionStamp.h"
 
 #include <QFileInfo>
 
 #include <cerrno>
 #include <memory>
+#include <sys/stat.h>
 
 namespace orv::archive {
 
@@ -60,7 +62,8 @@ Status streamSource(SourceStream &in, bool scramble, const ByteSink &sink)
     return {};
 }
 
-Status transferFile(const QString &source, const QString &destination, bool scrambled, TagMode tag)
+Status transferFile(const QString &source, const QString &destination, bool scrambled, TagMode tag,
+                    const std::function<void(const FileHandle &)> &finish)
 {
     auto in = openSource(source, tag == TagMode::Skip ? StoredTagSize : 0);
     if (!in)
@@ -71,6 +74,8 @@ Status transferFile(const QString &source, const QString &destination, bool scra
     if (tag == TagMode::Write)
         ORV_TRY(out->write(StoredTag, StoredTagSize));
     ORV_TRY(streamSource(*in, scrambled, [&](const char *data, qint64 size) { return out->write(data, size); }));
+    if (finish)
+        finish(out->file());
     return out->commit();
 }
 
@@ -90,11 +95,21 @@ Status uploadFile(const QString &privatePath, const QString &masterPath, bool ma
     return {};
 }
 
-Status downloadFile(const QString &storedPath, const QString &plainPath, Interaction &ui, const EventSink &events)
+Status downloadFile(const QString &storedPath, const QString &plainPath, Interaction &ui, const EventSink &events,
+                    const std::optional<PlainFinish> &finish)
 {
     if (QFileInfo::exists(plainPath))
         (void)makeArchive(plainPath);
-    const auto done = transferFile(storedPath, plainPath, true, TagMode::Skip);
+    const auto done = transferFile(storedPath, plainPath, true, TagMode::Skip, [&](const FileHandle &file) {
+        if (!finish)
+            return;
+        struct stat st;
+        if (::fstat(file.fd(), &st) == 0) {
+            const mode_t mode = st.st_mode & 07777;
+            (void)::fchmod(file.fd(), finish->readOnly ? mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH) : mode | S_IWUSR);
+        }
+        (void)setVersion(file, finish->stamp, ui); // reports its own failure
+    });
     if (!done) {
         reportFileError(bareName(storedPath), done.error().code, ui, events);
         return done;

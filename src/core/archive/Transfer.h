@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace orv::archive {
 
@@ -42,15 +43,27 @@ enum class TagMode {
 
 // Copies source to destination, scrambling the payload if asked. Streams in fixed-size chunks and
 // replaces the destination atomically; a read-only destination is refused. A source too short to
-// hold the tag it should skip fails before the destination is touched. Reports nothing.
-Status transferFile(const QString &source, const QString &destination, bool scramble, TagMode tag);
+// hold the tag it should skip fails before the destination is touched. Reports nothing. finish, if
+// given, is run on the written file before it takes the destination's place.
+Status transferFile(const QString &source, const QString &destination, bool scramble, TagMode tag,
+                    const std::function<void(const FileHandle &)> &finish = {});
 
 // Private copy -> master copy (stored form). On failure the file error is reported under the
 // private copy's name. On success the private copy is made read-only if asked and the event written.
 Status uploadFile(const QString &privatePath, const QString &masterPath, bool makeReadOnly, Interaction &ui, const EventSink &events);
 
-// Master copy or archived version -> plain file. Neither the stamp nor the read-only attribute of
-// the plain file is set here; the callers do that.
-Status downloadFile(const QString &storedPath, const QString &plainPath, Interaction &ui, const EventSink &events);
+// What a fetched private copy is given before it takes its place: the version stamp as its
+// last-write time, and read-only or writable ("archive"). The copy never shows up without them.
+struct PlainFinish
+{
+    qint32 stamp;
+    bool readOnly;
+};
+
+// Master copy or archived version -> plain file. Without finish, neither the stamp nor the
+// read-only attribute of the plain file is set here; the callers do that. A stamp that holds no
+// date is reported and the copy kept with the time of its writing.
+Status downloadFile(const QString &storedPath, const QString &plainPath, Interaction &ui, const EventSink &events,
+                    const std::optional<PlainFinish> &finish = std::nullopt);
 
 } // namespace orv::archive

@@ -198,12 +198,17 @@ Status setVersion(const QString &path, qint32 stamp, Interaction &ui)
         ui.error(QStringLiteral("SetVersion() failed.\n\n>> unable to open input file."));
         return fail(file.error());
     }
+    return setVersion(*file, stamp, ui);
+}
+
+Status setVersion(const FileHandle &file, qint32 stamp, Interaction &ui)
+{
     const QDateTime when = fromStamp(stamp);
     if (!when.isValid()) {
         ui.error(QStringLiteral("SetVersion() failed.\n\n>> invalid version stamp."));
         return fail(QStringLiteral("%1 is not a valid version stamp.").arg(stamp), EINVAL);
     }
-    return setLastWrite(*file, timespec {time_t(when.toSecsSinceEpoch()), 0});
+    return setLastWrite(file, timespec {time_t(when.toSecsSinceEpoch()), 0});
 }
 
 Status touchFile(const QString &path, Interaction &ui)

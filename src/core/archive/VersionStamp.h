@@ -16,6 +16,8 @@
 
 namespace orv::archive {
 
+class FileHandle;
+
 // A version stamp is a file's last-write time in local time, packed as a DOS date-time: date in
 // the high 16 bits, time in the low 16, two-second resolution. -1 means "could not be opened".
 constexpr qint32 NoStamp = -1;
@@ -68,6 +70,8 @@ private:
 
 // Sets the file's last-write time from a stamp; the file must be writable.
 Status setVersion(const QString &path, qint32 stamp, Interaction &ui);
+// The same on a file already open.
+Status setVersion(const FileHandle &file, qint32 stamp, Interaction &ui);
 // Makes the file writable and its last-write time now; the contents stay as they are.
 Status touchFile(const QString &path, Interaction &ui);
 

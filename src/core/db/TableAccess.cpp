@@ -1,5 +1,7 @@
 #include "TableAccess.h"
 
+#include "BulkInsert.h"
+
 #include <QDate>
 #include <QTime>
 #include <algorithm>
@@ -295,34 +297,78 @@ Status checkWidth(const FieldDef &fd, const QVariant &v)
     return {};
 }
 
+// The autoincrement field of a table, or -1.
+int autoFieldOf(const TableDef &def)
+{
+    for (int i = 0; i < def.fields.size(); ++i)
+        if (def.fields.at(i).type == FieldType::AutoInc)
+            return i;
+    return -1;
+}
+
+// Appends the values of one row to insert (every field but the autoincrement one), checked.
+Status bindInsert(const TableAccess &table, const QVariantList &values, QVariantList &binds)
+{
+    const TableDef &def = table.def();
+    for (int i = 0; i < def.fields.size(); ++i) {
+        const auto &fd = def.fields.at(i);
+        if (fd.type == FieldType::AutoInc)
+            continue;
+        ORV_TRY(checkWidth(fd, values.value(i)));
+        binds << table.toDb(i, values.value(i));
+    }
+    return {};
+}
+
+// The INSERT of so many rows of bound values.
+QString insertSql(const TableDef &def, qsizetype rows)
+{
+    QStringList cols, marks;
+    for (const auto &fd : def.fields) {
+        if (fd.type == FieldType::AutoInc)
+            continue;
+        cols << Database::quote(fd.name);
+        marks << QStringLiteral("?");
+    }
+    const QString row = QLatin1Char('(') + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+    return QLatin1String("INSERT INTO ") + Database::quote(def.name) + QLatin1String(" (") + cols.join(QLatin1Char(','))
+        + QLatin1String(") VALUES ") + QStringList(rows, row).join(QLatin1Char(','));
+}
+
 } // namespace
 
 Status TableAccess::insert(QVariantList &values) const
 {
-    QStringList cols, marks;
     QVariantList binds;
-    int autoField = -1;
-    for (int i = 0; i < m_def.fields.size(); ++i) {
-        const auto &fd = m_def.fields.at(i);
-        if (fd.type == FieldType::AutoInc) {
-            autoField = i;
-            continue;
-        }
-        ORV_TRY(checkWidth(fd, values.value(i)));
-        cols << Database::quote(fd.name);
-        marks << QStringLiteral("?");
-        binds << toDb(i, values.value(i));
-    }
-    QString sql = QLatin1String("INSERT INTO ") + Database::quote(m_def.name) + QLatin1String(" (") + cols.join(QLatin1Char(','))
-        + QLatin1String(") VALUES (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
-    const bool returning = autoField >= 0 && m_db.backend() == Backend::Postgres;
+    ORV_TRY(bindInsert(*this, values, binds));
+    QString sql = insertSql(m_def, 1);
+    const int autoIndex = autoFieldOf(m_def);
+    const bool returning = autoIndex >= 0 && m_db.backend() == Backend::Postgres;
     if (returning)
-        sql += QLatin1String(" RETURNING ") + Database::quote(m_def.fields.at(autoField).name);
+        sql += QLatin1String(" RETURNING ") + Database::quote(m_def.fields.at(autoIndex).name);
     auto q = m_db.exec(sql, binds);
     if (!q)
         return fail(q.error());
-    if (autoField >= 0)
-        values[autoField] = returning ? (q->next() ? q->value(0).toInt() : 0) : q->lastInsertId().toInt();
+    if (autoIndex >= 0)
+        values[autoIndex] = returning ? (q->next() ? q->value(0).toInt() : 0) : q->lastInsertId().toInt();
+    return {};
+}
+
+Status insertMany(const TableAccess &table, const QList<QVariantList> &rows)
+{
+    // Both engines take thousands of bound values in one statement; every full block reuses one
+    // statement text.
+    const qsizetype perRow = table.def().fields.size() - (autoFieldOf(table.def()) >= 0 ? 1 : 0);
+    const qsizetype block = std::max<qsizetype>(1, kInsertBinds / std::max<qsizetype>(1, perRow));
+    for (qsizetype first = 0; first < rows.size(); first += block) {
+        const qsizetype n = std::min(block, rows.size() - first);
+        QVariantList binds;
+        binds.reserve(n * perRow);
+        for (qsizetype r = first; r < first + n; ++r)
+            ORV_TRY(bindInsert(table, rows.at(r), binds));
+        if (auto q = table.database().exec(insertSql(table.def(), n), binds); !q)
+            return fail(q.error());
+    }
     return {};
 }
 

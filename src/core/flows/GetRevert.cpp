@@ -1,9 +1,9 @@
 #include "GetRevert.h"
 
-#include "archive/Attributes.h"
 #include "archive/MasterCopy.h"
 #include "archive/Transfer.h"
 #include "archive/VersionStamp.h"
+#include "messaging/EventLog.h"
 
 namespace orv::flows {
 
@@ -33,6 +33,7 @@ std::optional<Copies> locate(const Workspace &ws, const QString &fileName, Inter
 
 BatchResult fetchAll(const Workspace &ws, const QStringList &fileNames, Interaction &ui)
 {
+    messaging::EventBatch events(*ws.session);
     BatchResult result;
     for (qsizetype i = 0; i < fileNames.size(); ++i) {
         ui.progress(i, fileNames.size());
@@ -56,12 +57,10 @@ FileResult fetchFile(const Workspace &ws, const QString &fileName, Interaction &
     const auto copies = locate(ws, fileName, ui);
     if (!copies)
         return FileResult::Skipped;
-    if (!archive::downloadFile(copies->masterPath, copies->privatePath, ui, ws.events()))
+    // The copy takes its place with the current version's stamp and its attribute already set.
+    if (!archive::downloadFile(copies->masterPath, copies->privatePath, ui, ws.events(),
+                               archive::PlainFinish {copies->row.VersionA, ws.user.MakeReadOnly}))
         return FileResult::Skipped; // reported
-    (void)archive::makeArchive(copies->privatePath);
-    (void)archive::setVersion(copies->privatePath, copies->row.VersionA, ui); // reports its own failure
-    if (ws.user.MakeReadOnly)
-        (void)archive::makeReadOnly(copies->privatePath);
     ws.log(QStringLiteral("Got new/changed file '%1'.").arg(fileName), false);
     return FileResult::Done;
 }
@@ -91,6 +90,7 @@ BatchResult revertFiles(const Workspace &ws, const QStringList &fileNames, Inter
         return result;
     }
     ui.status(QStringLiteral("Reverting Selected File(s) ..."));
+    messaging::EventBatch events(*ws.session);
     for (qsizetype i = 0; i < fileNames.size(); ++i) {
         ui.progress(i, fileNames.size());
         ui.pumpEvents();

@@ -7,25 +7,15 @@
 
 namespace orv::messaging {
 
-Status logEvent(Session &session, const QString &text, bool important)
+namespace {
+
+Status store(Session &session, const EventTarget &target, const QString &text, bool important)
 {
-    if (!session.tablesOpen())
-        return {};
-    auto active = session.activeRow();
-    if (!active)
-        return fail(active.error());
-    db::EventRow ev;
-    int level = 2; // a user without an active project: every event, filed under project 0
-    if (*active) {
-        ev.ProjCode = (*active)->Code;
-        auto project = db::Table<db::ProjectRow>(session.db()).first(db::Where().eq(QStringLiteral("Code"), ev.ProjCode));
-        if (!project)
-            return fail(project.error());
-        level = *project ? (*project)->EventLogging : 0;
-    }
-    if (!(level == 2 || (level == 1 && important)))
+    if (!(target.level == 2 || (target.level == 1 && important)))
         return {};
     const QDateTime now = QDateTime::currentDateTime();
+    db::EventRow ev;
+    ev.ProjCode = target.projCode;
     ev.Date = now.date();
     ev.Time = now.time();
     ev.User = session.currentUser();
@@ -34,6 +24,66 @@ Status logEvent(Session &session, const QString &text, bool important)
     if (!posted)
         return fail(posted.error());
     return {};
+}
+
+Result<EventTarget> readTarget(Session &session)
+{
+    auto active = session.activeRow();
+    if (!active)
+        return fail(active.error());
+    EventTarget target; // a user without an active project: every event, filed under project 0
+    if (*active) {
+        target.projCode = (*active)->Code;
+        auto project = db::Table<db::ProjectRow>(session.db()).first(db::Where().eq(QStringLiteral("Code"), target.projCode));
+        if (!project)
+            return fail(project.error());
+        target.level = *project ? (*project)->EventLogging : 0;
+    }
+    return target;
+}
+
+// The running batch on this thread: its session, its depth and the target read for it.
+struct RunningBatch
+{
+    Session *session = nullptr;
+    int depth = 0;
+    std::optional<EventTarget> target;
+};
+thread_local RunningBatch running;
+
+} // namespace
+
+EventBatch::EventBatch(Session &session)
+    : m_session(&session)
+{
+    if (running.depth > 0 && running.session != &session) {
+        m_session = nullptr; // another session's batch runs on this thread: this one reads per event
+        return;
+    }
+    running.session = &session;
+    ++running.depth;
+}
+
+EventBatch::~EventBatch()
+{
+    if (m_session && --running.depth == 0)
+        running = RunningBatch {};
+}
+
+Status logEvent(Session &session, const QString &text, bool important)
+{
+    if (!session.tablesOpen())
+        return {};
+    std::optional<EventTarget> *kept = running.session == &session ? &running.target : nullptr;
+    if (!kept || !*kept) {
+        auto read = readTarget(session);
+        if (!read)
+            return fail(read.error());
+        if (!kept)
+            return store(session, *read, text, important);
+        *kept = *read;
+    }
+    return store(session, **kept, text, important);
 }
 
 } // namespace orv::messaging

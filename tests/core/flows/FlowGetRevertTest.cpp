@@ -55,6 +55,17 @@ TEST_P(FlowGetRevert, GetGivesTheCopyTheCurrentStampAndItsReadOnlyFlag)
     EXPECT_TRUE(ui.boxes().isEmpty()) << ui.boxes().join(QLatin1Char('|')).toStdString();
 }
 
+TEST_P(FlowGetRevert, ARowWithoutAStampStillGivesTheCopyAndSaysSo)
+{
+    addFile(QStringLiteral("a.c"), "abc");
+    ASSERT_TRUE(table<db::FileRow>().updateWhere(db::Where().eq(QStringLiteral("Filename"), QStringLiteral("a.c")),
+                                                 {{QStringLiteral("VersionA"), archive::NoStamp}}));
+    EXPECT_EQ(flows::fetchFile(ab(), QStringLiteral("a.c"), ui), FileResult::Done);
+    EXPECT_EQ(read(ab(QStringLiteral("a.c"))), QByteArray("abc"));
+    EXPECT_FALSE(writable(ab(QStringLiteral("a.c"))));
+    EXPECT_EQ(ui.boxes(), QStringList {QStringLiteral("SetVersion() failed.\n\n>> invalid version stamp.")});
+}
+
 TEST_P(FlowGetRevert, AFailedDownloadLeavesThePrivateCopyAndItsStampAlone)
 {
     // A master copy that is missing, and stored files too short to hold the tag.

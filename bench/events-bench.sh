@@ -11,16 +11,12 @@
 # ORVANE_BENCH_RUNS      runs whose median is taken (default 3)
 set -euo pipefail
 
-src=$(cd "$(dirname "$0")/.." && pwd)
-build=${ORVANE_BENCH_BUILD:-$src/build-bench}
+. "$(dirname "$0")/common.sh"
 n=${ORVANE_BENCH_EVENTS:-1000000}
 small=${ORVANE_BENCH_PDF_SMALL:-100000}
 runs=${ORVANE_BENCH_RUNS:-3}
 
-if [ -z "${ORVANE_BENCH_NO_BUILD:-}" ]; then
-    cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release > /dev/null
-    cmake --build "$build" -j"${ORVANE_BENCH_JOBS:-2}" --target orvane-cli orvane-bench-eventviewer > /dev/null
-fi
+bench_build -- orvane-cli orvane-bench-eventviewer
 cli=$build/src/cli/orvane-cli
 viewer=$build/bench/orvane-bench-eventviewer
 

@@ -14,16 +14,12 @@
 # ORVANE_BENCH_PG        host:port of a PostgreSQL server (optional)
 set -euo pipefail
 
-src=$(cd "$(dirname "$0")/.." && pwd)
-build=${ORVANE_BENCH_BUILD:-$src/build-bench}
+. "$(dirname "$0")/common.sh"
 small=${ORVANE_BENCH_SMALL:-10000}
 large=${ORVANE_BENCH_LARGE:-100000}
 runs=${ORVANE_BENCH_RUNS:-5}
 
-if [ -z "${ORVANE_BENCH_NO_BUILD:-}" ]; then
-    cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release > /dev/null
-    cmake --build "$build" -j"${ORVANE_BENCH_JOBS:-2}" --target orvane-cli orvane-bench-populate > /dev/null
-fi
+bench_build -- orvane-cli orvane-bench-populate
 cli=$build/src/cli/orvane-cli
 populate=$build/bench/orvane-bench-populate
 

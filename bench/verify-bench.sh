@@ -9,17 +9,13 @@
 #   ORVANE_BENCH_PG_URI  an empty postgresql:// database for the races on the server (skipped when unset)
 #   ORVANE_BENCH_PARTS   what to run, of "verify sqlite pg" (default: all three)
 set -euo pipefail
-src=$(cd "$(dirname "$0")/.." && pwd)
-build=${ORVANE_BENCH_BUILD:-$src/build-bench}
+. "$(dirname "$0")/common.sh"
 nfiles=${ORVANE_BENCH_FILES:-10000}
 nraces=${ORVANE_BENCH_RACES:-1000}
 parts=" ${ORVANE_BENCH_PARTS:-verify sqlite pg} "
 want() { [[ $parts == *" $1 "* ]]; }
 
-if [ -z "${ORVANE_BENCH_NO_BUILD:-}" ]; then # set it to use the binaries already in the build directory
-    cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release -DORVANE_BUILD_GUI=OFF > /dev/null
-    cmake --build "$build" -j"${ORVANE_BENCH_JOBS:-2}" --target orvane-cli orvane-bench-populate > /dev/null
-fi
+bench_build -DORVANE_BUILD_GUI=OFF -- orvane-cli orvane-bench-populate
 cli=$build/src/cli/orvane-cli
 populate=$build/bench/orvane-bench-populate
 

@@ -35,8 +35,10 @@ populate=$build/bench/orvane-bench-populate
 flowbench=$build/bench/orvane-bench-flows
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/orvane-bench.XXXXXX")
-trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
+trap 'chmod -R u+w "$work" 2> /dev/null; rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME=$work/config ORVANE_PASSWORD= ORVANE_USER=ADM
+# No background gc: it would race the timings and the clean-up.
+export GIT_CONFIG_COUNT=2 GIT_CONFIG_KEY_0=gc.auto GIT_CONFIG_VALUE_0=0 GIT_CONFIG_KEY_1=maintenance.auto GIT_CONFIG_VALUE_1=false
 export GIT_AUTHOR_NAME=bench GIT_AUTHOR_EMAIL=bench@example.org GIT_COMMITTER_NAME=bench GIT_COMMITTER_EMAIL=bench@example.org
 
 have_svn=$(command -v svn || true)
@@ -48,6 +50,8 @@ timed() {
     "$@" > /dev/null
     awk -v n=$(($(now) - start)) 'BEGIN { printf "%.4f", n / 1e9 }'
 }
+# The median of the nanosecond times given, in seconds.
+middle() { printf '%s\n' "$@" | sort -n | awk '{ t[NR] = $1 } END { printf "%.4f", t[int((NR + 1) / 2)] / 1e9 }'; }
 # Median wall-clock seconds of running the command $runs times.
 median() {
     local times=() start
@@ -56,7 +60,7 @@ median() {
         "$@" > /dev/null
         times+=($(($(now) - start)))
     done
-    printf '%s\n' "${times[@]}" | sort -n | awk '{ t[NR] = $1 } END { printf "%.4f", t[int((NR + 1) / 2)] / 1e9 }'
+    middle "${times[@]}"
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 

@@ -26,7 +26,7 @@ populate=$build/bench/orvane-bench-populate
 work=$(mktemp -d "${TMPDIR:-/tmp}/orvane-status-bench.XXXXXX")
 pgdb=orvane_status_bench_$$
 cleanup() {
-    chmod -R u+w "$work"
+    chmod -R u+w "$work" 2> /dev/null || true
     rm -rf "$work"
     if [ -n "${ORVANE_BENCH_PG:-}" ]; then
         psql -q -h "${ORVANE_BENCH_PG%:*}" -p "${ORVANE_BENCH_PG#*:}" -U postgres -c "DROP DATABASE IF EXISTS $pgdb" postgres > /dev/null 2>&1 || true
@@ -34,6 +34,8 @@ cleanup() {
 }
 trap cleanup EXIT
 export XDG_CONFIG_HOME=$work/config ORVANE_PASSWORD= ORVANE_USER=ADM
+# No background gc: it would race the timings and the clean-up.
+export GIT_CONFIG_COUNT=2 GIT_CONFIG_KEY_0=gc.auto GIT_CONFIG_VALUE_0=0 GIT_CONFIG_KEY_1=maintenance.auto GIT_CONFIG_VALUE_1=false
 export GIT_AUTHOR_NAME=bench GIT_AUTHOR_EMAIL=bench@example.org GIT_COMMITTER_NAME=bench GIT_COMMITTER_EMAIL=bench@example.org
 
 now() { date +%s%N; }

@@ -16,7 +16,7 @@ n=${ORVANE_BENCH_EVENTS:-1000000}
 small=${ORVANE_BENCH_PDF_SMALL:-100000}
 runs=${ORVANE_BENCH_RUNS:-3}
 
-bench_build -- orvane-cli orvane-bench-eventviewer
+bench_build -DORVANE_BUILD_GUI=ON -- orvane-cli orvane-bench-eventviewer
 cli=$build/src/cli/orvane-cli
 viewer=$build/bench/orvane-bench-eventviewer
 

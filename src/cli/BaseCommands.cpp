@@ -64,6 +64,32 @@ QString eventsUsage()
     return QStringLiteral("usage: orvane-cli events [--project NAME] [--since DATE] [--user INITS] [--json]");
 }
 
+// value as width decimal digits, zero-padded.
+void appendDigits(QString &out, int value, int width)
+{
+    int div = 1;
+    for (int i = 1; i < width; ++i)
+        div *= 10;
+    for (; div > 0; div /= 10)
+        out += QLatin1Char(char('0' + value / div % 10));
+}
+
+// A time as "HH:mm:ss", made by hand: Qt's formatter goes through printf for every one of a
+// log's million lines.
+QString isoTimeText(const QTime &t)
+{
+    if (!t.isValid())
+        return {};
+    QString s;
+    s.reserve(8);
+    appendDigits(s, t.hour(), 2);
+    s += QLatin1Char(':');
+    appendDigits(s, t.minute(), 2);
+    s += QLatin1Char(':');
+    appendDigits(s, t.second(), 2);
+    return s;
+}
+
 // Streams the log in key order, one line (or JSON object) per event, written in large parts.
 int events(Context &c)
 {
@@ -92,10 +118,15 @@ int events(Context &c)
         out.clear();
     };
     qint64 count = 0;
+    QDate lastDate; // rows in key order share their dates: each is formatted once
+    QString date;
     auto walked = messaging::walkEvents(c.session->db(), filter, [&](const db::EventRow &e) {
         ++count;
-        const QString date = e.Date.toString(Qt::ISODate);
-        const QString time = e.Time.toString(Qt::ISODate);
+        if (e.Date != lastDate || count == 1) {
+            lastDate = e.Date;
+            date = e.Date.toString(Qt::ISODate);
+        }
+        const QString time = isoTimeText(e.Time);
         if (c.json)
             out += QString::fromUtf8(QJsonDocument(QJsonObject {{QStringLiteral("project"), e.ProjCode},
                                                                 {QStringLiteral("date"), date},
@@ -104,7 +135,7 @@ int events(Context &c)
                                                                 {QStringLiteral("text"), e.Desc}})
                                          .toJson(QJsonDocument::Compact));
         else
-            out += date + QLatin1Char('\t') + time + QLatin1Char('\t') + e.User + QLatin1Char('\t') + e.Desc;
+            out += date % QLatin1Char('\t') % time % QLatin1Char('\t') % e.User % QLatin1Char('\t') % e.Desc;
         out += QLatin1Char('\n');
         if (out.size() >= 64 * 1024)
             flush();

@@ -170,4 +170,50 @@ TEST_P(RowReaderTest, FaultsAreReportedAndCounted)
     EXPECT_FALSE(failed);
 }
 
+// A walk read in small blocks gives every row once, in the order one block would, whichever
+// fields the conditions fix and however the order repeats a field (names equal but for case).
+TEST_P(RowReaderTest, WalksInSmallBlocksMatchOneBlockForEveryOrderAndFilter)
+{
+    Table<FileRow> files(db());
+    const QStringList names {QStringLiteral("b.c"), QStringLiteral("B.c"), QStringLiteral("a.c"), QStringLiteral("A.C"),
+                             QStringLiteral("c.c"), QStringLiteral("a.C"), QStringLiteral("d.c")};
+    for (int proj : {1, 2})
+        for (int i = 0; i < names.size(); ++i) {
+            FileRow f;
+            f.ProjCode = proj;
+            f.Filename = names.at(i);
+            f.CatCode = i % 2;
+            ASSERT_TRUE(files.insert(f));
+        }
+    const QString category = QStringLiteral("Category");
+    struct Case
+    {
+        const char *what;
+        Where where;
+    };
+    const QList<Case> cases {
+        {"primary key", Where()},
+        {"primary key, one project", Where().eq(QStringLiteral("ProjCode"), 2)},
+        {"category index", Where().orderBy(category)},
+        {"category index, one project", Where().eq(QStringLiteral("ProjCode"), 1).orderBy(category)},
+        {"category index, one category", Where().eq(QStringLiteral("ProjCode"), 1).eq(QStringLiteral("CatCode"), 0).orderBy(category)},
+        {"category index descending", Where().eq(QStringLiteral("ProjCode"), 1).orderBy(category).descending()},
+        {"the whole key fixed", Where().eq(QStringLiteral("ProjCode"), 1).eq(QStringLiteral("Filename"), QStringLiteral("a.C"))},
+    };
+    const auto walked = [&](Where w, int block) {
+        QStringList seen;
+        EXPECT_TRUE(files.walk(w.blockRows(block), [&](const FileRow &f) {
+            seen << QString::number(f.ProjCode) + QLatin1Char('/') + f.Filename;
+            return true;
+        }));
+        return seen;
+    };
+    for (const auto &c : cases) {
+        const QStringList whole = walked(c.where, 1000);
+        EXPECT_FALSE(whole.isEmpty()) << c.what;
+        for (int block : {1, 2, 3})
+            EXPECT_EQ(walked(c.where, block), whole) << c.what << ", blocks of " << block;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, RowReaderTest, ::testing::ValuesIn(test::backends()), test::backendName);

@@ -132,6 +132,22 @@ QList<TableAccess::OrderColumn> TableAccess::orderColumns(const Where &w) const
     return cols;
 }
 
+QList<TableAccess::OrderColumn> TableAccess::keysetColumns(const Where &w) const
+{
+    QList<int> fixed;
+    for (const auto &c : w.conds())
+        if (c.op == Where::Op::Eq)
+            fixed << field(c.field);
+    QList<OrderColumn> cols;
+    for (const auto &c : orderColumns(w)) {
+        const bool repeated
+            = std::any_of(cols.begin(), cols.end(), [&](const OrderColumn &k) { return k.field == c.field && k.caseless == c.caseless; });
+        if (!repeated && !fixed.contains(c.field))
+            cols.append(c);
+    }
+    return cols;
+}
+
 QString TableAccess::orderExpr(const OrderColumn &c, const QString &operand) const
 {
     if (!c.caseless)
@@ -202,7 +218,9 @@ QVariant TableAccess::read(const RowReader &r, int column, int f) const
 Status TableAccess::walkRows(const Where &w, const std::function<void(const RowReader &)> &take,
                              const std::function<QVariantList()> &lastRow, const std::function<bool()> &deliver) const
 {
-    const QList<OrderColumn> order = orderColumns(w);
+    // The next block starts after the last row on the order columns that vary: a column fixed by
+    // the conditions or compared already would keep the engine from seeking there with the index.
+    const QList<OrderColumn> order = keysetColumns(w);
     QStringList cols;
     for (int f : walkFields(w))
         cols << Database::quote(m_def.fields.at(f).name);
@@ -218,6 +236,8 @@ Status TableAccess::walkRows(const Where &w, const std::function<void(const RowR
         const int block = left > 0 ? std::min(left, blockRows) : blockRows;
         QVariantList binds = whereBinds;
         QString sql = select + where;
+        if (after && order.isEmpty()) // the conditions fix every order column: one row at most
+            break;
         if (after) {
             QStringList lhs, rhs;
             for (int i = 0; i < order.size(); ++i) {

@@ -72,6 +72,7 @@ private:
         bool caseless;
     };
     QList<OrderColumn> orderColumns(const Where &w) const;
+    QList<OrderColumn> keysetColumns(const Where &w) const;
     QString orderExpr(const OrderColumn &c, const QString &operand) const;
     QString orderSql(const Where &w) const;
     int field(const QString &name) const; // throws on an unknown field: a programming error

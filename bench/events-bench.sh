@@ -8,13 +8,13 @@
 # ORVANE_BENCH_NO_BUILD  set to use the binaries already in the build directory as they are
 # ORVANE_BENCH_EVENTS    events in the log (default 1000000)
 # ORVANE_BENCH_PDF_SMALL events of the smaller report (default 100000)
-# ORVANE_BENCH_RUNS      runs whose median is taken (default 3)
+# ORVANE_BENCH_RUNS      runs whose median is taken (default 5)
 set -euo pipefail
 
 . "$(dirname "$0")/common.sh"
 n=${ORVANE_BENCH_EVENTS:-1000000}
 small=${ORVANE_BENCH_PDF_SMALL:-100000}
-runs=${ORVANE_BENCH_RUNS:-3}
+runs=${ORVANE_BENCH_RUNS:-5}
 
 bench_build -DORVANE_BUILD_GUI=ON -- orvane-cli orvane-bench-eventviewer
 cli=$build/src/cli/orvane-cli
@@ -58,8 +58,12 @@ echo "$out" | awk '$1 == "rss_empty_kib" { e = $2 } $1 == "rss_loaded_kib" { l =
     END { printf "viewer memory above an empty one: %.1f MiB (bar <= 64)\n", (l - e) / 1024 }'
 
 echo "== orvane-cli events > /dev/null"
-sqlite_all=$(for ((i = 0; i < runs; i++)); do time_of sqlite3 "$db" "$keyed"; done | median)
-ours_all=$(for ((i = 0; i < runs; i++)); do time_of env ORVANE_DATABASE="$work/big" "$cli" events; done | median)
+# Runs alternate, so that a change in the machine's speed during the runs falls on both sides.
+pairs=$(for ((i = 0; i < runs; i++)); do
+    echo "$(time_of sqlite3 "$db" "$keyed") $(time_of env ORVANE_DATABASE="$work/big" "$cli" events)"
+done)
+sqlite_all=$(cut -d' ' -f1 <<< "$pairs" | median)
+ours_all=$(cut -d' ' -f2 <<< "$pairs" | median)
 echo "sqlite3: $(ms "$sqlite_all") ms; orvane-cli events: $(ms "$ours_all") ms; ratio $(ratio "$ours_all" "$sqlite_all") (bar <= 1.5)"
 
 echo "== event report as PDF"

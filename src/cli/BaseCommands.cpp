@@ -74,20 +74,17 @@ void appendDigits(QString &out, int value, int width)
         out += QLatin1Char(char('0' + value / div % 10));
 }
 
-// A time as "HH:mm:ss", made by hand: Qt's formatter goes through printf for every one of a
-// log's million lines.
-QString isoTimeText(const QTime &t)
+// Appends a time as "HH:mm:ss", made by hand: Qt's formatter goes through printf for every one of
+// a log's million lines.
+void appendIsoTime(QString &out, const QTime &t)
 {
     if (!t.isValid())
-        return {};
-    QString s;
-    s.reserve(8);
-    appendDigits(s, t.hour(), 2);
-    s += QLatin1Char(':');
-    appendDigits(s, t.minute(), 2);
-    s += QLatin1Char(':');
-    appendDigits(s, t.second(), 2);
-    return s;
+        return;
+    appendDigits(out, t.hour(), 2);
+    out += QLatin1Char(':');
+    appendDigits(out, t.minute(), 2);
+    out += QLatin1Char(':');
+    appendDigits(out, t.second(), 2);
 }
 
 // Streams the log in key order, one line (or JSON object) per event, written in large parts.
@@ -112,10 +109,12 @@ int events(Context &c)
     }
     filter.user = a->value(QStringLiteral("--user")).toUpper();
 
+    constexpr qsizetype partSize = 64 * 1024;
     QString out;
+    out.reserve(partSize + 1024);
     auto flush = [&] {
         c.printPart(out);
-        out.clear();
+        out.resize(0); // keeps the capacity for the next part
     };
     qint64 count = 0;
     QDate lastDate; // rows in key order share their dates: each is formatted once
@@ -126,18 +125,22 @@ int events(Context &c)
             lastDate = e.Date;
             date = e.Date.toString(Qt::ISODate);
         }
-        const QString time = isoTimeText(e.Time);
-        if (c.json)
+        if (c.json) {
+            QString time;
+            appendIsoTime(time, e.Time);
             out += QString::fromUtf8(QJsonDocument(QJsonObject {{QStringLiteral("project"), e.ProjCode},
                                                                 {QStringLiteral("date"), date},
                                                                 {QStringLiteral("time"), time},
                                                                 {QStringLiteral("user"), e.User},
                                                                 {QStringLiteral("text"), e.Desc}})
                                          .toJson(QJsonDocument::Compact));
-        else
-            out += date % QLatin1Char('\t') % time % QLatin1Char('\t') % e.User % QLatin1Char('\t') % e.Desc;
+        } else {
+            out += date % QLatin1Char('\t');
+            appendIsoTime(out, e.Time);
+            out += QLatin1Char('\t') % e.User % QLatin1Char('\t') % e.Desc;
+        }
         out += QLatin1Char('\n');
-        if (out.size() >= 64 * 1024)
+        if (out.size() >= partSize)
             flush();
         return true;
     });

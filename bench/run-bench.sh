@@ -242,7 +242,8 @@ truncate -s 1G "$work/files/big.bin"
 awk 'BEGIN { for (i = 0; i < 370000; i++) printf "line %d of a text file for the file window benchmark\n", i }' > "$work/files/text.txt"
 largest=$(ls -S "$src"/tests/data/dfm/*.bin.dfm | head -1)
 read -r t_hex extra t_text t_form < <(QT_QPA_PLATFORM=offscreen "$build/bench/orvane-bench-filewindow" "$work/files/big.bin" "$work/files/text.txt" "$largest" 1000 2> /dev/null)
-start=$(now); xxd "$work/files/big.bin" | head -c 1M > /dev/null; t_xxd=$(awk -v n=$(($(now) - start)) 'BEGIN { printf "%.4f", n / 1e9 }')
+# head ends xxd early with SIGPIPE, which is no failure here.
+start=$(now); { xxd "$work/files/big.bin" || true; } | head -c 1M > /dev/null; t_xxd=$(awk -v n=$(($(now) - start)) 'BEGIN { printf "%.4f", n / 1e9 }')
 start=$(now); cat "$work/files/text.txt" > /dev/null; t_cat=$(awk -v n=$(($(now) - start)) 'BEGIN { printf "%.4f", n / 1e9 }')
 echo "1 GiB to the hex page painted: ${t_hex}s, ${extra} MiB more than an empty window (bar: 64 MiB)   xxd | head -c 1M: ${t_xxd}s"
 echo "20 MiB text to the text page shown: ${t_text}s   cat: ${t_cat}s   ratio: $(ratio "$t_text" "$t_cat")"

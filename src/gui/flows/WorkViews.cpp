@@ -28,6 +28,9 @@
 #include <QProgressBar>
 #include <QTimer>
 #include <QTreeView>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace orv::gui {
 
@@ -297,6 +300,11 @@ void WorkViews::refreshMasterList(const QModelIndex &node)
     descriptionFollowUp();
     m_master->updateCommands();
     m_navigator->tree()->viewport()->update();
+#ifdef __GLIBC__
+    // Reading a large project frees about as much as the list keeps (row blocks, stamps); give
+    // it back, so that the program's resident size is what it holds.
+    ::malloc_trim(0);
+#endif
 }
 
 void WorkViews::refreshPrivateList()

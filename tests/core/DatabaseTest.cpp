@@ -17,8 +17,6 @@ namespace {
 
 class DatabaseTest : public test::DbTest
 {
-protected:
-    Database &db() { return m_session->db(); }
 };
 
 FileRow fileRow(const QString &name, int cat = 0)

@@ -13,8 +13,6 @@ namespace {
 
 class RowReaderTest : public test::DbTest
 {
-protected:
-    Database &db() { return m_session->db(); }
 };
 
 // Every character 1..255, in order.

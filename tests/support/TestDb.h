@@ -52,6 +52,8 @@ protected:
     void TearDown() override;
     // Opens another session (another copy) on the same location, logged on as inits.
     std::unique_ptr<Session> openSession(const QString &inits = QStringLiteral("ADM"), const QString &password = {});
+    // The database of the test's own session.
+    db::Database &db() { return m_session->db(); }
 
     std::unique_ptr<DataLocation> m_data;
     std::unique_ptr<Session> m_session; // ADM, tables open

@@ -23,8 +23,6 @@ namespace {
 class DesktopSessionTest : public test::DbTest
 {
 protected:
-    Database &db() { return m_session->db(); }
-
     UserRow addUser(const QString &inits, const QString &password, bool enabled = true, bool loggedOn = false)
     {
         UserRow u;

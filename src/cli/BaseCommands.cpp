@@ -64,14 +64,11 @@ QString eventsUsage()
     return QStringLiteral("usage: orvane-cli events [--project NAME] [--since DATE] [--user INITS] [--json]");
 }
 
-// value as width decimal digits, zero-padded.
-void appendDigits(QString &out, int value, int width)
+// Two decimal digits, zero-padded.
+void appendTwoDigits(QString &out, int value)
 {
-    int div = 1;
-    for (int i = 1; i < width; ++i)
-        div *= 10;
-    for (; div > 0; div /= 10)
-        out += QLatin1Char(char('0' + value / div % 10));
+    out += QLatin1Char(char('0' + value / 10 % 10));
+    out += QLatin1Char(char('0' + value % 10));
 }
 
 // Appends a time as "HH:mm:ss", made by hand: Qt's formatter goes through printf for every one of
@@ -80,11 +77,11 @@ void appendIsoTime(QString &out, const QTime &t)
 {
     if (!t.isValid())
         return;
-    appendDigits(out, t.hour(), 2);
+    appendTwoDigits(out, t.hour());
     out += QLatin1Char(':');
-    appendDigits(out, t.minute(), 2);
+    appendTwoDigits(out, t.minute());
     out += QLatin1Char(':');
-    appendDigits(out, t.second(), 2);
+    appendTwoDigits(out, t.second());
 }
 
 // Streams the log in key order, one line (or JSON object) per event, written in large parts.

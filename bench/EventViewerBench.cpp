@@ -7,7 +7,7 @@
 // Run on the offscreen platform: QT_QPA_PLATFORM=offscreen orvane-bench-eventviewer DATABASE
 
 #include "BenchSupport.h"
-#include "messaging/TfrmORVANEEventViewer.h"
+#include "messaging/EventViewerDialog.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -54,11 +54,11 @@ int main(int argc, char **argv)
         return 1;
     {
         // The libraries and caches an empty viewer brings in, counted in the base line.
-        orv::gui::TfrmORVANEEventViewer warm(*session);
+        orv::gui::EventViewerDialog warm(*session);
     }
     const long before = orv::bench::statusKiB("VmRSS:");
 
-    orv::gui::TfrmORVANEEventViewer viewer(*session);
+    orv::gui::EventViewerDialog viewer(*session);
     auto *list = viewer.findChild<QTreeView *>(QStringLiteral("lstEVENTS"));
     QElapsedTimer clock;
     FirstPaint first(list, clock);

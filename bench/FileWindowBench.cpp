@@ -6,7 +6,7 @@
 #include "BenchSupport.h"
 #include "editor/FormFile.h"
 #include "editor/OpenFileTable.h"
-#include "editor/TfrmORVANEChild.h"
+#include "editor/FileWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -23,7 +23,7 @@ double showFile(const std::shared_ptr<orv::editor::OpenFileTable> &table, const 
 {
     QElapsedTimer clock;
     clock.start();
-    auto *w = new orv::gui::TfrmORVANEChild(table);
+    auto *w = new orv::gui::FileWindow(table);
     w->load(path, QStringLiteral("External"), QFileInfo(path).size());
     auto *pages = w->findChild<QTabWidget *>(QStringLiteral("pgeCHILD"));
     pages->setCurrentWidget(w->findChild<QWidget *>(QString::fromLatin1(page)));

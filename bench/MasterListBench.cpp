@@ -4,12 +4,12 @@
 // after its first refresh and the peak of the whole run, in MiB: "refresh core resident peak". Run on the offscreen platform.
 
 #include "BenchSupport.h"
-#include "app/TfrmORVANEMain.h"
+#include "app/MainWindow.h"
 #include "db/TableAccess.h"
 #include "flows/FileListView.h"
 #include "flows/MasterList.h"
-#include "flows/TfrmORVANEMasterDir.h"
-#include "flows/TfrmORVANENavigator.h"
+#include "flows/MasterListWindow.h"
+#include "flows/NavigatorWindow.h"
 #include "flows/WorkViews.h"
 
 #include <QApplication>
@@ -60,7 +60,7 @@ int main(int argc, char **argv)
     }
     const int runs = std::max(1, QByteArray(argv[3]).toInt());
 
-    orv::gui::TfrmORVANEMain main(s, **user);
+    orv::gui::MainWindow main(s, **user);
     main.resize(1000, 700);
     main.show();
     main.createChildViews();

@@ -1,6 +1,6 @@
 #include "app/OrvaneApplication.h"
 #include "app/Startup.h"
-#include "app/TfrmORVANEMain.h"
+#include "app/MainWindow.h"
 
 #include <cstdio>
 #include <cstring>
@@ -29,6 +29,6 @@ int main(int argc, char **argv)
     case orv::gui::Startup::Outcome::Running:
         break;
     }
-    QObject::connect(startup.mainWindow(), &orv::gui::TfrmORVANEMain::ended, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    QObject::connect(startup.mainWindow(), &orv::gui::MainWindow::ended, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     return app.exec();
 }

@@ -1,10 +1,10 @@
 #include "GuiTest.h"
 
 #include "db/TableAccess.h"
-#include "db/TfrmORVANEDirSelect.h"
-#include "db/TfrmORVANEPackDatabase.h"
+#include "db/DirectorySelectDialog.h"
+#include "db/PackDatabaseDialog.h"
 #include "messaging/EventViewerData.h"
-#include "messaging/TfrmORVANEEventViewer.h"
+#include "messaging/EventViewerDialog.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -63,7 +63,7 @@ private slots:
         auto session = env.openSession();
         QVERIFY(session->begin(packer));
         BoxScript boxes;
-        TfrmORVANEPackDatabase dialog(*session);
+        PackDatabaseDialog dialog(*session);
         auto *progress = child<QProgressBar>(&dialog, "prgREPACK");
         int highest = 0;
         connect(progress, &QProgressBar::valueChanged, this, [&highest](int v) { highest = qMax(highest, v); });
@@ -107,7 +107,7 @@ private slots:
         addEvent(*session, 1, QDate(2026, 1, 5), QStringLiteral("alpha"));
 
         BoxScript boxes;
-        TfrmORVANEEventViewer viewer(*session);
+        EventViewerDialog viewer(*session);
         auto *projects = child<QComboBox>(&viewer, "cmbPROJECTS");
         auto *list = child<QTreeView>(&viewer, "lstEVENTS");
         auto *close = child<QPushButton>(&viewer, "btnCLOSE");
@@ -155,7 +155,7 @@ private slots:
         QVERIFY(session->db().commit());
 
         BoxScript boxes;
-        TfrmORVANEEventViewer viewer(*session);
+        EventViewerDialog viewer(*session);
         auto *list = child<QTreeView>(&viewer, "lstEVENTS");
         auto *close = child<QPushButton>(&viewer, "btnCLOSE");
         QString captionWhileLoading;
@@ -181,14 +181,14 @@ private slots:
         env.setUpDatabase();
         auto session = env.openSession();
         QVERIFY(session->begin(QStringLiteral("ADM")));
-        const int n = TfrmORVANEEventViewer::kLoadBlock * 2 + 500;
+        const int n = EventViewerDialog::kLoadBlock * 2 + 500;
         QVERIFY(session->db().begin());
         for (int i = 0; i < n; ++i)
             addEvent(*session, 0, QDate(2026, 1, 1).addDays(i % 300), QStringLiteral("event %1").arg(i));
         QVERIFY(session->db().commit());
 
         BoxScript boxes;
-        TfrmORVANEEventViewer viewer(*session);
+        EventViewerDialog viewer(*session);
         auto *list = child<QTreeView>(&viewer, "lstEVENTS");
         auto *bar = child<QProgressBar>(&viewer, "prgEVENTS");
         QList<QPair<int, int>> steps; // (value, maximum) as the bar showed them
@@ -210,7 +210,7 @@ private slots:
         QVERIFY(QDir(base.path()).mkpath(QStringLiteral("shared/data")));
         const QString target = QDir(base.path()).filePath(QStringLiteral("shared/data"));
         BoxScript boxes;
-        TfrmORVANEDirSelect chooser;
+        DirectorySelectDialog chooser;
         QCOMPARE(chooser.windowTitle(), QStringLiteral("Select a Directory "));
         chooser.setDirectory(target);
         QCOMPARE(child<QLineEdit>(&chooser, "dedDIR")->text(), target);

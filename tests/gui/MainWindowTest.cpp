@@ -4,10 +4,10 @@
 #include "app/SessionLife.h"
 #include "app/SingleInstance.h"
 #include "app/Startup.h"
-#include "app/TfrmORVANEAbout.h"
-#include "app/TfrmORVANEMain.h"
+#include "app/AboutDialog.h"
+#include "app/MainWindow.h"
 #include "app/UserSettings.h"
-#include "tools/TfrmORVANEPrintPreview.h"
+#include "tools/PrintPreviewDialog.h"
 
 #include <QDockWidget>
 #include <QLabel>
@@ -48,7 +48,7 @@ class MainWindowTest : public QObject, ProgramFixture
     Q_OBJECT
 
     // Starts logged on as ADM through the automatic logon and waits for the first idle moment.
-    TfrmORVANEMain *start(bool withProject = false, bool autoJump = false)
+    MainWindow *start(bool withProject = false, bool autoJump = false)
     {
         m_env = std::make_unique<GuiEnvironment>();
         m_env->setUpDatabase();
@@ -68,7 +68,7 @@ private slots:
 
     void menuItems()
     {
-        TfrmORVANEMain *main = start();
+        MainWindow *main = start();
         QVERIFY(main);
         const struct
         {
@@ -131,7 +131,7 @@ private slots:
 
     void activeProjectEnablesItsMenusAndIsConnected()
     {
-        TfrmORVANEMain *main = start(true);
+        MainWindow *main = start(true);
         QVERIFY(main);
         for (const char *name : {"topVIEW", "topBACKUP", "topBUILDLATEST", "topFINDREPLACE", "topMSGAUTHOR"})
             QVERIFY2(main->action(QString::fromLatin1(name))->isEnabled(), name);
@@ -147,9 +147,9 @@ private slots:
 
     void viewStyleAndStatusBar()
     {
-        TfrmORVANEMain *main = start();
+        MainWindow *main = start();
         QVERIFY(main);
-        QSignalSpy styles(main, &TfrmORVANEMain::viewStyleChanged);
+        QSignalSpy styles(main, &MainWindow::viewStyleChanged);
         QAction *grid = main->action(QStringLiteral("topGRID"));
         grid->trigger();
         QVERIFY(grid->isChecked());
@@ -184,8 +184,8 @@ private slots:
     void startHidden()
     {
         QFETCH(bool, tray);
-        TfrmORVANEMain::setTrayAvailableForTesting(tray);
-        TfrmORVANEMain *main = start(false, true);
+        MainWindow::setTrayAvailableForTesting(tray);
+        MainWindow *main = start(false, true);
         QVERIFY(main);
         QCOMPARE(main->isVisible(), !tray);
         if (!tray)
@@ -205,10 +205,10 @@ private slots:
     void closeGoesToTrayThenLogOff()
     {
         QFETCH(bool, fromTrayExit);
-        TfrmORVANEMain *main = start();
+        MainWindow *main = start();
         QVERIFY(main);
         QVERIFY(main->trayIcon());
-        QSignalSpy ended(main, &TfrmORVANEMain::ended);
+        QSignalSpy ended(main, &MainWindow::ended);
         QAction *show = main->action(QStringLiteral("mniSHOW"));
 
         main->action(QStringLiteral("topEXIT"))->trigger(); // only hides
@@ -236,11 +236,11 @@ private slots:
 
     void withoutTrayHideMinimisesAndCloseLogsOff()
     {
-        TfrmORVANEMain::setTrayAvailableForTesting(false);
-        TfrmORVANEMain *main = start();
+        MainWindow::setTrayAvailableForTesting(false);
+        MainWindow *main = start();
         QVERIFY(main);
         QVERIFY(!main->trayIcon());
-        QSignalSpy ended(main, &TfrmORVANEMain::ended);
+        QSignalSpy ended(main, &MainWindow::ended);
         main->action(QStringLiteral("topHIDE"))->trigger();
         QVERIFY(main->isMinimized());
         QVERIFY(main->isVisible());
@@ -262,9 +262,9 @@ private slots:
     void terminationSignalLogsOff()
     {
         QFETCH(int, signalNumber);
-        TfrmORVANEMain *main = start();
+        MainWindow *main = start();
         QVERIFY(main);
-        QSignalSpy ended(main, &TfrmORVANEMain::ended);
+        QSignalSpy ended(main, &MainWindow::ended);
         ::raise(signalNumber);
         QTRY_COMPARE(ended.size(), 1);
         QVERIFY(!loggedOn());
@@ -274,7 +274,7 @@ private slots:
 
     void remoteLogOffNamesTheAdministrator()
     {
-        TfrmORVANEMain *main = start();
+        MainWindow *main = start();
         QVERIFY(main);
         main->logOffRemotely();
         QVERIFY(main->loggedOff());
@@ -299,7 +299,7 @@ private slots:
     {
         QFETCH(QString, message);
         QFETCH(QString, shown);
-        TfrmORVANEMain *main = start();
+        MainWindow *main = start();
         QVERIFY(main);
         m_boxes->clear();
         const int events = static_cast<int>(m_env->eventTexts().size());
@@ -331,7 +331,7 @@ private slots:
 
     void secondStartHandsOverItsFile()
     {
-        TfrmORVANEMain *main = start(true);
+        MainWindow *main = start(true);
         QVERIFY(main);
         QList<app::JumpTarget> jumps;
         main->selectJumpFiles = [&jumps](const app::JumpTarget &t) { jumps << t; };
@@ -353,14 +353,14 @@ private slots:
 
     void reportsOpenThePreviewAndTheEventReportAsksFirst()
     {
-        TfrmORVANEMain *main = start();
+        MainWindow *main = start();
         QVERIFY(main);
         int previews = 0;
         m_boxes->clear();
         for (bool yes : {false, true}) {
             m_boxes->answer(yes ? QMessageBox::Yes : QMessageBox::No);
             if (yes)
-                whenModal<TfrmORVANEPrintPreview>([&previews](TfrmORVANEPrintPreview *preview) {
+                whenModal<PrintPreviewDialog>([&previews](PrintPreviewDialog *preview) {
                     ++previews;
                     QCOMPARE(preview->windowTitle(), QStringLiteral("Print Preview - System Event Report"));
                     preview->reject();
@@ -375,7 +375,7 @@ private slots:
         for (const auto &[item, title] :
              {std::pair {"topUSERLIST", "System User List"}, std::pair {"topPROJECTLIST", "Global Project List"}}) {
             QString caption;
-            whenModal<TfrmORVANEPrintPreview>([&caption](TfrmORVANEPrintPreview *preview) {
+            whenModal<PrintPreviewDialog>([&caption](PrintPreviewDialog *preview) {
                 caption = preview->windowTitle();
                 preview->reject();
             });
@@ -387,7 +387,7 @@ private slots:
 
     void maintenanceDialogsStopThePoll()
     {
-        TfrmORVANEMain *main = start(true);
+        MainWindow *main = start(true);
         QVERIFY(main);
         const QList<QPair<QString, QString>> items = {{QStringLiteral("topACTIVE"), QStringLiteral("TfrmORVANEActive")},
                                                       {QStringLiteral("topUSERS"), QStringLiteral("TfrmORVANEUsers")},
@@ -410,11 +410,11 @@ private slots:
 
     void aboutBoxStopsThePoll()
     {
-        TfrmORVANEMain *main = start();
+        MainWindow *main = start();
         QVERIFY(main);
         QVERIFY(main->reqTimer()->isActive());
         bool seen = false;
-        whenModal<TfrmORVANEAbout>([&](TfrmORVANEAbout *about) {
+        whenModal<AboutDialog>([&](AboutDialog *about) {
             seen = true;
             QCOMPARE(about->windowTitle(), QStringLiteral("Orvane 2.05 - About"));
             QCOMPARE(child<QLabel>(about, "lblVERSION")->text(), QStringLiteral("Orvane Version:  2.05.012"));

@@ -4,19 +4,19 @@
 #include "app/AutoLogOn.h"
 #include "app/SessionLife.h"
 #include "app/Startup.h"
-#include "app/TfrmORVANEMain.h"
+#include "app/MainWindow.h"
 #include "app/UserSettings.h"
 #include "app/Version.h"
 #include "db/TableAccess.h"
 #include "flows/Broadcast.h"
 #include "flows/FileListView.h"
-#include "flows/TfrmORVANEMasterDir.h"
+#include "flows/MasterListWindow.h"
 #include "flows/WorkViews.h"
 #include "messaging/MessagePoll.h"
 #include "messaging/MessageQueue.h"
 #include "messaging/PollStep.h"
-#include "messaging/TfrmORVANEMessage.h"
-#include "messaging/TfrmORVANERequest.h"
+#include "messaging/MessageDialog.h"
+#include "messaging/RequestDialog.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -41,7 +41,7 @@ class MessagingWindowTest : public QObject, ProgramFixture
 {
     Q_OBJECT
     std::unique_ptr<Session> m_ab;
-    TfrmORVANEMain *m_main = nullptr;
+    MainWindow *m_main = nullptr;
 
     bool start(bool withAb = true)
     {
@@ -80,7 +80,7 @@ private slots:
     void cleanup()
     {
         MessagePoll::setPresenterForTesting({});
-        TfrmORVANERequest::setSavePathForTesting(std::nullopt);
+        RequestDialog::setSavePathForTesting(std::nullopt);
         m_ab.reset();
         endProgram();
         m_main = nullptr;
@@ -207,7 +207,7 @@ private slots:
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("an older, longer file that must be replaced as a whole");
         old.close();
-        TfrmORVANERequest::setSavePathForTesting(saved);
+        RequestDialog::setSavePathForTesting(saved);
         bool shown = false;
         MessagePoll::setPresenterForTesting([&](QWidget *w) {
             shown = true;
@@ -230,7 +230,7 @@ private slots:
     void composeWindowAlone()
     {
         QVERIFY(start(false));
-        TfrmORVANEMessage window(m_main->session(), m_main);
+        MessageDialog window(m_main->session(), m_main);
         QVERIFY(!child<QGroupBox>(&window, "grpNOTE")->isHidden());
         for (const char *hidden : {"grpDETAILS", "grpPALETTE", "grpCONTENT"})
             QVERIFY2(child<QGroupBox>(&window, hidden)->isHidden(), hidden);
@@ -244,7 +244,7 @@ private slots:
     void composeWindowSendsWithTheOpeningTime()
     {
         QVERIFY(start());
-        TfrmORVANEMessage window(m_main->session(), m_main);
+        MessageDialog window(m_main->session(), m_main);
         auto *users = child<QComboBox>(&window, "cmbUSERS");
         QCOMPARE(users->count(), 1); // neither the sender nor the support account
         QCOMPARE(users->currentText(), QStringLiteral("AB"));
@@ -271,7 +271,7 @@ private slots:
     {
         QVERIFY(start());
         m_env->setUserField(QStringLiteral("AB"), QStringLiteral("MsgsEnabled"), false);
-        TfrmORVANEMessage window(m_main->session(), m_main);
+        MessageDialog window(m_main->session(), m_main);
         window.show();
         child<QPushButton>(&window, "btnSEND")->click();
         QVERIFY(window.isVisible());
@@ -282,14 +282,14 @@ private slots:
     void messageLastEditorRefusals()
     {
         QVERIFY(start());
-        TfrmORVANEMessage::messageLastEditor(m_main->session(), m_main, QString());
-        TfrmORVANEMessage::messageLastEditor(m_main->session(), m_main, QStringLiteral("ADM"));
+        MessageDialog::messageLastEditor(m_main->session(), m_main, QString());
+        MessageDialog::messageLastEditor(m_main->session(), m_main, QStringLiteral("ADM"));
         QCOMPARE(m_boxes->texts(Kind::Error),
                  (QStringList {QStringLiteral("There is no user information available\nfor the file(s) selected."),
                                QStringLiteral("You cannot send messages\nto yourself.")}));
 
         bool seen = false;
-        whenModal<TfrmORVANEMessage>([&](TfrmORVANEMessage *w) {
+        whenModal<MessageDialog>([&](MessageDialog *w) {
             seen = true;
             QCOMPARE(child<QComboBox>(w, "cmbUSERS")->currentText(), QStringLiteral("AB"));
             QVERIFY(!child<QComboBox>(w, "cmbUSERS")->isEnabled());
@@ -297,7 +297,7 @@ private slots:
             QCOMPARE(child<QLineEdit>(w, "dedUSERNAME")->text(), QStringLiteral("Alice Brown"));
             child<QPushButton>(w, "btnCLOSE")->click();
         });
-        TfrmORVANEMessage::messageLastEditor(m_main->session(), m_main, QStringLiteral("AB"));
+        MessageDialog::messageLastEditor(m_main->session(), m_main, QStringLiteral("AB"));
         QVERIFY(seen);
         QVERIFY(queueOf(QStringLiteral("AB")).isEmpty()); // closed: nothing sent
     }
@@ -339,7 +339,7 @@ private slots:
         for (const QString &name : {QStringLiteral("o.c"), QStringLiteral("p.c")})
             f.setRow(name, {{QStringLiteral("Status"), 2}, {QStringLiteral("LastEdit"), QStringLiteral("AB")}});
         QVERIFY(f.start());
-        TfrmORVANEMain *main = f.main();
+        MainWindow *main = f.main();
         main->reqTimer()->stop();
         ViewsFixture::select(f.master()->list(), {QStringLiteral("o.c"), QStringLiteral("p.c")});
         QAction *request = f.master()->action(QStringLiteral("mniREQUEST"));

@@ -4,11 +4,11 @@
 #include "app/AutoLogOn.h"
 #include "app/SessionLife.h"
 #include "app/Startup.h"
-#include "app/TfrmORVANELogon.h"
-#include "app/TfrmORVANEMain.h"
+#include "app/LogonDialog.h"
+#include "app/MainWindow.h"
 #include "app/UserSettings.h"
 #include "db/EngineConfig.h"
-#include "db/TfrmORVANEAlias.h"
+#include "db/DataLocationDialog.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -25,8 +25,8 @@ class StartupTest : public QObject
 {
     Q_OBJECT
 private slots:
-    void init() { TfrmORVANEMain::setTrayAvailableForTesting(true); }
-    void cleanup() { TfrmORVANEMain::setTrayAvailableForTesting(std::nullopt); }
+    void init() { MainWindow::setTrayAvailableForTesting(true); }
+    void cleanup() { MainWindow::setTrayAvailableForTesting(std::nullopt); }
 
     void emptyDirectoryGetsTablesThenLogon()
     {
@@ -34,11 +34,11 @@ private slots:
         BoxScript boxes;
         const QString entry = env.dataDir() + QStringLiteral("/ "); // a trailing separator and a blank are dropped
         bool logonSeen = false;
-        whenModal<TfrmORVANEAlias>([&](TfrmORVANEAlias *dialog) {
+        whenModal<DataLocationDialog>([&](DataLocationDialog *dialog) {
             child<QLineEdit>(dialog, "dedALIAS")->setText(entry);
             child<QPushButton>(dialog, "btnOK")->click();
         });
-        whenModal<TfrmORVANELogon>([&](TfrmORVANELogon *dialog) {
+        whenModal<LogonDialog>([&](LogonDialog *dialog) {
             logonSeen = true;
             auto *users = child<QComboBox>(dialog, "cmbUSERS");
             QCOMPARE(users->count(), 1); // the support account is never listed
@@ -57,7 +57,7 @@ private slots:
         QVERIFY(env.user(QStringLiteral("KOPA")));
         QVERIFY(env.user(QStringLiteral("ADM"))->LoggedOn);
 
-        TfrmORVANEMain *main = startup.mainWindow();
+        MainWindow *main = startup.mainWindow();
         QTRY_COMPARE(main->windowTitle(), QStringLiteral("Orvane 2.05"));
         QVERIFY(main->isVisible());
         QVERIFY(boxes.has(Kind::Warning, app::noActiveProjectText(QStringLiteral("ADM"))));
@@ -74,7 +74,7 @@ private slots:
         QTemporaryFile notADir;
         QVERIFY(notADir.open());
         const QString invalid = notADir.fileName() + QStringLiteral("/sub");
-        whenModal<TfrmORVANEAlias>([&](TfrmORVANEAlias *dialog) {
+        whenModal<DataLocationDialog>([&](DataLocationDialog *dialog) {
             auto *alias = child<QLineEdit>(dialog, "dedALIAS");
             auto *ok = child<QPushButton>(dialog, "btnOK");
             ok->click(); // empty
@@ -158,7 +158,7 @@ private slots:
         env.addUser(QStringLiteral("GONE"), QString());
         auto session = env.openSession();
         BoxScript boxes;
-        TfrmORVANELogon dialog(*session);
+        LogonDialog dialog(*session);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         auto *users = child<QComboBox>(&dialog, "cmbUSERS");
@@ -207,8 +207,8 @@ private slots:
             env.setUserField(QStringLiteral("JOE"), QStringLiteral("Password2"), 12345);
         BoxScript boxes;
         bool dialogShown = false;
-        whenModal<TfrmORVANELogon>(
-            [&](TfrmORVANELogon *dialog) {
+        whenModal<LogonDialog>(
+            [&](LogonDialog *dialog) {
                 dialogShown = true;
                 child<QPushButton>(dialog, "btnCLOSE")->click();
             },

@@ -2,8 +2,8 @@
 
 #include "Session.h"
 #include "SingleInstance.h"
-#include "TfrmORVANELogon.h"
-#include "TfrmORVANEMain.h"
+#include "LogonDialog.h"
+#include "MainWindow.h"
 #include "UnixSignals.h"
 #include "admin/Logon.h"
 #include "app/AutoLogOn.h"
@@ -13,7 +13,7 @@
 #include "common/GuiInteraction.h"
 #include "common/MessageBoxes.h"
 #include "db/EngineConfig.h"
-#include "db/TfrmORVANEAlias.h"
+#include "db/DataLocationDialog.h"
 
 #include <QSqlDatabase>
 #include <QTimer>
@@ -54,7 +54,7 @@ Startup::Outcome Startup::start(const QStringList &arguments)
         return Outcome::Ended;
     }
     while (!db::EngineConfig::hasAlias()) {
-        TfrmORVANEAlias alias;
+        DataLocationDialog alias;
         if (alias.exec() != QDialog::Accepted)
             return Outcome::Ended;
     }
@@ -77,7 +77,7 @@ Startup::Outcome Startup::start(const QStringList &arguments)
             user = **automatic;
     }
     if (!user) {
-        TfrmORVANELogon logon(*m_session);
+        LogonDialog logon(*m_session);
         if (logon.exec() != QDialog::Accepted)
             return Outcome::Ended;
         user = logon.user();
@@ -88,23 +88,23 @@ Startup::Outcome Startup::start(const QStringList &arguments)
         return Outcome::Ended;
     }
 
-    m_main = std::make_unique<TfrmORVANEMain>(*m_session, **found);
+    m_main = std::make_unique<MainWindow>(*m_session, **found);
     m_main->setStartHidden((*found)->AutoJump);
     m_main->showMinimized();
     QCoreApplication::processEvents();
 
-    TfrmORVANEMain *main = m_main.get();
+    MainWindow *main = m_main.get();
     OrvaneApplication::setErrorHandler([main](const QString &message) { main->appErrorHandler(message); });
     m_signals = std::make_unique<UnixSignals>();
-    connect(m_signals.get(), &UnixSignals::terminationRequested, main, &TfrmORVANEMain::terminate);
-    connect(main, &TfrmORVANEMain::initialised, this, &Startup::initialised);
+    connect(m_signals.get(), &UnixSignals::terminationRequested, main, &MainWindow::terminate);
+    connect(main, &MainWindow::initialised, this, &Startup::initialised);
     // From the logon on, later starts hand over to this copy instead of starting another.
     m_instance = std::make_unique<SingleInstance>();
-    connect(m_instance.get(), &SingleInstance::handedOver, main, &TfrmORVANEMain::jumpFileHandOver);
+    connect(m_instance.get(), &SingleInstance::handedOver, main, &MainWindow::jumpFileHandOver);
     if (!m_instance->listen())
         qWarning("orvane: cannot answer later starts on %s", qUtf8Printable(SingleInstance::serverName()));
-    connect(main, &TfrmORVANEMain::ended, this, [] { OrvaneApplication::setErrorHandler(nullptr); });
-    QTimer::singleShot(0, main, &TfrmORVANEMain::firstIdleInit);
+    connect(main, &MainWindow::ended, this, [] { OrvaneApplication::setErrorHandler(nullptr); });
+    QTimer::singleShot(0, main, &MainWindow::firstIdleInit);
     return Outcome::Running;
 }
 

@@ -11,7 +11,7 @@ class Session;
 namespace orv::gui {
 
 class SingleInstance;
-class TfrmORVANEMain;
+class MainWindow;
 class UnixSignals;
 
 // The program's start, in order: hand the argument to a running copy and end; make sure the
@@ -29,7 +29,7 @@ public:
     // arguments: the command line without the program name; the first is the jump file.
     Outcome start(const QStringList &arguments);
 
-    TfrmORVANEMain *mainWindow() const { return m_main.get(); }
+    MainWindow *mainWindow() const { return m_main.get(); }
     Session *session() const { return m_session.get(); }
     SingleInstance *instance() const { return m_instance.get(); }
 
@@ -42,7 +42,7 @@ private:
     std::unique_ptr<Session> m_session;
     std::unique_ptr<SingleInstance> m_instance;
     std::unique_ptr<UnixSignals> m_signals;
-    std::unique_ptr<TfrmORVANEMain> m_main; // destroyed first: it logs off through the session
+    std::unique_ptr<MainWindow> m_main; // destroyed first: it logs off through the session
     QString m_jump;
 };
 

@@ -1,11 +1,11 @@
 #include "FileWindows.h"
 
-#include "TfrmORVANEChild.h"
-#include "app/TfrmORVANEMain.h"
+#include "FileWindow.h"
+#include "app/MainWindow.h"
 #include "common/GuiInteraction.h"
 #include "common/MessageBoxes.h"
 #include "editor/OpenFileTable.h"
-#include "flows/TfrmORVANEMasterDir.h"
+#include "flows/MasterListWindow.h"
 #include "flows/WorkViews.h"
 #include "messaging/EventLog.h"
 
@@ -18,7 +18,7 @@
 
 namespace orv::gui {
 
-FileWindows::FileWindows(TfrmORVANEMain &main)
+FileWindows::FileWindows(MainWindow &main)
     : QObject(&main)
     , m_main(main)
     , m_table(std::make_shared<editor::OpenFileTable>())
@@ -36,7 +36,7 @@ void FileWindows::openExternal()
         open(path, editor::FileSource::External);
 }
 
-TfrmORVANEChild *FileWindows::open(const QString &path, editor::FileSource source)
+FileWindow *FileWindows::open(const QString &path, editor::FileSource source)
 {
     const QFileInfo info(path);
     if (!info.exists()) {
@@ -58,25 +58,25 @@ TfrmORVANEChild *FileWindows::open(const QString &path, editor::FileSource sourc
         MessageBoxes::error(&m_main, editor::fileNotFoundText(path));
         return nullptr;
     }
-    auto window = std::make_unique<TfrmORVANEChild>(m_table);
+    auto window = std::make_unique<FileWindow>(m_table);
     if (!window->load(path, editor::sourceStatusText(source, listStatus), byteCount))
         return nullptr;
-    TfrmORVANEChild *child = show(std::move(window));
+    FileWindow *child = show(std::move(window));
     messaging::logEvent(m_main.session(), editor::openedInternallyEventText(info.fileName()), false);
     return child;
 }
 
-TfrmORVANEChild *FileWindows::openCompare(const editor::VersionCompare &compare)
+FileWindow *FileWindows::openCompare(const editor::VersionCompare &compare)
 {
-    auto window = std::make_unique<TfrmORVANEChild>(m_table);
+    auto window = std::make_unique<FileWindow>(m_table);
     if (!window->loadCompare(compare))
         return nullptr;
     return show(std::move(window));
 }
 
-TfrmORVANEChild *FileWindows::show(std::unique_ptr<TfrmORVANEChild> window)
+FileWindow *FileWindows::show(std::unique_ptr<FileWindow> window)
 {
-    TfrmORVANEChild *child = window.release();
+    FileWindow *child = window.release();
     QMdiSubWindow *sub = m_main.mdiArea()->addSubWindow(child);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->show();

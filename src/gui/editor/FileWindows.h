@@ -13,8 +13,8 @@ struct VersionCompare;
 
 namespace orv::gui {
 
-class TfrmORVANEMain;
-class TfrmORVANEChild;
+class MainWindow;
+class FileWindow;
 
 // Opens files in file windows inside the main window, at most twenty at a time, from the lists,
 // the navigator and Tools/Open External File.
@@ -23,20 +23,20 @@ class FileWindows : public QObject
     Q_OBJECT
 
 public:
-    explicit FileWindows(TfrmORVANEMain &main);
+    explicit FileWindows(MainWindow &main);
 
     // The window opened, or null when the file could not be shown (the boxes were shown).
-    TfrmORVANEChild *open(const QString &path, editor::FileSource source);
+    FileWindow *open(const QString &path, editor::FileSource source);
     // A window with a compare of two versions, or null at the limit of windows (the box was shown).
-    TfrmORVANEChild *openCompare(const editor::VersionCompare &compare);
+    FileWindow *openCompare(const editor::VersionCompare &compare);
     // Asked for the file Tools/Open External File opens; empty cancels. A file dialog unless replaced.
     std::function<QString(QWidget *parent)> chooseOpenFile;
 
 private:
     void openExternal();
-    TfrmORVANEChild *show(std::unique_ptr<TfrmORVANEChild> window);
+    FileWindow *show(std::unique_ptr<FileWindow> window);
 
-    TfrmORVANEMain &m_main;
+    MainWindow &m_main;
     std::shared_ptr<editor::OpenFileTable> m_table;
 };
 

@@ -3,13 +3,13 @@
 #include "DesktopPrograms.h"
 #include "FileListView.h"
 #include "NavigatorModel.h"
-#include "TfrmORVANEAddFile.h"
-#include "TfrmORVANEMasterDir.h"
-#include "TfrmORVANENavigator.h"
-#include "TfrmORVANEPrivateDir.h"
-#include "TfrmORVANEProperties.h"
+#include "AddFileDialog.h"
+#include "MasterListWindow.h"
+#include "NavigatorWindow.h"
+#include "PrivateListWindow.h"
+#include "PropertiesDialog.h"
 #include "WorkViews.h"
-#include "app/TfrmORVANEMain.h"
+#include "app/MainWindow.h"
 #include "archive/ArchivedCopy.h"
 #include "archive/RevertToVersion.h"
 #include "common/GuiInteraction.h"
@@ -179,7 +179,7 @@ void ViewCommands::add()
             m_views.ui().error(categories.error().text);
             return;
         }
-        TfrmORVANEAddFile dialog(*categories, &m_views.main());
+        AddFileDialog dialog(*categories, &m_views.main());
         const flows::AddDialog ask = [&](const QString &fileName, bool single) {
             ArrowCursor arrow;
             flows::AddAnswer answer = dialog.ask(fileName, single, int(names.indexOf(fileName)) + 1, int(names.size()));
@@ -244,7 +244,7 @@ void ViewCommands::desktopTo()
 
 void ViewCommands::properties()
 {
-    TfrmORVANEMasterDir *master = m_views.masterDir();
+    MasterListWindow *master = m_views.masterDir();
     if (!master)
         return;
     m_views.main().runModal([&] {
@@ -274,7 +274,7 @@ void ViewCommands::properties()
             m_views.ui().error(props.error().text);
             return;
         }
-        TfrmORVANEProperties dialog(*props, std::move(*edit), &m_views.main());
+        PropertiesDialog dialog(*props, std::move(*edit), &m_views.main());
         dialog.exec();
     });
     m_views.descriptionFollowUp();
@@ -282,7 +282,7 @@ void ViewCommands::properties()
 
 void ViewCommands::synchronise()
 {
-    TfrmORVANEMasterDir *master = m_views.masterDir();
+    MasterListWindow *master = m_views.masterDir();
     auto ws = m_views.workspace();
     if (!ws || !master)
         return;
@@ -296,14 +296,14 @@ void ViewCommands::synchronise()
 
 void ViewCommands::dropOnTree(const QModelIndex &node)
 {
-    TfrmORVANENavigator *navigator = m_views.navigator();
-    TfrmORVANEMasterDir *master = m_views.masterDir();
+    NavigatorWindow *navigator = m_views.navigator();
+    MasterListWindow *master = m_views.masterDir();
     if (!navigator || !master || !node.isValid())
         return;
     QString target;
     switch (nodeLevel(node)) {
     case NavigatorModel::ProjectLevel:
-        m_views.ui().error(TfrmORVANENavigator::dropOnRootText());
+        m_views.ui().error(NavigatorWindow::dropOnRootText());
         return;
     case NavigatorModel::CategoryLevel:
         target = node.data().toString();
@@ -312,7 +312,7 @@ void ViewCommands::dropOnTree(const QModelIndex &node)
         target = node.parent().data().toString();
         break;
     default:
-        m_views.ui().error(TfrmORVANENavigator::dropOnHistoryText());
+        m_views.ui().error(NavigatorWindow::dropOnHistoryText());
         return;
     }
     const QStringList names = master->selectedNames();
@@ -356,7 +356,7 @@ void ViewCommands::versionProperties()
             m_views.ui().error(props.error().text);
             return;
         }
-        TfrmORVANEProperties dialog(*props, std::nullopt, &m_views.main());
+        PropertiesDialog dialog(*props, std::nullopt, &m_views.main());
         dialog.exec();
     });
 }

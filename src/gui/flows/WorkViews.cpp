@@ -4,13 +4,13 @@
 #include "FileListView.h"
 #include "NavigatorModel.h"
 #include "StatusIcons.h"
-#include "TfrmORVANEMasterDir.h"
-#include "TfrmORVANENavigator.h"
-#include "TfrmORVANEPrivateDir.h"
+#include "MasterListWindow.h"
+#include "NavigatorWindow.h"
+#include "PrivateListWindow.h"
 #include "ViewCommands.h"
 #include "app/OrvaneApplication.h"
 #include "app/SessionLife.h"
-#include "app/TfrmORVANEMain.h"
+#include "app/MainWindow.h"
 #include "app/UserSettings.h"
 #include "common/GuiInteraction.h"
 #include "common/MessageBoxes.h"
@@ -69,7 +69,7 @@ private:
 
 } // namespace
 
-WorkViews::WorkViews(TfrmORVANEMain &main)
+WorkViews::WorkViews(MainWindow &main)
     : QObject(&main)
     , m_main(main)
     , m_commands(std::make_unique<ViewCommands>(*this))
@@ -78,8 +78,8 @@ WorkViews::WorkViews(TfrmORVANEMain &main)
     main.refreshViews = [this] { connectProject(); };
     main.refreshAll = [this] { refreshAll(); };
     main.selectJumpFiles = [this](const app::JumpTarget &target) { selectJumpFiles(target); };
-    connect(&main, &TfrmORVANEMain::viewStyleChanged, this, &WorkViews::applyViewStyle);
-    connect(&main, &TfrmORVANEMain::gridLinesChanged, this, &WorkViews::applyGridLines);
+    connect(&main, &MainWindow::viewStyleChanged, this, &WorkViews::applyViewStyle);
+    connect(&main, &MainWindow::gridLinesChanged, this, &WorkViews::applyGridLines);
     connect(main.action(QStringLiteral("topSELECTALL")), &QAction::triggered, this, &WorkViews::selectAll);
     connect(main.action(QStringLiteral("topEXPLORE")), &QAction::triggered, this, &WorkViews::explore);
     connect(main.action(QStringLiteral("topFINDREPLACE")), &QAction::triggered, this, &WorkViews::showFindPage);
@@ -100,17 +100,17 @@ WorkViews::~WorkViews()
             delete view->parentWidget();
 }
 
-TfrmORVANENavigator *WorkViews::navigator() const
+NavigatorWindow *WorkViews::navigator() const
 {
     return m_navigator;
 }
 
-TfrmORVANEMasterDir *WorkViews::masterDir() const
+MasterListWindow *WorkViews::masterDir() const
 {
     return m_master;
 }
 
-TfrmORVANEPrivateDir *WorkViews::privateDir() const
+PrivateListWindow *WorkViews::privateDir() const
 {
     return m_private;
 }
@@ -153,15 +153,15 @@ void WorkViews::createChildViews()
         return;
     const bool created = !m_private || !m_master || !m_navigator;
     if (!m_private) {
-        m_private = new TfrmORVANEPrivateDir(*this);
+        m_private = new PrivateListWindow(*this);
         addSubWindow(m_private);
     }
     if (!m_master) {
-        m_master = new TfrmORVANEMasterDir(*this);
+        m_master = new MasterListWindow(*this);
         addSubWindow(m_master);
     }
     if (!m_navigator) {
-        m_navigator = new TfrmORVANENavigator(*this);
+        m_navigator = new NavigatorWindow(*this);
         addSubWindow(m_navigator);
     }
     applyViewStyle(m_main.viewStyle());

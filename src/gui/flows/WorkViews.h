@@ -17,10 +17,10 @@ class QModelIndex;
 namespace orv::gui {
 
 class GuiInteraction;
-class TfrmORVANEMain;
-class TfrmORVANEMasterDir;
-class TfrmORVANENavigator;
-class TfrmORVANEPrivateDir;
+class MainWindow;
+class MasterListWindow;
+class NavigatorWindow;
+class PrivateListWindow;
 class ViewCommands;
 
 // The main window's three child views (navigator, master list, private list) and the routines
@@ -30,17 +30,17 @@ class WorkViews : public QObject
 {
     Q_OBJECT
 public:
-    explicit WorkViews(TfrmORVANEMain &main);
+    explicit WorkViews(MainWindow &main);
     ~WorkViews() override;
 
-    TfrmORVANEMain &main() { return m_main; }
+    MainWindow &main() { return m_main; }
     Session &session();
     GuiInteraction &ui();
     ViewCommands &commands() { return *m_commands; }
 
-    TfrmORVANENavigator *navigator() const;
-    TfrmORVANEMasterDir *masterDir() const;
-    TfrmORVANEPrivateDir *privateDir() const;
+    NavigatorWindow *navigator() const;
+    MasterListWindow *masterDir() const;
+    PrivateListWindow *privateDir() const;
 
     // The active project as the logged-on user works on it, read afresh; nothing when the user has
     // none (the reason shown when report is set).
@@ -99,11 +99,11 @@ private:
     // The active child window's view, or null.
     QWidget *activeView() const;
 
-    TfrmORVANEMain &m_main;
+    MainWindow &m_main;
     std::unique_ptr<ViewCommands> m_commands;
-    QPointer<TfrmORVANENavigator> m_navigator;
-    QPointer<TfrmORVANEMasterDir> m_master;
-    QPointer<TfrmORVANEPrivateDir> m_private;
+    QPointer<NavigatorWindow> m_navigator;
+    QPointer<MasterListWindow> m_master;
+    QPointer<PrivateListWindow> m_private;
     QString m_currentCategory;
     qint32 m_projectCode = -1; // of the last master list refresh
     std::unique_ptr<QTemporaryDir> m_viewerCopies;

@@ -1,13 +1,13 @@
 #include "MessagePoll.h"
 
 #include "Session.h"
-#include "TfrmORVANEMessage.h"
-#include "TfrmORVANERequest.h"
-#include "app/TfrmORVANEMain.h"
+#include "MessageDialog.h"
+#include "RequestDialog.h"
+#include "app/MainWindow.h"
 #include "app/Version.h"
 #include "common/MessageBoxes.h"
 #include "flows/CommandRule.h"
-#include "flows/TfrmORVANEMasterDir.h"
+#include "flows/MasterListWindow.h"
 #include "flows/WorkViews.h"
 #include "messaging/MessageQueue.h"
 #include "messaging/ReleaseNotices.h"
@@ -40,27 +40,27 @@ QString firstLine(const QString &notes)
 
 } // namespace
 
-MessagePoll::MessagePoll(TfrmORVANEMain &main)
+MessagePoll::MessagePoll(MainWindow &main)
     : QObject(&main)
     , m_main(main)
 {
     connect(main.reqTimer(), &QTimer::timeout, this, &MessagePoll::tmeREQTimer);
     connect(main.action(QStringLiteral("topMSGANYONE")), &QAction::triggered, this, [this] {
         std::optional<BusyCursor> busy(std::in_place); // while the window reads the users
-        TfrmORVANEMessage window(m_main.session(), &m_main);
+        MessageDialog window(m_main.session(), &m_main);
         busy.reset();
         window.exec();
     });
     connect(main.action(QStringLiteral("topMSGAUTHOR")), &QAction::triggered, this, [this] {
-        TfrmORVANEMasterDir *list = m_main.views() ? m_main.views()->masterDir() : nullptr;
+        MasterListWindow *list = m_main.views() ? m_main.views()->masterDir() : nullptr;
         const auto selected = list ? list->selectedEntries() : QList<flows::MasterEntry> {};
-        TfrmORVANEMessage::messageLastEditor(m_main.session(), &m_main, selected.isEmpty() ? QString() : selected.constFirst().lastEdit);
+        MessageDialog::messageLastEditor(m_main.session(), &m_main, selected.isEmpty() ? QString() : selected.constFirst().lastEdit);
     });
     connect(main.action(QStringLiteral("topMSGENABLED")), &QAction::triggered, this, &MessagePoll::setMessagesEnabled);
     QAction *paused = main.action(QStringLiteral("mniPAUSED"));
     paused->setCheckable(true);
     connect(paused, &QAction::triggered, this, &MessagePoll::setPaused);
-    connect(&main, &TfrmORVANEMain::projectConnected, this, &MessagePoll::hookMasterList);
+    connect(&main, &MainWindow::projectConnected, this, &MessagePoll::hookMasterList);
 }
 
 void MessagePoll::setPresenterForTesting(std::function<void(QWidget *)> presenter)
@@ -70,7 +70,7 @@ void MessagePoll::setPresenterForTesting(std::function<void(QWidget *)> presente
 
 void MessagePoll::hookMasterList()
 {
-    TfrmORVANEMasterDir *list = m_main.views() ? m_main.views()->masterDir() : nullptr;
+    MasterListWindow *list = m_main.views() ? m_main.views()->masterDir() : nullptr;
     QAction *request = list ? list->findChild<QAction *>(QStringLiteral("mniREQUEST")) : nullptr;
     if (!request || request == m_requestHooked)
         return;
@@ -128,7 +128,7 @@ void MessagePoll::present(messaging::Presented message)
         MessageBoxes::information(&m_main, message.notice);
         return;
     }
-    TfrmORVANERequest window(m_main.session(), std::move(message), &m_main);
+    RequestDialog window(m_main.session(), std::move(message), &m_main);
     if (g_presenter)
         g_presenter(&window);
     else
@@ -173,7 +173,7 @@ void MessagePoll::setMessagesEnabled(bool on)
 
 void MessagePoll::sendFileRequest()
 {
-    TfrmORVANEMasterDir *list = m_main.views() ? m_main.views()->masterDir() : nullptr;
+    MasterListWindow *list = m_main.views() ? m_main.views()->masterDir() : nullptr;
     if (!list)
         return;
     Session &s = m_main.session();

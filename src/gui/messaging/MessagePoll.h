@@ -9,7 +9,7 @@ class QAction;
 
 namespace orv::gui {
 
-class TfrmORVANEMain;
+class MainWindow;
 
 // The main window's poll (tmeREQTimer) and the commands around it: the "Messages" menu, the
 // master list's "Re&quest" and the tray's "&Paused".
@@ -17,7 +17,7 @@ class MessagePoll : public QObject
 {
     Q_OBJECT
 public:
-    explicit MessagePoll(TfrmORVANEMain &main);
+    explicit MessagePoll(MainWindow &main);
 
     // One tick of tmeREQ.
     void tmeREQTimer();
@@ -37,7 +37,7 @@ private:
     void setMessagesEnabled(bool on);
     void hookMasterList();
 
-    TfrmORVANEMain &m_main;
+    MainWindow &m_main;
     QPointer<QAction> m_requestHooked;
     bool m_inTick = false;
 };

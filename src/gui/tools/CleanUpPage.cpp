@@ -1,7 +1,7 @@
 #include "CleanUpPage.h"
 
-#include "TfrmORVANECleanUp.h"
-#include "app/TfrmORVANEMain.h"
+#include "CleanUpDialog.h"
+#include "app/MainWindow.h"
 #include "app/UserSettings.h"
 #include "flows/KeptToolBar.h"
 #include "flows/WorkViews.h"
@@ -68,7 +68,7 @@ CleanUpPage::CleanUpPage(WorkViews &views, QWidget *parent)
     for (QLineEdit *e : {m_backupExt, m_compiledExt})
         connect(e, &QLineEdit::textChanged, this, &CleanUpPage::saveOptions);
     connect(m_start, &QToolButton::clicked, this, &CleanUpPage::btnSTARTUPClick);
-    connect(&m_views.main(), &TfrmORVANEMain::projectConnected, this, &CleanUpPage::loadOptions);
+    connect(&m_views.main(), &MainWindow::projectConnected, this, &CleanUpPage::loadOptions);
 }
 
 void CleanUpPage::loadOptions()
@@ -128,7 +128,7 @@ void CleanUpPage::btnSTARTUPClick()
     if (matches->isEmpty())
         return; // its box has been shown
     m_views.main().runModal([&] {
-        TfrmORVANECleanUp results(m_views.session(), ws->localDir, *matches, this);
+        CleanUpDialog results(m_views.session(), ws->localDir, *matches, this);
         results.exec();
     });
 }

@@ -1,11 +1,11 @@
 #include "FindReplacePage.h"
 
-#include "TfrmORVANEFindOptions.h"
-#include "TfrmORVANEInsertByte.h"
+#include "FindOptionsDialog.h"
+#include "InsertByteDialog.h"
 #include "admin/RecordNavigator.h"
-#include "app/TfrmORVANEMain.h"
+#include "app/MainWindow.h"
 #include "common/MessageBoxes.h"
-#include "flows/TfrmORVANEMasterDir.h"
+#include "flows/MasterListWindow.h"
 #include "flows/WorkViews.h"
 
 #include <QApplication>
@@ -51,7 +51,7 @@ FindReplacePage::FindReplacePage(WorkViews &views, QWidget *parent)
     , m_ui(this)
 {
     setObjectName(QStringLiteral("tabFIND"));
-    m_options = new TfrmORVANEFindOptions(this);
+    m_options = new FindOptionsDialog(this);
 
     auto button = [this](const char *name, const QString &caption) {
         auto *b = new QPushButton(caption, this);
@@ -262,7 +262,7 @@ void FindReplacePage::releaseFind(bool release)
 
 std::optional<QList<tools::FindTarget>> FindReplacePage::scope(const flows::Workspace &ws)
 {
-    const TfrmORVANEMasterDir *master = m_views.masterDir();
+    const MasterListWindow *master = m_views.masterDir();
     switch (tools::SearchIn(m_options->options().searchIn)) {
     case tools::SearchIn::EntireProject: {
         auto all = tools::projectScope(ws);

@@ -15,7 +15,7 @@ class QTableView;
 
 namespace orv::gui {
 
-class TfrmORVANEFindOptions;
+class FindOptionsDialog;
 class WorkViews;
 
 // The master view's "Find/Replace in Files" page: counts a text in the private copies of the
@@ -30,7 +30,7 @@ public:
     void activate();
 
     QTableView *results() const { return m_list; }
-    TfrmORVANEFindOptions *optionsWindow() const { return m_options; }
+    FindOptionsDialog *optionsWindow() const { return m_options; }
     // The file names of the result rows in list order, and those checked.
     QStringList rowNames() const;
     QStringList checkedNames() const;
@@ -55,7 +55,7 @@ private:
 
     WorkViews &m_views;
     GuiInteraction m_ui;
-    TfrmORVANEFindOptions *m_options;
+    FindOptionsDialog *m_options;
     QLineEdit *m_find;
     QPushButton *m_byteFind;
     QLineEdit *m_replace;

@@ -1,11 +1,11 @@
 #include "WindowLayout.h"
 
 #include "Session.h"
-#include "app/TfrmORVANEMain.h"
+#include "app/MainWindow.h"
 #include "app/UserSettings.h"
-#include "flows/TfrmORVANEMasterDir.h"
-#include "flows/TfrmORVANENavigator.h"
-#include "flows/TfrmORVANEPrivateDir.h"
+#include "flows/MasterListWindow.h"
+#include "flows/NavigatorWindow.h"
+#include "flows/PrivateListWindow.h"
 #include "flows/WorkViews.h"
 
 #include <QAction>
@@ -54,7 +54,7 @@ struct Child
     tools::ChildWindowSettings tools::WindowSettings::*settings;
 };
 
-QList<Child> childrenOf(TfrmORVANEMain &main)
+QList<Child> childrenOf(MainWindow &main)
 {
     WorkViews *views = main.views();
     return {{views->privateDir(), tools::privateDirKey(), &tools::WindowSettings::privateDir},
@@ -64,18 +64,18 @@ QList<Child> childrenOf(TfrmORVANEMain &main)
 
 int sortColumnOf(QWidget *view)
 {
-    if (auto *master = qobject_cast<TfrmORVANEMasterDir *>(view))
+    if (auto *master = qobject_cast<MasterListWindow *>(view))
         return master->sortColumn();
-    if (auto *priv = qobject_cast<TfrmORVANEPrivateDir *>(view))
+    if (auto *priv = qobject_cast<PrivateListWindow *>(view))
         return priv->sortColumn();
     return -1;
 }
 
 void setSortColumnOf(QWidget *view, int column)
 {
-    if (auto *master = qobject_cast<TfrmORVANEMasterDir *>(view))
+    if (auto *master = qobject_cast<MasterListWindow *>(view))
         master->setSortColumn(column);
-    else if (auto *priv = qobject_cast<TfrmORVANEPrivateDir *>(view))
+    else if (auto *priv = qobject_cast<PrivateListWindow *>(view))
         priv->setSortColumn(column);
 }
 
@@ -84,14 +84,14 @@ const QStringList kStyleItems
 
 } // namespace
 
-WindowLayout::WindowLayout(TfrmORVANEMain &main)
+WindowLayout::WindowLayout(MainWindow &main)
     : QObject(&main)
     , m_main(main)
 {
     main.loadWindowSettings = [this] { load(); };
     main.saveWindowSettings = [this] { save(); };
     // The state waits until the window has been shown at the first idle moment.
-    connect(&main, &TfrmORVANEMain::initialised, this, &WindowLayout::applyState);
+    connect(&main, &MainWindow::initialised, this, &WindowLayout::applyState);
     connect(main.mdiArea(), &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *w) {
         if (w)
             m_active = w;

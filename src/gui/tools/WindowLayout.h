@@ -10,7 +10,7 @@ class QMdiSubWindow;
 
 namespace orv::gui {
 
-class TfrmORVANEMain;
+class MainWindow;
 
 // Loads the per-user window layout into the main window, the "Description" window and the three
 // child views, and saves it back. Installed into the main window's load and save hooks.
@@ -18,7 +18,7 @@ class WindowLayout : public QObject
 {
     Q_OBJECT
 public:
-    explicit WindowLayout(TfrmORVANEMain &main);
+    explicit WindowLayout(MainWindow &main);
 
     void load();
     void save();
@@ -28,7 +28,7 @@ private:
     void applyChildren(const tools::WindowSettings &w, bool saved);
     void applyState();
 
-    TfrmORVANEMain &m_main;
+    MainWindow &m_main;
     QPointer<QMdiSubWindow> m_active; // the last active child window: a hidden frame has none
     std::optional<int> m_pendingState; // applied once the window has been shown
     int m_navigatorSortOrder = 0; // the navigator keeps its own number

@@ -1,11 +1,11 @@
 #include "GuiTest.h"
 
 #include "admin/PasswordDigest.h"
-#include "admin/TfrmORVANEActive.h"
-#include "admin/TfrmORVANECatAllocate.h"
-#include "admin/TfrmORVANECategories.h"
-#include "admin/TfrmORVANEProjects.h"
-#include "admin/TfrmORVANEUsers.h"
+#include "admin/ActiveProjectDialog.h"
+#include "admin/CategoryAllocateDialog.h"
+#include "admin/CategoriesDialog.h"
+#include "admin/ProjectsDialog.h"
+#include "admin/UsersDialog.h"
 #include "admin/Users.h"
 #include "db/TableAccess.h"
 
@@ -77,7 +77,7 @@ private slots:
         auto s = session(env, me);
         QVERIFY(s);
         BoxScript boxes;
-        TfrmORVANEUsers dialog(*s);
+        UsersDialog dialog(*s);
         if (dialog.shownInits() != shown)
             child<QToolButton>(&dialog, "btnNEXT")->click();
         QCOMPARE(dialog.shownInits(), shown);
@@ -108,7 +108,7 @@ private slots:
         env.setUpDatabase();
         auto s = session(env, QStringLiteral("ADM"));
         BoxScript boxes;
-        TfrmORVANEUsers dialog(*s);
+        UsersDialog dialog(*s);
         dialog.show();
         child<QToolButton>(&dialog, "btnADD")->click();
         auto *inits = child<QLineEdit>(&dialog, "dedINITS");
@@ -136,7 +136,7 @@ private slots:
         env.addUser(QStringLiteral("AB"), QStringLiteral("annapw"));
         auto s = session(env, QStringLiteral("AB"));
         BoxScript boxes;
-        TfrmORVANEUsers dialog(*s);
+        UsersDialog dialog(*s);
         dialog.show();
         QCOMPARE(dialog.shownInits(), QStringLiteral("AB"));
         QVERIFY(child<QCheckBox>(&dialog, "chkPW")->isChecked());
@@ -174,7 +174,7 @@ private slots:
         env.setUpDatabase();
         auto s = session(env, QStringLiteral("ADM"));
         BoxScript boxes; // questions take their default, Yes
-        TfrmORVANEProjects dialog(*s);
+        ProjectsDialog dialog(*s);
         dialog.show();
         QVERIFY(child<QLabel>(&dialog, "lblNOTE")->isVisible());
         QVERIFY(!child<QWidget>(&dialog, "pnlDETAILS")->isVisible());
@@ -243,7 +243,7 @@ private slots:
         p.Filter1 = QStringLiteral("*.cpp");
         p.EventLogging = 1;
         QVERIFY(db::Table<db::ProjectRow>(s->db()).insert(p));
-        TfrmORVANEProjects dialog(*s);
+        ProjectsDialog dialog(*s);
         dialog.show();
         QCOMPARE(child<QComboBox>(&dialog, "cmbORIG")->currentText(), QStringLiteral("ZZ"));
         QCOMPARE(child<QLineEdit>(&dialog, "dedUSERNAME")->text(), QStringLiteral("[Unknown]"));
@@ -265,14 +265,14 @@ private slots:
         auto s = session(env, QStringLiteral("ADM"));
         BoxScript boxes;
         {
-            TfrmORVANEActive empty(*s);
+            ActiveProjectDialog empty(*s);
             QVERIFY(empty.ready());
             QVERIFY(!child<QPushButton>(&empty, "btnOK")->isEnabled());
             QVERIFY(!child<QWidget>(&empty, "pnlDETAILS")->isVisibleTo(&empty));
             empty.reject();
         }
         env.addProject(0, QStringLiteral("Web")); // its master directory is the data directory
-        TfrmORVANEActive dialog(*s);
+        ActiveProjectDialog dialog(*s);
         dialog.show();
         QCOMPARE(child<QComboBox>(&dialog, "cmbCODE")->currentText(), QStringLiteral("Web"));
         auto *dir = child<QLineEdit>(&dialog, "dedLOCALDIR");
@@ -288,7 +288,7 @@ private slots:
         boxes.clear();
         boxes.answerNo();
         child<QPushButton>(&dialog, "btnOK")->click();
-        QCOMPARE(boxes.texts(), QStringList {TfrmORVANEActive::createPrivateDirQuestion(missing)});
+        QCOMPARE(boxes.texts(), QStringList {ActiveProjectDialog::createPrivateDirQuestion(missing)});
         QVERIFY(!QFileInfo::exists(missing));
         QVERIFY(dialog.isVisible());
         QCOMPARE(dialog.focusWidget(), dir);
@@ -296,7 +296,7 @@ private slots:
         boxes.clear();
         boxes.answerYes();
         child<QPushButton>(&dialog, "btnOK")->click();
-        QCOMPARE(boxes.texts(), QStringList {TfrmORVANEActive::createPrivateDirQuestion(missing)});
+        QCOMPARE(boxes.texts(), QStringList {ActiveProjectDialog::createPrivateDirQuestion(missing)});
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QVERIFY(QFileInfo(missing).isDir());
         auto active = s->activeRow();
@@ -319,7 +319,7 @@ private slots:
             QVERIFY(db::Table<db::FileRow>(s->db()).insert(file));
         }
         BoxScript boxes;
-        TfrmORVANECategories dialog(*s);
+        CategoriesDialog dialog(*s);
         dialog.show();
         QCOMPARE(child<QLineEdit>(&dialog, "dedPROJECT")->text(), QStringLiteral("Web"));
         QCOMPARE(dialog.shownCategory(), QStringLiteral("Forms"));
@@ -327,7 +327,7 @@ private slots:
 
         QStringList offered;
         QString note;
-        whenModal<TfrmORVANECatAllocate>([&](TfrmORVANECatAllocate *allocate) {
+        whenModal<CategoryAllocateDialog>([&](CategoryAllocateDialog *allocate) {
             auto *cats = child<QComboBox>(allocate, "cmbCATS");
             for (int i = 0; i < cats->count(); ++i)
                 offered << cats->itemText(i);

@@ -2,8 +2,8 @@
 
 #include "editor/CompareModel.h"
 #include "editor/FileWindows.h"
-#include "editor/THexDump.h"
-#include "editor/TfrmORVANEChild.h"
+#include "editor/HexView.h"
+#include "editor/FileWindow.h"
 #include "flows/CheckOutIn.h"
 
 #include <QLabel>
@@ -33,7 +33,7 @@ QByteArray sample(const char *name)
     return readAll(QStringLiteral(ORVANE_TEST_DATA "/dfm/") + QString::fromLatin1(name));
 }
 
-QStringList shownPages(TfrmORVANEChild *w)
+QStringList shownPages(FileWindow *w)
 {
     auto *pages = w->findChild<QTabWidget *>(QStringLiteral("pgeCHILD"));
     QStringList out;
@@ -43,12 +43,12 @@ QStringList shownPages(TfrmORVANEChild *w)
     return out;
 }
 
-QString label(TfrmORVANEChild *w, const char *name)
+QString label(FileWindow *w, const char *name)
 {
     return w->findChild<QLabel *>(QString::fromLatin1(name))->text();
 }
 
-QAction *menuItem(TfrmORVANEChild *w, const char *name)
+QAction *menuItem(FileWindow *w, const char *name)
 {
     return w->findChild<QMenu *>(QStringLiteral("popTEXT"))->findChild<QAction *>(QString::fromLatin1(name));
 }
@@ -78,14 +78,14 @@ class FileWindowTest : public QObject
 
     void closeAll()
     {
-        for (TfrmORVANEChild *w : windows())
+        for (FileWindow *w : windows())
             w->parentWidget()->close();
     }
     // The windows still open; a closed one is hidden until it is deleted.
-    QList<TfrmORVANEChild *> windows()
+    QList<FileWindow *> windows()
     {
-        QList<TfrmORVANEChild *> out;
-        for (auto *w : f().main()->mdiArea()->findChildren<TfrmORVANEChild *>())
+        QList<FileWindow *> out;
+        for (auto *w : f().main()->mdiArea()->findChildren<FileWindow *>())
             if (w->isVisible())
                 out << w;
         return out;
@@ -111,7 +111,7 @@ private slots:
         QCOMPARE(flows::checkOutFile(*ws, QStringLiteral("a.c"), quiet), flows::FileResult::Done);
         fx.views()->refreshMasterList(fx.navigator()->selectedNode());
 
-        TfrmORVANEChild *w = m_windows->open(fx.privatePath(QStringLiteral("a.c")), editor::FileSource::MasterList);
+        FileWindow *w = m_windows->open(fx.privatePath(QStringLiteral("a.c")), editor::FileSource::MasterList);
         QVERIFY(w);
         QCOMPARE(w->windowTitle(), fx.privatePath(QStringLiteral("a.c")));
         QCOMPARE(shownPages(w), QStringList({QStringLiteral("tabASCII"), QStringLiteral("tabHEX")}));
@@ -150,7 +150,7 @@ private slots:
     void theSameFileFromThePrivateListIsReadOnly()
     {
         ViewsFixture &fx = f();
-        TfrmORVANEChild *w = m_windows->open(fx.privatePath(QStringLiteral("b.c")), editor::FileSource::PrivateList);
+        FileWindow *w = m_windows->open(fx.privatePath(QStringLiteral("b.c")), editor::FileSource::PrivateList);
         QVERIFY(w);
         QCOMPARE(label(w, "lblASCIISTAT"), QStringLiteral("Status: Private, (Read-Only)"));
         QVERIFY(w->currentEditor()->isReadOnly());
@@ -175,7 +175,7 @@ private slots:
         m_windows->chooseOpenFile = [&](QWidget *) { return path; };
         fx.main()->action(QStringLiteral("topOPENFILE"))->trigger();
         QCOMPARE(windows().size(), 1);
-        TfrmORVANEChild *w = windows().first();
+        FileWindow *w = windows().first();
         QCOMPARE(shownPages(w), QStringList({QStringLiteral("tabOBJECT"), QStringLiteral("tabHEX")}));
         QCOMPARE(label(w, "lblOBJSTAT"), QStringLiteral("Status: External, (Read-Only)"));
         QPlainTextEdit *e = w->currentEditor();
@@ -203,12 +203,12 @@ private slots:
         ViewsFixture &fx = f();
         const QString path = fx.dir(QStringLiteral("ext")) + QStringLiteral("/Damaged.dfm");
         ViewsFixture::write(path, sample("jvcl_JvFormParser_damaged.bin.dfm"));
-        TfrmORVANEChild *w = m_windows->open(path, editor::FileSource::External);
+        FileWindow *w = m_windows->open(path, editor::FileSource::External);
         QVERIFY(w);
         QCOMPARE(fx.boxes().texts(Kind::Error),
                  QStringList {QStringLiteral("File appeared to be a Borland form.\n\nUnable to decode object.")});
         QCOMPARE(shownPages(w), QStringList {QStringLiteral("tabHEX")});
-        auto *hex = w->findChild<THexDump *>();
+        auto *hex = w->findChild<HexView *>();
         QVERIFY(hex);
         QCOMPARE(hex->dataSize(), qint64(585));
     }
@@ -239,8 +239,8 @@ private slots:
     void selectAllActsInItsOwnWindow()
     {
         ViewsFixture &fx = f();
-        TfrmORVANEChild *one = m_windows->open(fx.privatePath(QStringLiteral("a.c")), editor::FileSource::PrivateList);
-        TfrmORVANEChild *two = m_windows->open(fx.privatePath(QStringLiteral("b.c")), editor::FileSource::PrivateList);
+        FileWindow *one = m_windows->open(fx.privatePath(QStringLiteral("a.c")), editor::FileSource::PrivateList);
+        FileWindow *two = m_windows->open(fx.privatePath(QStringLiteral("b.c")), editor::FileSource::PrivateList);
         menuItem(one, "mniSELECTALL")->trigger();
         QVERIFY(one->currentEditor()->textCursor().hasSelection());
         QVERIFY(!two->currentEditor()->textCursor().hasSelection());
@@ -286,7 +286,7 @@ private slots:
             const int before = int(windows().size());
             fx.navigator()->action(QString::fromLatin1(c.item))->trigger();
             QCOMPARE(windows().size(), before + 1);
-            TfrmORVANEChild *w = windows().last();
+            FileWindow *w = windows().last();
             QCOMPARE(w->windowTitle(), c.title);
             QCOMPARE(shownPages(w), QStringList {QStringLiteral("tabCOMPARE")});
             QCOMPARE(label(w, "lblCOMPARESTAT"), c.summary);
@@ -315,7 +315,7 @@ private slots:
 
     void hexDumpLinesAndKeys()
     {
-        THexDump hex;
+        HexView hex;
         hex.show();
         QByteArray data(100, 'a');
         hex.resize(2000, 300);
@@ -338,7 +338,7 @@ private slots:
         QCOMPARE(hex.scroll().topLine(), qint64(50));
         hex.grab(); // paints without touching bytes it was not given
 
-        THexDump none;
+        HexView none;
         QTest::keyClick(&none, Qt::Key_PageDown);
         QCOMPARE(none.scroll().currentLine(), qint64(0));
         none.grab();

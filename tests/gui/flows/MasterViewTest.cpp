@@ -8,7 +8,7 @@
 #include "flows/FileListModels.h"
 #include "flows/GetRevert.h"
 #include "flows/ReleaseCheckOut.h"
-#include "flows/TfrmORVANEProperties.h"
+#include "flows/PropertiesDialog.h"
 
 #include <QGroupBox>
 #include <QHeaderView>
@@ -76,7 +76,7 @@ class MasterViewTest : public QObject
         return f;
     }
 
-    static QString enabledCommands(TfrmORVANEMasterDir *master)
+    static QString enabledCommands(MasterListWindow *master)
     {
         QStringList on;
         for (const QString &name : kCommands)
@@ -234,7 +234,7 @@ private slots:
     {
         ViewsFixture &f = statuses();
         QVERIFY(f.main());
-        TfrmORVANEMain *main = f.main();
+        MainWindow *main = f.main();
         QList<QPair<QString, int>> opened;
         main->openFileWindow = [&](const QString &path, int source) { opened.append({path, source}); };
         const auto restore = qScopeGuard([main] { main->openFileWindow = nullptr; });
@@ -309,7 +309,7 @@ private slots:
         ViewsFixture f;
         f.addFiles({QStringLiteral("main.c"), QStringLiteral("util.c")});
         f.env().setUserField(QStringLiteral("ADM"), QStringLiteral("Colour1"), QStringLiteral("0000FF")); // available: red
-        TfrmORVANEMain *main = f.start();
+        MainWindow *main = f.start();
         QVERIFY(main);
         FileListView *list = f.master()->list();
         QCOMPARE(ViewsFixture::cell(list, QStringLiteral("main.c"), 4), QStringLiteral("Available"));
@@ -359,7 +359,7 @@ private slots:
     {
         ViewsFixture f;
         f.addFiles({QStringLiteral("main.c"), QStringLiteral("util.c")});
-        TfrmORVANEMain *main = f.start();
+        MainWindow *main = f.start();
         QVERIFY(main);
         auto ab = f.session(QStringLiteral("AB"));
         auto abWs = flows::Workspace::load(*ab);
@@ -434,7 +434,7 @@ private slots:
             many << QStringLiteral("f%1.c").arg(i, 2, 10, QLatin1Char('0'));
         f.addFiles(many);
         f.addFiles({QStringLiteral("guide.txt")}, QStringLiteral("Docs"));
-        TfrmORVANEMain *main = f.start();
+        MainWindow *main = f.start();
         QVERIFY(main);
         FileListView *list = f.master()->list();
         QTreeView *tree = f.navigator()->tree();
@@ -502,7 +502,7 @@ private slots:
         ViewsFixture f;
         f.addFiles({QStringLiteral("a.c"), QStringLiteral("b.c")});
         ViewsFixture::write(f.privatePath(QStringLiteral("extra.txt")), "not yet added\n");
-        TfrmORVANEMain *main = f.start();
+        MainWindow *main = f.start();
         QVERIFY(main);
         QLabel *panel = main->statusPanel(0);
         const QString masterSummary = QStringLiteral("2 File(s). 2 Available, 0 File(s) Checked Out (X: 0/You: 0), 0 File(s) Changed/New.");
@@ -624,7 +624,7 @@ private slots:
     {
         ViewsFixture f;
         f.addFiles({QStringLiteral("core.c")});
-        TfrmORVANEMain *main = f.start();
+        MainWindow *main = f.start();
         QVERIFY(main);
         ViewsFixture::select(f.master()->list(), {QStringLiteral("core.c")});
         f.master()->action(QStringLiteral("mniCHECKOUT"))->trigger();
@@ -651,7 +651,7 @@ private slots:
         QVERIFY(!QFileInfo::exists(opened)); // the temporary copy is gone
 
         QStringList shown;
-        whenModal<TfrmORVANEProperties>([&](TfrmORVANEProperties *dialog) {
+        whenModal<PropertiesDialog>([&](PropertiesDialog *dialog) {
             shown << child<QLineEdit>(dialog, "dedLOCATIONP")->text() << child<QLabel>(dialog, "lblSTATUS")->text()
                   << child<QLabel>(dialog, "lblSIZE")->text() << QString::number(child<QPushButton>(dialog, "btnOK")->isVisible())
                   << QString::number(child<QPlainTextEdit>(dialog, "memDESC")->isReadOnly())
@@ -681,9 +681,9 @@ private slots:
         const QStringList docs = {QStringLiteral("Widgets"), QStringLiteral("Docs")};
         QTest::newRow("on a category") << source << docs << QString();
         QTest::newRow("on a files group") << source << (docs + QStringList {QStringLiteral("1 File(s)")}) << QString();
-        QTest::newRow("on the project") << source << QStringList {QStringLiteral("Widgets")} << TfrmORVANENavigator::dropOnRootText();
+        QTest::newRow("on the project") << source << QStringList {QStringLiteral("Widgets")} << NavigatorWindow::dropOnRootText();
         QTest::newRow("on a file") << source << (docs + QStringList {QStringLiteral("1 File(s)"), QStringLiteral("guide.txt")})
-                                   << TfrmORVANENavigator::dropOnHistoryText();
+                                   << NavigatorWindow::dropOnHistoryText();
         QTest::newRow("from the project root") << QStringList {QStringLiteral("Widgets")} << docs
                                                << QStringLiteral(
                                                       "You cannot re-categorise file(s) while\nyou are in the root of a project.\n\n"
@@ -765,7 +765,7 @@ private slots:
         ViewsFixture f;
         f.addFiles({QStringLiteral("prop.c")});
         f.setRow(QStringLiteral("prop.c"), {{QStringLiteral("Description"), QStringLiteral("first words")}});
-        TfrmORVANEMain *main = f.start();
+        MainWindow *main = f.start();
         QVERIFY(main);
         f.boxes().clear();
         if (button.isEmpty())
@@ -773,7 +773,7 @@ private slots:
         QStringList shown;
         bool lockedWhileOpen = false;
         if (!button.isEmpty())
-            whenModal<TfrmORVANEProperties>([&](TfrmORVANEProperties *dialog) {
+            whenModal<PropertiesDialog>([&](PropertiesDialog *dialog) {
                 shown << dialog->windowTitle() << child<QLabel>(dialog, "lblSTATUS")->text() << child<QLabel>(dialog, "lblCATEGORY")->text()
                       << child<QLineEdit>(dialog, "dedLOCATIONP")->text();
                 lockedWhileOpen = !rowFree(f, QStringLiteral("prop.c"));

@@ -1,7 +1,7 @@
 #include "ViewsFixture.h"
 
 #include "db/Schema.h"
-#include "flows/TfrmORVANEAddFile.h"
+#include "flows/AddFileDialog.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -41,10 +41,10 @@ class PrivateViewTest : public QObject
     {
         if (buttons.isEmpty())
             return;
-        whenModal<TfrmORVANEAddFile>([=](TfrmORVANEAddFile *dialog) {
+        whenModal<AddFileDialog>([=](AddFileDialog *dialog) {
             asked->append({child<QLabel>(dialog, "lblFILENAME")->text(), child<QPushButton>(dialog, "btnOKALL")->isEnabled(),
                            child<QPushButton>(dialog, "btnSKIP")->isEnabled(), child<QPushButton>(dialog, "btnABORT")->text(),
-                           qobject_cast<TfrmORVANEMain *>(dialog->parentWidget())->reqTimer()->isActive()});
+                           qobject_cast<MainWindow *>(dialog->parentWidget())->reqTimer()->isActive()});
             if (!category.isEmpty())
                 child<QComboBox>(dialog, "cmbCATS")->setCurrentText(category);
             if (!description.isEmpty())
@@ -84,7 +84,7 @@ private slots:
         ViewsFixture f;
         writePrivate(f, {QStringLiteral("first.c")});
         QVERIFY(f.table<db::ActiveRow>().remove(db::Where().eq(QStringLiteral("UserInits"), QStringLiteral("ADM"))));
-        TfrmORVANEMain *main = f.start();
+        MainWindow *main = f.start();
         QVERIFY(main);
         QVERIFY(!f.views()->masterDir() && !f.views()->privateDir() && !f.views()->navigator());
 
@@ -124,7 +124,7 @@ private slots:
         ViewsFixture f;
         f.addFiles({QStringLiteral("old.c")});
         writePrivate(f, {QStringLiteral("fresh.c"), QStringLiteral("other.c")});
-        TfrmORVANEMain *main = f.start();
+        MainWindow *main = f.start();
         QVERIFY(main);
         FileListView *list = f.privateView()->list();
         QCOMPARE(ViewsFixture::names(list), (QStringList {QStringLiteral("fresh.c"), QStringLiteral("other.c")}));
@@ -222,25 +222,25 @@ private slots:
         QVERIFY(f.start());
         int heights[3] = {};
         {
-            TfrmORVANEAddFile first({QStringLiteral("Docs")});
+            AddFileDialog first({QStringLiteral("Docs")});
             heights[0] = first.height();
             QVERIFY(!first.descriptionShown());
             child<QPushButton>(&first, "btnDESC")->click();
             heights[1] = first.height();
         }
-        TfrmORVANEAddFile second({QStringLiteral("Docs")});
+        AddFileDialog second({QStringLiteral("Docs")});
         heights[2] = second.height();
         QVERIFY(second.descriptionShown());
         QCOMPARE(app::openUserSettings()->value(QStringLiteral("Window/AddFileSize")).toString(), QStringLiteral("1"));
-        QCOMPARE(heights[0], TfrmORVANEAddFile::kHeightWithoutDescription);
-        QCOMPARE(heights[1], TfrmORVANEAddFile::kHeightWithDescription);
-        QCOMPARE(heights[2], TfrmORVANEAddFile::kHeightWithDescription);
+        QCOMPARE(heights[0], AddFileDialog::kHeightWithoutDescription);
+        QCOMPARE(heights[1], AddFileDialog::kHeightWithDescription);
+        QCOMPARE(heights[2], AddFileDialog::kHeightWithDescription);
     }
 
     void addDialogCountsTheBatchAndShortensLongNames()
     {
         ViewsFixture f; // the user's settings
-        TfrmORVANEAddFile dialog({QStringLiteral("Docs")});
+        AddFileDialog dialog({QStringLiteral("Docs")});
         const QString longName
             = QString(80, QLatin1Char('x')) + QStringLiteral("-middle-") + QString(80, QLatin1Char('y')) + QStringLiteral(".txt");
         const struct
@@ -256,7 +256,7 @@ private slots:
         };
         for (const auto &c : cases) {
             QString caption, shown, tip;
-            whenModal<TfrmORVANEAddFile>([&](TfrmORVANEAddFile *d) {
+            whenModal<AddFileDialog>([&](AddFileDialog *d) {
                 caption = d->windowTitle();
                 shown = child<QLabel>(d, "lblFILENAME")->text();
                 tip = child<QLabel>(d, "lblFILENAME")->toolTip();
@@ -286,7 +286,7 @@ private slots:
         ViewsFixture::write(f.privatePath(QStringLiteral("b.txt")), QByteArray(9, 'b'));
         QFile::setPermissions(f.privatePath(QStringLiteral("a.c")), QFile::ReadOwner);
         QVERIFY(f.start());
-        TfrmORVANEPrivateDir *view = f.privateView();
+        PrivateListWindow *view = f.privateView();
         FileListView *list = view->list();
         QCOMPARE(ViewsFixture::names(list), (QStringList {QStringLiteral("a.c"), QStringLiteral("b.txt")}));
         QCOMPARE(child<QGroupBox>(view, "grpLOCALDIR")->title(), QStringLiteral("Path: ") + f.dir(QStringLiteral("private-ADM")));

@@ -5,16 +5,16 @@
 #include "ScriptedInteraction.h"
 #include "app/AutoLogOn.h"
 #include "app/Startup.h"
-#include "app/TfrmORVANEMain.h"
+#include "app/MainWindow.h"
 #include "app/UserSettings.h"
 #include "archive/Attributes.h"
 #include "db/TableAccess.h"
 #include "flows/AddFiles.h"
 #include "flows/FileListView.h"
 #include "flows/NavigatorModel.h"
-#include "flows/TfrmORVANEMasterDir.h"
-#include "flows/TfrmORVANENavigator.h"
-#include "flows/TfrmORVANEPrivateDir.h"
+#include "flows/MasterListWindow.h"
+#include "flows/NavigatorWindow.h"
+#include "flows/PrivateListWindow.h"
 #include "flows/WorkViews.h"
 
 #include <QAbstractItemModelTester>
@@ -61,7 +61,7 @@ public:
     {
         m_startup.reset();
         m_boxes.reset();
-        gui::TfrmORVANEMain::setTrayAvailableForTesting(std::nullopt);
+        gui::MainWindow::setTrayAvailableForTesting(std::nullopt);
     }
 
     GuiEnvironment &env() { return m_env; }
@@ -145,12 +145,12 @@ public:
     }
 
     // Starts ADM's program (automatic logon) and waits until its views are connected.
-    gui::TfrmORVANEMain *start()
+    gui::MainWindow *start()
     {
-        gui::TfrmORVANEMain::setTrayAvailableForTesting(true);
+        gui::MainWindow::setTrayAvailableForTesting(true);
         m_boxes = std::make_unique<gui::BoxScript>();
         m_startup = m_env.startProgram();
-        gui::TfrmORVANEMain *main = m_startup ? m_startup->mainWindow() : nullptr;
+        gui::MainWindow *main = m_startup ? m_startup->mainWindow() : nullptr;
         if (!main || !main->systemReady())
             return nullptr;
         main->resize(1000, 700);
@@ -158,11 +158,11 @@ public:
     }
 
     gui::BoxScript &boxes() { return *m_boxes; }
-    gui::TfrmORVANEMain *main() const { return m_startup ? m_startup->mainWindow() : nullptr; }
+    gui::MainWindow *main() const { return m_startup ? m_startup->mainWindow() : nullptr; }
     gui::WorkViews *views() const { return main()->views(); }
-    gui::TfrmORVANEMasterDir *master() const { return views()->masterDir(); }
-    gui::TfrmORVANEPrivateDir *privateView() const { return views()->privateDir(); }
-    gui::TfrmORVANENavigator *navigator() const { return views()->navigator(); }
+    gui::MasterListWindow *master() const { return views()->masterDir(); }
+    gui::PrivateListWindow *privateView() const { return views()->privateDir(); }
+    gui::NavigatorWindow *navigator() const { return views()->navigator(); }
 
     // A list's file names (column 0) in list order, and one cell of a file's row.
     static QStringList names(gui::FileListView *list)

@@ -3,7 +3,7 @@
 #include "admin/PasswordDigest.h"
 #include "app/AutoLogOn.h"
 #include "app/Startup.h"
-#include "app/TfrmORVANEMain.h"
+#include "app/MainWindow.h"
 #include "app/UserSettings.h"
 #include "db/Setup.h"
 #include "db/TableAccess.h"
@@ -120,10 +120,10 @@ ProgramFixture::~ProgramFixture()
 
 void ProgramFixture::offerTray()
 {
-    gui::TfrmORVANEMain::setTrayAvailableForTesting(true);
+    gui::MainWindow::setTrayAvailableForTesting(true);
 }
 
-gui::TfrmORVANEMain *ProgramFixture::runProgram()
+gui::MainWindow *ProgramFixture::runProgram()
 {
     m_startup.reset();
     if (!m_boxes)
@@ -137,7 +137,7 @@ void ProgramFixture::endProgram()
     m_startup.reset();
     m_boxes.reset();
     m_env.reset();
-    gui::TfrmORVANEMain::setTrayAvailableForTesting(std::nullopt);
+    gui::MainWindow::setTrayAvailableForTesting(std::nullopt);
 }
 
 std::unique_ptr<gui::Startup> GuiEnvironment::startProgram()
@@ -147,7 +147,7 @@ std::unique_ptr<gui::Startup> GuiEnvironment::startProgram()
     auto startup = std::make_unique<gui::Startup>();
     if (startup->start({}) != gui::Startup::Outcome::Running)
         return nullptr;
-    gui::TfrmORVANEMain *main = startup->mainWindow();
+    gui::MainWindow *main = startup->mainWindow();
     if (!QTest::qWaitFor([main] { return !main->initPending(); }))
         return nullptr;
     return startup;

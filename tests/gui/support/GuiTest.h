@@ -15,7 +15,7 @@
 
 namespace orv::gui {
 class Startup;
-class TfrmORVANEMain;
+class MainWindow;
 } // namespace orv::gui
 
 namespace orv::test {
@@ -65,7 +65,7 @@ protected:
     static void offerTray();
     // (Re)starts the program as m_env->startProgram() does, with boxes scripted; null when it
     // does not get to its first idle moment.
-    gui::TfrmORVANEMain *runProgram();
+    gui::MainWindow *runProgram();
     // Ends the program, then its boxes and environment, in that order, and withdraws the tray.
     void endProgram();
 

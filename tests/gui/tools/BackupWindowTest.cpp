@@ -1,6 +1,6 @@
 #include "GuiTest.h"
 
-#include "tools/TfrmORVANEBackup.h"
+#include "tools/BackupDialog.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,7 +57,7 @@ private slots:
         auto s = session(env);
         QVERIFY(s);
         BoxScript boxes;
-        TfrmORVANEBackup dialog(*s);
+        BackupDialog dialog(*s);
         dialog.show();
         auto *ok = dialog.findChild<QPushButton *>(QStringLiteral("btnOK"));
         QVERIFY(ok);

@@ -1,6 +1,6 @@
 #include "GuiTest.h"
 
-#include "tools/TfrmORVANEBuildLatest.h"
+#include "tools/BuildLatestDialog.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,7 +49,7 @@ private slots:
     {
         writeCompiler("echo compiled; exit 3");
         BoxScript boxes;
-        TfrmORVANEBuildLatest dialog(m_private.path());
+        BuildLatestDialog dialog(m_private.path());
         const QString compiler = QDir(m_bin.path()).filePath(QStringLiteral("lazbuild"));
         QCOMPARE(child<QLineEdit>(&dialog, "dedCOMPPATH")->text(), compiler);
         QCOMPARE(child<QLineEdit>(&dialog, "dedPROJFILE")->text(), QStringLiteral("a b.lpi"));
@@ -73,7 +73,7 @@ private slots:
     void aMissingCompilerGivesTheSystemsErrorAndNoExitStatus()
     {
         BoxScript boxes;
-        TfrmORVANEBuildLatest dialog(m_private.path());
+        BuildLatestDialog dialog(m_private.path());
         child<QLineEdit>(&dialog, "dedCOMPPATH")->setText(QStringLiteral("/no/such/compiler"));
         child<QPushButton>(&dialog, "btnOK")->click();
         QTRY_VERIFY(!boxes.texts(Kind::Error).isEmpty());
@@ -87,7 +87,7 @@ private slots:
     {
         writeCompiler("exec sleep 600");
         BoxScript boxes;
-        TfrmORVANEBuildLatest dialog(m_private.path());
+        BuildLatestDialog dialog(m_private.path());
         dialog.show();
         child<QPushButton>(&dialog, "btnOK")->click();
         QTRY_VERIFY(text(&dialog, "memOUTPUT").contains(QStringLiteral("dir:")));

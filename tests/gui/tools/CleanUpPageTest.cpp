@@ -1,7 +1,7 @@
 #include "../flows/ViewsFixture.h"
 
 #include "tools/CleanUpPage.h"
-#include "tools/TfrmORVANECleanUp.h"
+#include "tools/CleanUpDialog.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -60,7 +60,7 @@ class CleanUpPageTest : public QObject
     {
         auto shown = std::make_shared<Shown>();
         if (expected)
-            whenModal<TfrmORVANECleanUp>([=](TfrmORVANECleanUp *w) {
+            whenModal<CleanUpDialog>([=](CleanUpDialog *w) {
                 shown->shown = true;
                 shown->path = child<QLabel>(w, "lblPATH")->text();
                 QTreeWidget *list = w->list();

@@ -2,8 +2,8 @@
 
 #include "flows/CheckOutIn.h"
 #include "tools/FindReplacePage.h"
-#include "tools/TfrmORVANEFindOptions.h"
-#include "tools/TfrmORVANEInsertByte.h"
+#include "tools/FindOptionsDialog.h"
+#include "tools/InsertByteDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -80,7 +80,7 @@ class FindReplacePageTest : public QObject
 
     static void setOptions(ViewsFixture &f, bool caseSensitive, int searchIn)
     {
-        TfrmORVANEFindOptions *o = page(f)->optionsWindow();
+        FindOptionsDialog *o = page(f)->optionsWindow();
         child<QCheckBox>(o, "chkCASE")->setChecked(caseSensitive);
         child<QComboBox>(o, "cmbSOURCE")->setCurrentIndex(searchIn);
         o->accept();
@@ -323,7 +323,7 @@ private slots:
         box->setText(QStringLiteral("abc"));
         box->setSelection(1, 1);
         QString seen, seenPreview, caption;
-        whenModal<TfrmORVANEInsertByte>([&](TfrmORVANEInsertByte *dialog) {
+        whenModal<InsertByteDialog>([&](InsertByteDialog *dialog) {
             caption = dialog->windowTitle();
             child<QLineEdit>(dialog, "mskBYTE")->setText(typed);
             seen = child<QLineEdit>(dialog, "mskBYTE")->text();
@@ -337,7 +337,7 @@ private slots:
         QTEST(box->text(), "field");
 
         // Closed without "&Okay": nothing is inserted.
-        whenModal<TfrmORVANEInsertByte>([](TfrmORVANEInsertByte *dialog) {
+        whenModal<InsertByteDialog>([](InsertByteDialog *dialog) {
             child<QLineEdit>(dialog, "mskBYTE")->setText(QStringLiteral("66"));
             dialog->reject();
         });

@@ -1,7 +1,7 @@
 #include "GuiTest.h"
 
 #include "db/TableAccess.h"
-#include "tools/TfrmORVANEPrintPreview.h"
+#include "tools/PrintPreviewDialog.h"
 
 #include <QFileDialog>
 #include <QLabel>
@@ -22,10 +22,10 @@ class ReportWindowTest : public QObject
     std::unique_ptr<Session> m_session;
 
     // Opens the preview of kind and runs action on it while it is shown.
-    void withPreview(report::ReportKind kind, const std::function<void(TfrmORVANEPrintPreview *)> &action)
+    void withPreview(report::ReportKind kind, const std::function<void(PrintPreviewDialog *)> &action)
     {
         bool shown = false;
-        whenModal<TfrmORVANEPrintPreview>([&](TfrmORVANEPrintPreview *preview) {
+        whenModal<PrintPreviewDialog>([&](PrintPreviewDialog *preview) {
             shown = true;
             action(preview);
             if (preview->isVisible())
@@ -77,7 +77,7 @@ private slots:
         QFETCH(int, kind);
         QFETCH(QString, caption);
         QFETCH(bool, severalPages);
-        withPreview(report::ReportKind(kind), [&](TfrmORVANEPrintPreview *preview) {
+        withPreview(report::ReportKind(kind), [&](PrintPreviewDialog *preview) {
             QCOMPARE(preview->windowTitle(), caption);
             QVERIFY(severalPages ? preview->pageCount() > 1 : preview->pageCount() == 1);
             QCOMPARE(child<QLabel>(preview, "lblNUMPAGES")->text(), QStringLiteral("Pages: %1").arg(preview->pageCount()));
@@ -91,7 +91,7 @@ private slots:
         QTemporaryDir out;
         const QString file = QDir(out.path()).filePath(QStringLiteral("events.pdf"));
         int previewed = 0;
-        withPreview(report::ReportKind::Events, [&](TfrmORVANEPrintPreview *preview) {
+        withPreview(report::ReportKind::Events, [&](PrintPreviewDialog *preview) {
             previewed = preview->pageCount();
             whenModal<QFileDialog>([&](QFileDialog *dialog) {
                 dialog->selectFile(file);
@@ -110,7 +110,7 @@ private slots:
         QTemporaryDir out;
         const QString file = QDir(out.path()).filePath(QStringLiteral("printed.pdf"));
         bool closed = false;
-        withPreview(report::ReportKind::Users, [&](TfrmORVANEPrintPreview *preview) {
+        withPreview(report::ReportKind::Users, [&](PrintPreviewDialog *preview) {
             whenModal<QPrintDialog>([&](QPrintDialog *dialog) {
                 dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
                 dialog->printer()->setOutputFileName(file);

@@ -6,8 +6,8 @@
 #include "app/UserSettings.h"
 #include "tools/IdeToolsEntry.h"
 #include "tools/ProgramSettings.h"
-#include "tools/TfrmORVANESettings.h"
-#include "tools/TfrmORVANESettingsAdv.h"
+#include "tools/SettingsDialog.h"
+#include "tools/AdvancedSettingsDialog.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -59,8 +59,8 @@ private slots:
     }
     void cleanup()
     {
-        TfrmORVANESettings::chooseColour = [](const QColor &initial, QWidget *parent) { return QColorDialog::getColor(initial, parent); };
-        TfrmORVANESettingsAdv::lazarusHome.clear();
+        SettingsDialog::chooseColour = [](const QColor &initial, QWidget *parent) { return QColorDialog::getColor(initial, parent); };
+        AdvancedSettingsDialog::lazarusHome.clear();
         m_env.reset();
     }
 
@@ -72,11 +72,11 @@ private slots:
         auto s = session();
         QVERIFY(s);
         BoxScript boxes;
-        TfrmORVANESettings dialog(*s);
+        SettingsDialog dialog(*s);
         QVERIFY(dialog.ready());
         QCOMPARE(dialog.colour(0), QColor(0, 128, 0)); // a new account's "008000", blue first
         QCOMPARE(child<QComboBox>(&dialog, "cmbCOMPRESSION")->currentText(), QStringLiteral("Highest"));
-        TfrmORVANESettings::chooseColour = [](const QColor &, QWidget *) { return QColor(255, 0, 0); };
+        SettingsDialog::chooseColour = [](const QColor &, QWidget *) { return QColor(255, 0, 0); };
         click(&dialog, "pnlCOLOUR3"); // the panel opens the colour dialog
         QCOMPARE(dialog.colour(2), QColor(255, 0, 0));
         child<QCheckBox>(&dialog, "chkAUTOJUMP")->click();
@@ -107,8 +107,8 @@ private slots:
         auto s = session();
         QVERIFY(s);
         BoxScript boxes;
-        TfrmORVANESettings dialog(*s);
-        TfrmORVANESettings::chooseColour = [](const QColor &, QWidget *) { return QColor(1, 2, 3); };
+        SettingsDialog dialog(*s);
+        SettingsDialog::chooseColour = [](const QColor &, QWidget *) { return QColor(1, 2, 3); };
         for (const char *button : {"btnCOLOUR1", "pnlCOLOUR2", "btnCOLOUR3", "btnCOLOUR4"})
             click(&dialog, button);
         QCOMPARE(dialog.colour(3), QColor(1, 2, 3));
@@ -116,8 +116,8 @@ private slots:
         QCOMPARE(colourFields(), before);
         QVERIFY(m_env->eventTexts().isEmpty());
         // A cancelled colour dialog leaves the panel as it was.
-        TfrmORVANESettings again(*s);
-        TfrmORVANESettings::chooseColour = [](const QColor &, QWidget *) { return QColor(); };
+        SettingsDialog again(*s);
+        SettingsDialog::chooseColour = [](const QColor &, QWidget *) { return QColor(); };
         click(&again, "btnCOLOUR1");
         QCOMPARE(again.colour(0), QColor(0, 128, 0));
     }
@@ -142,7 +142,7 @@ private slots:
         auto s = session();
         QVERIFY(s);
         BoxScript boxes;
-        TfrmORVANESettings dialog(*s);
+        SettingsDialog dialog(*s);
         dialog.show();
         child<QLineEdit>(&dialog, "dedDEST")->setText(dest);
         click(&dialog, "btnOK");
@@ -173,7 +173,7 @@ private slots:
         QVERIFY(s);
         BoxScript boxes;
         {
-            TfrmORVANESettingsAdv dialog(*s);
+            AdvancedSettingsDialog dialog(*s);
             auto *field = child<QLineEdit>(&dialog, "dedPASSWORD");
             QVERIFY(!child<QCheckBox>(&dialog, "chkENABLED")->isChecked());
             QVERIFY(field->isReadOnly());
@@ -202,7 +202,7 @@ private slots:
 
         // Opened again it shows the facility on; Okay without a new password keeps the entry.
         {
-            TfrmORVANESettingsAdv dialog(*s);
+            AdvancedSettingsDialog dialog(*s);
             QVERIFY(child<QCheckBox>(&dialog, "chkENABLED")->isChecked());
             QVERIFY(child<QLineEdit>(&dialog, "dedPASSWORD")->text().isEmpty());
             click(&dialog, "btnOK");
@@ -210,7 +210,7 @@ private slots:
         }
         QCOMPARE(app::readAutoLogOn(*app::openUserSettings()).token, entry.token);
         {
-            TfrmORVANESettingsAdv dialog(*s);
+            AdvancedSettingsDialog dialog(*s);
             child<QCheckBox>(&dialog, "chkENABLED")->click();
             click(&dialog, "btnOK");
         }
@@ -220,12 +220,12 @@ private slots:
     void addPutsTheProgramIntoLazarusWhenItsConfigurationExists()
     {
         QTemporaryDir home;
-        TfrmORVANESettingsAdv::lazarusHome = home.path();
+        AdvancedSettingsDialog::lazarusHome = home.path();
         auto s = session();
         QVERIFY(s);
         BoxScript boxes;
         {
-            TfrmORVANESettingsAdv dialog(*s);
+            AdvancedSettingsDialog dialog(*s);
             QVERIFY(!child<QLabel>(&dialog, "lblINTEGRATION")->isEnabled());
             click(&dialog, "btnADD");
             QVERIFY(boxes.texts().isEmpty()); // nothing written, nothing said
@@ -236,7 +236,7 @@ private slots:
         QVERIFY(options.open(QIODevice::WriteOnly));
         options.write("<?xml version=\"1.0\"?>\n<CONFIG><EnvironmentOptions/></CONFIG>\n");
         options.close();
-        TfrmORVANESettingsAdv dialog(*s);
+        AdvancedSettingsDialog dialog(*s);
         QVERIFY(child<QLabel>(&dialog, "lblINTEGRATION")->isEnabled());
         click(&dialog, "btnADD");
         QCOMPARE(boxes.texts(Kind::Information),
@@ -252,7 +252,7 @@ private slots:
         m_env.reset(); // the fixture brings its own
         ViewsFixture f;
         f.addFiles({QStringLiteral("a.c")});
-        TfrmORVANEMain *main = f.start();
+        MainWindow *main = f.start();
         QVERIFY(main);
         auto *list = child<FileListView>(main->views()->masterDir(), "lstMASTER");
         QVERIFY(list);
@@ -261,8 +261,8 @@ private slots:
             return icon.pixmap(16, 16).toImage().pixelColor(8, 8);
         };
         QCOMPARE(centre(), QColor(0, 128, 0)); // available
-        TfrmORVANESettings::chooseColour = [](const QColor &, QWidget *) { return QColor(200, 0, 0); };
-        whenModal<TfrmORVANESettings>([](TfrmORVANESettings *d) {
+        SettingsDialog::chooseColour = [](const QColor &, QWidget *) { return QColor(200, 0, 0); };
+        whenModal<SettingsDialog>([](SettingsDialog *d) {
             click(d, "btnCOLOUR1");
             click(d, "btnOK");
         });

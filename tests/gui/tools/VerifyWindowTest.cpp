@@ -1,7 +1,7 @@
 #include "GuiTest.h"
 
 #include "db/RowLocks.h"
-#include "tools/TfrmORVANEVerify.h"
+#include "tools/VerifyDialog.h"
 #include "tools/Verify.h"
 
 #include <QDir>
@@ -20,7 +20,7 @@ class VerifyWindowTest : public QObject
 {
     Q_OBJECT
 
-    static QStringList lines(const TfrmORVANEVerify &dialog)
+    static QStringList lines(const VerifyDialog &dialog)
     {
         QStringList out;
         auto *list = dialog.findChild<QListWidget *>(QStringLiteral("lstFAULTS"));
@@ -47,7 +47,7 @@ private slots:
         stray.close();
         QThread::msleep(1500); // older than the stale period
 
-        TfrmORVANEVerify dialog(*s);
+        VerifyDialog dialog(*s);
         dialog.run(false);
         const QString line = QStringLiteral("Project 'Demo': 'stray.c' in the master directory is a file no row names.");
         QCOMPARE(lines(dialog), QStringList {line});

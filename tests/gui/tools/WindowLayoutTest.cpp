@@ -1,11 +1,11 @@
 #include "GuiTest.h"
 
 #include "app/Startup.h"
-#include "app/TfrmORVANEMain.h"
+#include "app/MainWindow.h"
 #include "app/UserSettings.h"
-#include "flows/TfrmORVANEMasterDir.h"
-#include "flows/TfrmORVANENavigator.h"
-#include "flows/TfrmORVANEPrivateDir.h"
+#include "flows/MasterListWindow.h"
+#include "flows/NavigatorWindow.h"
+#include "flows/PrivateListWindow.h"
 #include "flows/WorkViews.h"
 
 #include <QDockWidget>
@@ -34,9 +34,9 @@ class WindowLayoutTest : public QObject, ProgramFixture
     }
 
     // One run of the program, logged on as ADM through the automatic logon.
-    TfrmORVANEMain *run()
+    MainWindow *run()
     {
-        TfrmORVANEMain *main = runProgram();
+        MainWindow *main = runProgram();
         QTest::qWait(50); // the queued arrangement of the views
         return main;
     }
@@ -52,7 +52,7 @@ private slots:
     void aFirstStartGetsTheDefaultsAndUsableViews()
     {
         prepare();
-        TfrmORVANEMain *main = run();
+        MainWindow *main = run();
         QVERIFY(main);
         QCOMPARE(main->geometry(), QRect(96, 61, 844, 611));
         QCOMPARE(main->viewStyle(), 3);
@@ -74,7 +74,7 @@ private slots:
     void theLayoutComesBackAfterARealExit()
     {
         prepare();
-        TfrmORVANEMain *main = run();
+        MainWindow *main = run();
         QVERIFY(main);
         main->setGeometry(40, 30, 700, 520);
         main->action(QStringLiteral("topLIST"))->trigger();
@@ -134,7 +134,7 @@ private slots:
     void gridLinesComeBackWithTheDetailsStyle()
     {
         prepare();
-        TfrmORVANEMain *main = run();
+        MainWindow *main = run();
         QVERIFY(main);
         main->action(QStringLiteral("topGRID"))->trigger();
         main->action(QStringLiteral("Close1"))->trigger();
@@ -153,7 +153,7 @@ private slots:
             store->setValue(QStringLiteral("Window/PosLeft"), QStringLiteral("5000"));
             store->setValue(QStringLiteral("Window/PosTop"), QStringLiteral("-3000"));
         }
-        TfrmORVANEMain *main = run();
+        MainWindow *main = run();
         QVERIFY(main);
         const QRect primary = QGuiApplication::primaryScreen()->geometry();
         QCOMPARE(main->geometry().topLeft(), primary.topLeft());
@@ -168,7 +168,7 @@ private slots:
         QVERIFY(s && s->begin(QStringLiteral("ADM")));
         s->setTablesOpen(true);
         {
-            TfrmORVANEMain main(*s, *m_env->user(QStringLiteral("ADM")));
+            MainWindow main(*s, *m_env->user(QStringLiteral("ADM")));
         } // logs off as it goes
         QCOMPARE(stored(QStringLiteral("Window/PosLeft")), QStringLiteral("123"));
     }

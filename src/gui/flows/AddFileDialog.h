@@ -1,0 +1,47 @@
+#pragma once
+
+#include "flows/AddFiles.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QGroupBox;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace orv::gui {
+
+class ElidedLabel;
+
+// "Add File(s) to Project": asked once per file of a batch, keeping the chosen category and the
+// description from one file to the next. Whether the description part is shown is remembered per
+// user ("Window/AddFileSize").
+class AddFileDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    AddFileDialog(const QStringList &categories, QWidget *parent = nullptr);
+    ~AddFileDialog() override;
+
+    // Shows the file and runs the dialog. With a single file neither "to all" nor skip is offered.
+    // The caption counts the files of a batch (position from 1 of count).
+    flows::AddAnswer ask(const QString &fileName, bool single, int position = 1, int count = 1);
+    bool descriptionShown() const;
+
+    static constexpr int kHeightWithDescription = 349;
+    static constexpr int kHeightWithoutDescription = 165;
+
+private:
+    void showDescription(bool shown);
+
+    ElidedLabel *m_fileName;
+    QComboBox *m_categories;
+    QGroupBox *m_descriptionGroup;
+    QPlainTextEdit *m_details;
+    QPushButton *m_okAll;
+    QPushButton *m_skip;
+    QPushButton *m_abort;
+    bool m_shown = false;
+};
+
+} // namespace orv::gui

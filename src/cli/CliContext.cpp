@@ -1,5 +1,6 @@
 #include "CliContext.h"
 
+#include "admin/Logon.h"
 #include "db/Database.h"
 
 #include <QJsonDocument>
@@ -154,7 +155,7 @@ int Context::logOn()
     if (!s)
         return refuse(s.error().text);
     const QString password = readPassword("ORVANE_PASSWORD", QStringLiteral("Password for %1: ").arg(user));
-    auto u = (*s)->logOn(user, password);
+    auto u = admin::logOn(**s, user, password);
     if (!u)
         return refuse(u.error().text);
     session = std::move(*s);

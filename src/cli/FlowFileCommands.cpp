@@ -1,6 +1,6 @@
 #include "FlowCli.h"
 
-#include "archive/RevertToVersion.h"
+#include "flows/RevertToVersion.h"
 #include "db/Schema.h"
 #include "db/TableAccess.h"
 #include "flows/AddFiles.h"
@@ -250,7 +250,7 @@ int revertToCommand(Context &c)
     const QStringList names = fileNamesOf(c, *ws, {a->positional.first()}, refused);
     if (refused)
         return ExitRefused;
-    if (!archive::revertToVersion(*ws, names.first(), verNo, c.ui))
+    if (!flows::revertToVersion(*ws, names.first(), verNo, c.ui))
         return ExitRefused;
     c.print(QStringLiteral("Reverted '%1' to version %2.").arg(names.first(), db::formatVerNo(verNo)));
     return ExitOk;

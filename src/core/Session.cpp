@@ -1,9 +1,8 @@
 #include "Session.h"
 
-#include "admin/Logon.h"
 #include "db/BuildTables.h"
 #include "db/EngineConfig.h"
-#include "messaging/EventLog.h"
+#include "EventLog.h"
 
 namespace orv {
 
@@ -31,15 +30,6 @@ Session::~Session()
     m_registry.reset();
 }
 
-Result<db::UserRow> Session::logOn(const QString &inits, const QString &password)
-{
-    auto user = admin::checkLogon(*m_db, inits, password);
-    if (!user)
-        return fail(user.error());
-    ORV_TRY(begin(user->UserInits));
-    return user;
-}
-
 Result<db::SessionRegistry *> Session::registry()
 {
     if (!m_registry) {
@@ -53,7 +43,7 @@ Result<db::SessionRegistry *> Session::registry()
 
 Status Session::logEvent(const QString &text, bool important)
 {
-    return messaging::logEvent(*this, text, important);
+    return orv::logEvent(*this, text, important);
 }
 
 EventSink Session::eventSink()

@@ -21,9 +21,7 @@ public:
     db::Database &db() { return *m_db; }
     const QString &currentUser() const { return m_user; }
 
-    // Logs the user on (the checks of the logon dialog, without touching LoggedOn).
-    Result<db::UserRow> logOn(const QString &inits, const QString &password);
-    // For a user already checked elsewhere (the desktop's dialog).
+    // Makes inits the current user, once checked (admin::logOn, or the desktop's dialog).
     Status begin(const QString &inits)
     {
         m_user = inits;

@@ -1,7 +1,7 @@
 #include "TestDb.h"
 
 #include "db/TableAccess.h"
-#include "messaging/EventLog.h"
+#include "EventLog.h"
 
 using namespace orv;
 using namespace orv::db;
@@ -102,8 +102,8 @@ TEST_P(EventLogTest, ABatchReadsItsProjectOnceAndTheNextBatchSeesAChangedLevel)
     useProject(2);
     Database &db = m_session->db();
     {
-        messaging::EventBatch outer(*m_session);
-        messaging::EventBatch inner(*m_session); // batches nest
+        orv::EventBatch outer(*m_session);
+        orv::EventBatch inner(*m_session); // batches nest
         ASSERT_TRUE(m_session->logEvent(QStringLiteral("first"), false));
         const qint64 before = db.counts().statements;
         ASSERT_TRUE(m_session->logEvent(QStringLiteral("second"), false));
@@ -114,7 +114,7 @@ TEST_P(EventLogTest, ABatchReadsItsProjectOnceAndTheNextBatchSeesAChangedLevel)
     }
     ASSERT_TRUE(m_session->logEvent(QStringLiteral("after the batch"), true));
     {
-        messaging::EventBatch next(*m_session);
+        orv::EventBatch next(*m_session);
         ASSERT_TRUE(m_session->logEvent(QStringLiteral("next batch"), true));
     }
     QStringList texts;

@@ -1,7 +1,7 @@
 #include "TestDb.h"
 
 #include "admin/Logon.h"
-#include "admin/PasswordDigest.h"
+#include "db/PasswordDigest.h"
 #include "db/EngineConfig.h"
 #include "db/TableAccess.h"
 
@@ -22,7 +22,7 @@ TEST_P(LogonTest, ChecksInOrder)
     UserRow jb;
     jb.UserInits = QStringLiteral("JB");
     jb.Fullname = QStringLiteral("Jo Bloggs");
-    admin::storePassword(jb, QStringLiteral("secret7"));
+    db::storePassword(jb, QStringLiteral("secret7"));
     ASSERT_TRUE(users.insert(jb));
     UserRow off = jb;
     off.UserInits = QStringLiteral("OFF");

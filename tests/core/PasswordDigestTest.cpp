@@ -1,11 +1,11 @@
-#include "admin/PasswordDigest.h"
+#include "db/PasswordDigest.h"
 
 #include "QtPrinters.h"
 
 #include <gtest/gtest.h>
 
 using namespace orv;
-using namespace orv::admin;
+using namespace orv::db;
 
 TEST(PasswordDigest, KnownVectors)
 {

@@ -1,7 +1,7 @@
 #include "TestDb.h"
 
 #include "ScriptedInteraction.h"
-#include "admin/PasswordDigest.h"
+#include "db/PasswordDigest.h"
 #include "app/UserSettings.h"
 #include "db/EngineConfig.h"
 #include "db/Pack.h"
@@ -74,7 +74,7 @@ TEST_P(SetupTest, NewDatabaseHasTheTwoDefaultAccounts)
     EXPECT_EQ(adm.Password1, 0);
     EXPECT_EQ(kopa.UserInits, QStringLiteral("KOPA"));
     EXPECT_EQ(kopa.Fullname, QStringLiteral("Tolvar Software Support"));
-    EXPECT_TRUE(admin::checkPassword(EngineConfig::supportPassword(), kopa.Password1, kopa.Password2));
+    EXPECT_TRUE(db::checkPassword(EngineConfig::supportPassword(), kopa.Password1, kopa.Password2));
     for (const UserRow &u : *all) {
         EXPECT_TRUE(u.MsgsEnabled && u.AutoRefresh && u.MakeReadOnly && u.Enabled);
         EXPECT_FALSE(u.AutoJump || u.LoggedOn || u.Refresh);

@@ -4,6 +4,7 @@
 
 #include <QMutex>
 
+#include "admin/Logon.h"
 #include "db/Setup.h"
 
 #include <QAtomicInt>
@@ -108,7 +109,7 @@ std::unique_ptr<Session> DbTest::openSession(const QString &inits, const QString
         ADD_FAILURE() << s.error().text.toStdString();
         return nullptr;
     }
-    auto u = (*s)->logOn(inits, password);
+    auto u = admin::logOn(**s, inits, password);
     if (!u) {
         ADD_FAILURE() << u.error().text.toStdString();
         return nullptr;
@@ -124,7 +125,7 @@ QStringList inTwoCopiesAtOnce(const QString &location, const std::function<QStri
     const auto copy = [&](const QString &prefix) {
         QStringList mine;
         auto s = Session::open(location);
-        if (!s || !(*s)->logOn(QStringLiteral("ADM"), QString()))
+        if (!s || !admin::logOn(**s, QStringLiteral("ADM"), QString()))
             mine << QStringLiteral("no session");
         else
             mine = body(**s, prefix);

@@ -1,6 +1,7 @@
 #include "Logon.h"
 
-#include "PasswordDigest.h"
+#include "Session.h"
+#include "db/PasswordDigest.h"
 #include "db/Pack.h"
 #include "db/TableAccess.h"
 
@@ -55,7 +56,7 @@ Result<db::UserRow> checkLogon(db::Database &db, const QString &inits, const QSt
         return fail(user.error());
     if (!*user)
         return fail(unknownUserText());
-    if (!checkPassword(password, (*user)->Password1, (*user)->Password2))
+    if (!db::checkPassword(password, (*user)->Password1, (*user)->Password2))
         return fail(invalidPasswordText());
     auto current = finishPackAtLogon(db, **user);
     if (!current)
@@ -63,6 +64,15 @@ Result<db::UserRow> checkLogon(db::Database &db, const QString &inits, const QSt
     if (!current->Enabled)
         return fail(accountDisabledText());
     return current;
+}
+
+Result<db::UserRow> logOn(Session &session, const QString &inits, const QString &password)
+{
+    auto user = checkLogon(session.db(), inits, password);
+    if (!user)
+        return fail(user.error());
+    ORV_TRY(session.begin(user->UserInits));
+    return user;
 }
 
 } // namespace orv::admin

@@ -4,6 +4,10 @@
 #include "db/Database.h"
 #include "db/Rows.h"
 
+namespace orv {
+class Session;
+}
+
 namespace orv::admin {
 
 // The support account's initials; hidden from every list of users.
@@ -26,5 +30,7 @@ Result<db::UserRow> finishPackAtLogon(db::Database &db, const db::UserRow &user)
 
 // The logon checks in order: known user, password, enabled account.
 Result<db::UserRow> checkLogon(db::Database &db, const QString &inits, const QString &password);
+// Logs the user on to the session: the checks above, without touching LoggedOn.
+Result<db::UserRow> logOn(Session &session, const QString &inits, const QString &password);
 
 } // namespace orv::admin

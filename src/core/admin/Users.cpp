@@ -1,7 +1,7 @@
 #include "Users.h"
 
 #include "Logon.h"
-#include "PasswordDigest.h"
+#include "db/PasswordDigest.h"
 #include "db/TableAccess.h"
 
 namespace orv::admin {
@@ -194,7 +194,7 @@ bool AccountEdit::mayChangeFlags() const
 
 bool AccountEdit::oldPasswordMatches(const QString &typed) const
 {
-    return checkPassword(typed, stored().Password1, stored().Password2);
+    return db::checkPassword(typed, stored().Password1, stored().Password2);
 }
 
 Outcome<db::UserRow> AccountEdit::accept(const AccountDetails &in, Interaction &ui)
@@ -246,11 +246,11 @@ Outcome<db::UserRow> AccountEdit::accept(const AccountDetails &in, Interaction &
                 return refuse(ui, kPw1, passwordsDifferText());
             if (pw.newPassword.size() > kPasswordLimit)
                 return refuse(ui, kPw1, tooLongText(QStringLiteral("password"), kPasswordLimit));
-            if (!isPasswordText(pw.newPassword))
-                return refuse(ui, kPw1, passwordCharactersText());
-            storePassword(row, pw.newPassword);
+            if (!db::isPasswordText(pw.newPassword))
+                return refuse(ui, kPw1, db::passwordCharactersText());
+            db::storePassword(row, pw.newPassword);
         } else {
-            storePasswordOff(row);
+            db::storePasswordOff(row);
         }
     }
 

@@ -1,7 +1,7 @@
 #include "AutoLogOn.h"
 
 #include "admin/Logon.h"
-#include "admin/PasswordDigest.h"
+#include "db/PasswordDigest.h"
 
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
@@ -56,7 +56,7 @@ AutoLogOnEntry readAutoLogOn(const QSettings &settings)
 
 Status enableAutoLogOn(QSettings &settings, const db::UserRow &user, const QString &typedPassword)
 {
-    if (!admin::checkPassword(typedPassword, user.Password1, user.Password2))
+    if (!db::checkPassword(typedPassword, user.Password1, user.Password2))
         return fail(admin::invalidPasswordText());
     settings.setValue(kGroup + kInits, user.UserInits);
     settings.setValue(kGroup + kToken, makeAutoLogOnToken(user));

@@ -1,7 +1,7 @@
 #include "SessionLife.h"
 
 #include "admin/Logon.h"
-#include "admin/PasswordDigest.h"
+#include "db/PasswordDigest.h"
 #include "db/TableAccess.h"
 
 #include <QDir>
@@ -58,7 +58,7 @@ Result<LogonCheck> checkDialogLogon(db::Database &db, const QString &inits, cons
         ui.error(admin::unknownUserText());
         return LogonCheck {std::nullopt, LogonFocus::Initials};
     }
-    if (!admin::checkPassword(typedPassword, (*user)->Password1, (*user)->Password2)) {
+    if (!db::checkPassword(typedPassword, (*user)->Password1, (*user)->Password2)) {
         ui.error(admin::invalidPasswordText());
         return LogonCheck {std::nullopt, LogonFocus::Password};
     }

@@ -1,11 +1,15 @@
 #include "ArchivedCopy.h"
 
 #include "FileNames.h"
-#include "RevertToVersion.h"
 #include "Transfer.h"
 #include "VersionHistory.h"
 
 namespace orv::archive {
+
+QString archivedEntryMissingText()
+{
+    return QStringLiteral("Unable to locate database\nentry for archived file.");
+}
 
 std::optional<ArchivedCopy> ArchivedCopy::open(db::Database &db, const db::ProjectRow &project, const QString &fileName, int verNo,
                                                Interaction &ui, const EventSink &events)

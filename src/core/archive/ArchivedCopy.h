@@ -12,6 +12,9 @@
 
 namespace orv::archive {
 
+// The refusal when a version has no row.
+QString archivedEntryMissingText();
+
 // A plain temporary copy of an archived version for a file window to show: in a directory of the
 // user's own under the temporary location (never the shared master directory), named by the
 // version's unique number and the file's extension (00000012.pas). The copy and its directory are

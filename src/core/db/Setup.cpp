@@ -4,7 +4,7 @@
 #include "EngineConfig.h"
 #include "Rows.h"
 #include "TableAccess.h"
-#include "admin/PasswordDigest.h"
+#include "db/PasswordDigest.h"
 
 #include <QDir>
 #include <QFile>
@@ -79,9 +79,9 @@ Status createDefaultAccounts(Database &db)
     kopa.Fullname = QStringLiteral("Tolvar Software Support");
     kopa.EMailAddress = EngineConfig::supportEmail();
     const QString supportPassword = EngineConfig::supportPassword();
-    if (!admin::isPasswordText(supportPassword))
-        return fail(admin::passwordCharactersText());
-    admin::storePassword(kopa, supportPassword);
+    if (!db::isPasswordText(supportPassword))
+        return fail(db::passwordCharactersText());
+    db::storePassword(kopa, supportPassword);
     Transaction tx(db);
     ORV_TRY(tx.started());
     ORV_TRY(users.insert(adm));

@@ -2,7 +2,7 @@
 
 #include "FileSource.h"
 #include "archive/MasterCopy.h"
-#include "archive/RevertToVersion.h"
+#include "archive/ArchivedCopy.h"
 #include "archive/StoredContent.h"
 #include "archive/VersionHistory.h"
 #include "db/Schema.h"

@@ -2,7 +2,7 @@
 
 #include "FileStatus.h"
 #include "archive/FileNames.h"
-#include "archive/RevertToVersion.h"
+#include "archive/ArchivedCopy.h"
 #include "archive/Transfer.h"
 #include "archive/VersionHistory.h"
 #include "db/Schema.h"

@@ -3,7 +3,7 @@
 #include "archive/MasterCopy.h"
 #include "archive/Transfer.h"
 #include "archive/VersionStamp.h"
-#include "messaging/EventLog.h"
+#include "EventLog.h"
 
 namespace orv::flows {
 
@@ -33,7 +33,7 @@ std::optional<Copies> locate(const Workspace &ws, const QString &fileName, Inter
 
 BatchResult fetchAll(const Workspace &ws, const QStringList &fileNames, Interaction &ui)
 {
-    messaging::EventBatch events(*ws.session);
+    orv::EventBatch events(*ws.session);
     BatchResult result;
     for (qsizetype i = 0; i < fileNames.size(); ++i) {
         ui.progress(i, fileNames.size());
@@ -90,7 +90,7 @@ BatchResult revertFiles(const Workspace &ws, const QStringList &fileNames, Inter
         return result;
     }
     ui.status(QStringLiteral("Reverting Selected File(s) ..."));
-    messaging::EventBatch events(*ws.session);
+    orv::EventBatch events(*ws.session);
     for (qsizetype i = 0; i < fileNames.size(); ++i) {
         ui.progress(i, fileNames.size());
         ui.pumpEvents();

@@ -5,7 +5,7 @@
 #include "archive/FileNames.h"
 #include "archive/VersionStamp.h"
 #include "db/TableAccess.h"
-#include "messaging/EventLog.h"
+#include "EventLog.h"
 
 #include <QFileInfo>
 
@@ -231,7 +231,7 @@ void tellOthers(const Workspace &ws, Interaction &ui)
 void runBatch(const Workspace &ws, const QStringList &fileNames, const QString &statusText, Interaction &ui, BatchResult &result,
               const std::function<FileResult(const QString &)> &perFile)
 {
-    messaging::EventBatch events(*ws.session);
+    orv::EventBatch events(*ws.session);
     runFiles(fileNames, statusText, ui, result, perFile);
     tellOthers(ws, ui);
 }
@@ -239,7 +239,7 @@ void runBatch(const Workspace &ws, const QStringList &fileNames, const QString &
 void runLockingBatch(const Workspace &ws, const QStringList &fileNames, const QString &statusText, Interaction &ui, BatchResult &result,
                      const std::function<FileResult(const QString &)> &perFile)
 {
-    messaging::EventBatch events(*ws.session);
+    orv::EventBatch events(*ws.session);
     {
         std::optional<db::LockBatch> locks;
         // Without the batch each file takes its own lock as it comes, so a failure here only costs time.

@@ -7,7 +7,7 @@
 #include "editor/OpenFileTable.h"
 #include "flows/MasterListWindow.h"
 #include "flows/WorkViews.h"
-#include "messaging/EventLog.h"
+#include "EventLog.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -62,7 +62,7 @@ FileWindow *FileWindows::open(const QString &path, editor::FileSource source)
     if (!window->load(path, editor::sourceStatusText(source, listStatus), byteCount))
         return nullptr;
     FileWindow *child = show(std::move(window));
-    messaging::logEvent(m_main.session(), editor::openedInternallyEventText(info.fileName()), false);
+    orv::logEvent(m_main.session(), editor::openedInternallyEventText(info.fileName()), false);
     return child;
 }
 

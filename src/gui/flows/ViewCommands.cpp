@@ -11,7 +11,7 @@
 #include "WorkViews.h"
 #include "app/MainWindow.h"
 #include "archive/ArchivedCopy.h"
-#include "archive/RevertToVersion.h"
+#include "flows/RevertToVersion.h"
 #include "common/GuiInteraction.h"
 #include "common/MessageBoxes.h"
 #include "editor/VersionCompare.h"
@@ -389,7 +389,7 @@ void ViewCommands::revertToVersion()
     const auto target = selectedVersion(m_views);
     if (!target)
         return;
-    if (!archive::revertToVersion(target->ws, target->version.fileName, target->version.verNo, m_views.ui()))
+    if (!flows::revertToVersion(target->ws, target->version.fileName, target->version.verNo, m_views.ui()))
         return;
     m_views.updateNavigatorFiles({target->version.fileName});
     m_views.refreshMasterListOnSelection();

@@ -3,7 +3,7 @@
 #include "TestDb.h"
 
 #include "ScriptedInteraction.h"
-#include "admin/PasswordDigest.h"
+#include "db/PasswordDigest.h"
 #include "admin/Projects.h"
 #include "admin/Refusal.h"
 #include "db/TableAccess.h"
@@ -28,7 +28,7 @@ protected:
         u.UserInits = inits;
         u.Fullname = name;
         if (!password.isEmpty())
-            admin::storePassword(u, password);
+            db::storePassword(u, password);
         auto r = db::Table<db::UserRow>(database()).insert(u);
         EXPECT_TRUE(r) << r.error().text.toStdString();
         return u;

@@ -192,7 +192,7 @@ TEST_P(AdminUsersTest, PasswordChangesNeedTheOldPassword)
             edit->cancel();
         }
         const auto now = *user(QStringLiteral("AB"));
-        EXPECT_TRUE(checkPassword(c.logonWith, now.Password1, now.Password2));
+        EXPECT_TRUE(db::checkPassword(c.logonWith, now.Password1, now.Password2));
         if (c.logonWith.isEmpty()) {
             EXPECT_EQ(std::make_pair(now.Password1, now.Password2), std::make_pair(0, 0));
         }
@@ -212,7 +212,7 @@ TEST_P(AdminUsersTest, PasswordsOutsideLatin1AreRefusedWhenSet)
         ASSERT_TRUE(edit);
         AccountDetails d = edit->details();
         d.password = {Mode::Set, QStringLiteral("annapw"), password, password};
-        test::expectRefusal(edit->accept(d, ui), RK::Refused, QStringLiteral("dedPW1"), passwordCharactersText());
+        test::expectRefusal(edit->accept(d, ui), RK::Refused, QStringLiteral("dedPW1"), db::passwordCharactersText());
         edit->cancel();
         const auto now = *user(QStringLiteral("AB"));
         EXPECT_EQ(std::make_pair(now.Password1, now.Password2), std::make_pair(stored.Password1, stored.Password2));

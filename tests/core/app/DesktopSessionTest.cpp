@@ -2,7 +2,7 @@
 
 #include "ScriptedInteraction.h"
 #include "admin/Logon.h"
-#include "admin/PasswordDigest.h"
+#include "db/PasswordDigest.h"
 #include "app/AutoLogOn.h"
 #include "app/InternalError.h"
 #include "app/SessionLife.h"
@@ -30,7 +30,7 @@ protected:
         u.Fullname = inits + QStringLiteral(" Person");
         u.Enabled = enabled;
         u.LoggedOn = loggedOn;
-        admin::storePassword(u, password);
+        db::storePassword(u, password);
         auto r = Table<UserRow>(db()).insert(u);
         EXPECT_TRUE(r);
         return u;
@@ -45,7 +45,7 @@ protected:
     {
         UserRow before = user(inits);
         UserRow after = before;
-        admin::storePassword(after, password);
+        db::storePassword(after, password);
         ASSERT_TRUE(Table<UserRow>(db()).update(before, after));
     }
     ProjectRow addProject(int code, const QString &description, int logging = 2)

@@ -1,7 +1,7 @@
 #include "FlowFixture.h"
 
 #include "archive/ArchivedCopy.h"
-#include "archive/RevertToVersion.h"
+#include "flows/RevertToVersion.h"
 #include "archive/StoredContent.h"
 #include "flows/CheckOutIn.h"
 #include "flows/GetRevert.h"
@@ -37,7 +37,7 @@ TEST_P(FlowBadNames, UnusualNamesGoThroughEveryFlow)
         ASSERT_TRUE(copy);
         EXPECT_EQ(read(copy->path()), QByteArray("first\n"));
         ui.answer(true);
-        ASSERT_TRUE(archive::revertToVersion(adm(), name, 100, ui));
+        ASSERT_TRUE(flows::revertToVersion(adm(), name, 100, ui));
         ui.answer(true);
         EXPECT_EQ(flows::removeFiles(adm(), {name}, ui).done, QStringList {name});
         EXPECT_TRUE(ui.boxes().size() == 2) << ui.boxes().join(QLatin1Char('|')).toStdString();
@@ -82,7 +82,7 @@ TEST_P(FlowBadNames, NamesThatLeaveTheirDirectoryAreRefusedAndNothingIsWrittenOu
         ASSERT_TRUE(table<db::FileRow>().updateWhere(db::Where().eq(QStringLiteral("Filename"), name), {{QStringLiteral("Status"), 2}}));
         EXPECT_EQ(flows::checkInFile(adm(), name, ui), FileResult::Skipped);
         ui.answer(true);
-        EXPECT_FALSE(archive::revertToVersion(adm(), name, 100, ui));
+        EXPECT_FALSE(flows::revertToVersion(adm(), name, 100, ui));
         ui.answer(true);
         EXPECT_EQ(flows::revertFiles(adm(), {name}, ui).skipped, QStringList {name});
         ASSERT_TRUE(table<db::FileRow>().updateWhere(db::Where().eq(QStringLiteral("Filename"), name), {{QStringLiteral("Status"), 1}}));

@@ -3,7 +3,7 @@
 #include "archive/ArchivedCopy.h"
 #include "archive/FileNames.h"
 #include "archive/MasterCopy.h"
-#include "archive/RevertToVersion.h"
+#include "flows/RevertToVersion.h"
 #include "archive/VersionHistory.h"
 #include "flows/CheckOutIn.h"
 #include "flows/FileStatus.h"
@@ -93,7 +93,7 @@ protected:
              {},
              [done](auto &t, const QString &n) {
                  t.ui.answer(true);
-                 return done(archive::revertToVersion(t.ab(), n, 100, t.ui));
+                 return done(flows::revertToVersion(t.ab(), n, 100, t.ui));
              }},
             {"remove",
              1,
@@ -239,7 +239,7 @@ TEST_P(FlowFilePlacement, LinksUnderArchivedAndStagedNamesAreNotFollowed)
     ui.clear();
     EXPECT_FALSE(archive::ArchivedCopy::open(m_session->db(), adm().project, QStringLiteral("a.c"), 100, ui, {}));
     ui.answer(true);
-    EXPECT_FALSE(archive::revertToVersion(adm(), QStringLiteral("a.c"), 100, ui));
+    EXPECT_FALSE(flows::revertToVersion(adm(), QStringLiteral("a.c"), 100, ui));
     EXPECT_EQ(fileRow(QStringLiteral("a.c")).VerNo, 101);
     EXPECT_FALSE(QFileInfo(masterPath(QStringLiteral("a.c"))).isSymLink());
 
@@ -332,8 +332,8 @@ TEST_P(FlowFilePlacement, RevertToAVersionWaitsForTheHoldersCheckIn)
         const QByteArray master = read(masterPath(QStringLiteral("a.c")));
         ui.clear();
         ui.answer(true);
-        EXPECT_FALSE(archive::revertToVersion(adm(), QStringLiteral("a.c"), 100, ui));
-        EXPECT_EQ(ui.texts(Kind::Error), QStringList {archive::revertCheckedOutText(QStringLiteral("a.c"), c.holder, c.fullName)});
+        EXPECT_FALSE(flows::revertToVersion(adm(), QStringLiteral("a.c"), 100, ui));
+        EXPECT_EQ(ui.texts(Kind::Error), QStringList {flows::revertCheckedOutText(QStringLiteral("a.c"), c.holder, c.fullName)});
         EXPECT_EQ(fileRow(QStringLiteral("a.c")).VerNo, 101);
         EXPECT_EQ(versionNumbers(QStringLiteral("a.c")), QList<int> {100});
         EXPECT_EQ(read(masterPath(QStringLiteral("a.c"))), master);
@@ -341,7 +341,7 @@ TEST_P(FlowFilePlacement, RevertToAVersionWaitsForTheHoldersCheckIn)
     // The holder may revert a file of their own.
     setStatus(QStringLiteral("a.c"), 2, QStringLiteral("ADM"));
     ui.answer(true);
-    EXPECT_TRUE(archive::revertToVersion(adm(), QStringLiteral("a.c"), 100, ui));
+    EXPECT_TRUE(flows::revertToVersion(adm(), QStringLiteral("a.c"), 100, ui));
     EXPECT_EQ(fileRow(QStringLiteral("a.c")).VerNo, 100);
 }
 

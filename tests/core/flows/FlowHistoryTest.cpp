@@ -2,7 +2,7 @@
 
 #include "archive/ArchivedCopy.h"
 #include "archive/FileNames.h"
-#include "archive/RevertToVersion.h"
+#include "flows/RevertToVersion.h"
 #include "archive/StoredContent.h"
 #include "archive/VersionHistory.h"
 #include "flows/CheckOutIn.h"
@@ -125,8 +125,8 @@ TEST_P(FlowHistory, RevertToTheNewestArchivedVersionDiscardsOnlyTheCurrentOne)
     clearEvents();
 
     ui.answer(true);
-    EXPECT_TRUE(archive::revertToVersion(adm(), QStringLiteral("a.c"), 106, ui));
-    EXPECT_EQ(ui.texts(Kind::Confirm), QStringList {archive::revertToVersionQuestion(QStringLiteral("a.c"), 106)});
+    EXPECT_TRUE(flows::revertToVersion(adm(), QStringLiteral("a.c"), 106, ui));
+    EXPECT_EQ(ui.texts(Kind::Confirm), QStringList {flows::revertToVersionQuestion(QStringLiteral("a.c"), 106)});
     const db::FileRow row = fileRow(QStringLiteral("a.c"));
     EXPECT_EQ(row.VerNo, 106);
     EXPECT_EQ(row.Filesize, flows::formatFileSize(content(106).size()));
@@ -148,7 +148,7 @@ TEST_P(FlowHistory, RevertToTheOldestDeletesTheHistoryAboveAndTheNextCheckInCont
 {
     buildHistory(107);
     ui.answer(true);
-    ASSERT_TRUE(archive::revertToVersion(adm(), QStringLiteral("a.c"), 103, ui));
+    ASSERT_TRUE(flows::revertToVersion(adm(), QStringLiteral("a.c"), 103, ui));
     EXPECT_EQ(versionNumbers(QStringLiteral("a.c")), (QList<int> {100, 101, 102}));
     expectArchiveFilesMatchRows();
     checkInChange();
@@ -156,7 +156,7 @@ TEST_P(FlowHistory, RevertToTheOldestDeletesTheHistoryAboveAndTheNextCheckInCont
     EXPECT_EQ(versionNumbers(QStringLiteral("a.c")), (QList<int> {100, 101, 102, 103}));
 
     ui.answer(true);
-    ASSERT_TRUE(archive::revertToVersion(adm(), QStringLiteral("a.c"), 100, ui));
+    ASSERT_TRUE(flows::revertToVersion(adm(), QStringLiteral("a.c"), 100, ui));
     EXPECT_TRUE(versionNumbers(QStringLiteral("a.c")).isEmpty());
     EXPECT_EQ(entries(dir(QStringLiteral("master"))), QStringList {QStringLiteral("a.c")});
     EXPECT_EQ(storedBytes(masterPath(QStringLiteral("a.c"))), content(100));
@@ -186,7 +186,7 @@ TEST_P(FlowHistory, RevertThatCannotBeDoneChangesNothing)
         SCOPED_TRACE(c.name);
         ui.clear();
         ui.answer(c.answer);
-        EXPECT_FALSE(archive::revertToVersion(adm(), QStringLiteral("a.c"), c.verNo, ui));
+        EXPECT_FALSE(flows::revertToVersion(adm(), QStringLiteral("a.c"), c.verNo, ui));
         EXPECT_EQ(ui.texts(Kind::Error), c.errors);
         EXPECT_EQ(fileRow(QStringLiteral("a.c")).VerNo, 103);
         EXPECT_EQ(versionNumbers(QStringLiteral("a.c")), (QList<int> {100, 101, 102}));

@@ -1,7 +1,7 @@
 #include "../flows/FlowFixture.h"
 
 #include "FaultSeam.h"
-#include "archive/RevertToVersion.h"
+#include "flows/RevertToVersion.h"
 #include "archive/VersionHistory.h"
 #include "flows/CheckOutIn.h"
 #include "flows/RemoveMove.h"
@@ -110,7 +110,7 @@ TEST_P(InjectedFault, EveryFlowLeavesTheDataWholeWhereverItFails)
         {"revert to a version", [] {},
          [](const flows::Workspace &ws, ScriptedInteraction &ui) {
              ui.setDefaultConfirm(true);
-             return archive::revertToVersion(ws, QStringLiteral("a.c"), 100, ui);
+             return flows::revertToVersion(ws, QStringLiteral("a.c"), 100, ui);
          },
          [](const QByteArray &b) { return b == "one\n" || b == "two\n"; }},
     };

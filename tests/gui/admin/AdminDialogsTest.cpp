@@ -1,6 +1,6 @@
 #include "GuiTest.h"
 
-#include "admin/PasswordDigest.h"
+#include "db/PasswordDigest.h"
 #include "admin/ActiveProjectDialog.h"
 #include "admin/CategoryAllocateDialog.h"
 #include "admin/CategoriesDialog.h"
@@ -164,7 +164,7 @@ private slots:
         child<QToolButton>(&dialog, "btnOK")->click();
         QVERIFY(!dialog.editing());
         const auto stored = *env.user(QStringLiteral("AB"));
-        QVERIFY(admin::checkPassword(QStringLiteral("newpw1"), stored.Password1, stored.Password2));
+        QVERIFY(db::checkPassword(QStringLiteral("newpw1"), stored.Password1, stored.Password2));
         QVERIFY(old->text().isEmpty() && pw1->text().isEmpty());
     }
 

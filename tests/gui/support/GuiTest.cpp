@@ -1,6 +1,6 @@
 #include "GuiTest.h"
 
-#include "admin/PasswordDigest.h"
+#include "db/PasswordDigest.h"
 #include "app/AutoLogOn.h"
 #include "app/Startup.h"
 #include "app/MainWindow.h"
@@ -68,7 +68,7 @@ void GuiEnvironment::addUser(const QString &inits, const QString &password, bool
     u.Fullname = inits + QStringLiteral(" Person");
     u.Enabled = enabled;
     u.LoggedOn = loggedOn;
-    admin::storePassword(u, password);
+    db::storePassword(u, password);
     QVERIFY(db::Table<db::UserRow>(m_admin->db()).insert(u));
 }
 

@@ -3,10 +3,8 @@
 #include "Result.h"
 
 namespace orv {
-class Session;
-}
 
-namespace orv::messaging {
+class Session;
 
 constexpr int kEventTextLimit = 255;
 
@@ -38,4 +36,4 @@ private:
     Session *m_session; // null when it keeps nothing
 };
 
-} // namespace orv::messaging
+} // namespace orv

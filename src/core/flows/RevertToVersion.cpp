@@ -1,11 +1,12 @@
 #include "RevertToVersion.h"
 
-#include "Attributes.h"
-#include "FileError.h"
-#include "MasterCopy.h"
-#include "Transfer.h"
-#include "VersionHistory.h"
-#include "VersionStamp.h"
+#include "archive/ArchivedCopy.h"
+#include "archive/Attributes.h"
+#include "archive/FileError.h"
+#include "archive/MasterCopy.h"
+#include "archive/Transfer.h"
+#include "archive/VersionHistory.h"
+#include "archive/VersionStamp.h"
 #include "db/Schema.h"
 #include "db/TableAccess.h"
 #include "flows/Broadcast.h"
@@ -14,7 +15,9 @@
 #include <QDateTime>
 #include <QFileInfo>
 
-namespace orv::archive {
+namespace orv::flows {
+
+using namespace archive;
 
 namespace {
 
@@ -45,11 +48,6 @@ QString revertCheckedOutText(const QString &fileName, const QString &holder, con
         .arg(fileName, holder, fullName);
 }
 
-QString archivedEntryMissingText()
-{
-    return QStringLiteral("Unable to locate database\nentry for archived file.");
-}
-
 bool revertToVersion(const flows::Workspace &ws, const QString &fileName, int verNo, Interaction &ui)
 {
     if (!ui.confirm(revertToVersionQuestion(fileName, verNo)))
@@ -74,7 +72,7 @@ bool revertToVersion(const flows::Workspace &ws, const QString &fileName, int ve
     auto version = findVersion(ws.db(), ws.project.Code, fileName, verNo);
     if (!version || !*version) {
         edit->cancel();
-        ui.error(version ? archivedEntryMissingText() : version.error().text);
+        ui.error(version ? archive::archivedEntryMissingText() : version.error().text);
         return false;
     }
     settleMasterCopy(masterPath, edit->row.VerNo, true);
@@ -134,4 +132,4 @@ bool revertToVersion(const flows::Workspace &ws, const QString &fileName, int ve
     return true;
 }
 
-} // namespace orv::archive
+} // namespace orv::flows

@@ -3,7 +3,7 @@
 #include <QCryptographicHash>
 #include <QtEndian>
 
-namespace orv::admin {
+namespace orv::db {
 
 namespace {
 
@@ -93,4 +93,4 @@ void storePasswordOff(db::UserRow &row)
     row.Password2 = 0;
 }
 
-} // namespace orv::admin
+} // namespace orv::db

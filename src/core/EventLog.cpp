@@ -5,7 +5,7 @@
 
 #include <QDateTime>
 
-namespace orv::messaging {
+namespace orv {
 
 namespace {
 
@@ -86,4 +86,4 @@ Status logEvent(Session &session, const QString &text, bool important)
     return store(session, **kept, text, important);
 }
 
-} // namespace orv::messaging
+} // namespace orv

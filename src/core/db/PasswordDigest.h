@@ -1,11 +1,11 @@
 #pragma once
 
-#include "db/Rows.h"
+#include "Rows.h"
 
 #include <QByteArray>
 #include <QString>
 
-namespace orv::admin {
+namespace orv::db {
 
 // The system's 32-bit digest of a password, over its Latin-1 bytes.
 qint32 passwordDigest(const QByteArray &bytes);
@@ -28,4 +28,4 @@ bool checkPassword(const QString &typed, qint32 password1, qint32 password2);
 void storePassword(db::UserRow &row, const QString &password);
 void storePasswordOff(db::UserRow &row);
 
-} // namespace orv::admin
+} // namespace orv::db

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "flows/Workspace.h"
+#include "Workspace.h"
 
-namespace orv::archive {
+namespace orv::flows {
 
 // Makes an archived version of a file the master copy again, after a confirmation, and deletes
 // every later version (the chosen one's row too: it is current now). Both rows are checked before
@@ -14,7 +14,6 @@ namespace orv::archive {
 bool revertToVersion(const flows::Workspace &ws, const QString &fileName, int verNo, Interaction &ui);
 
 QString revertToVersionQuestion(const QString &fileName, int verNo);
-QString archivedEntryMissingText();
 QString revertCheckedOutText(const QString &fileName, const QString &holder, const QString &fullName);
 
-} // namespace orv::archive
+} // namespace orv::flows

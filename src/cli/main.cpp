@@ -1,4 +1,5 @@
 #include "CliContext.h"
+#include "app/SystemFacts.h"
 
 #include <QGuiApplication>
 #include <memory>
@@ -77,7 +78,7 @@ int main(int argc, char **argv)
             }
             helpWanted = true;
         } else if (a == QLatin1String("--version") && commandName.isEmpty()) {
-            ctx.print(QStringLiteral("orvane-cli ") + QStringLiteral(ORVANE_VERSION_TEXT));
+            ctx.print(QStringLiteral("orvane-cli " ORVANE_VERSION_TEXT "\n") + orv::app::licenceNotice());
             return ExitOk;
         } else if (a == QLatin1String("--database") || a.startsWith(QLatin1String("--database="))) {
             auto v = takeValue(QStringLiteral("--database"));

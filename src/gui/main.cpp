@@ -1,6 +1,7 @@
 #include "app/OrvaneApplication.h"
 #include "app/Startup.h"
 #include "app/MainWindow.h"
+#include "app/SystemFacts.h"
 
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@ int main(int argc, char **argv)
     // Answered before the application object exists: no display is needed for them.
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         std::puts("orvane " ORVANE_VERSION_TEXT);
+        std::puts(orv::app::licenceNotice().toUtf8().constData());
         return 0;
     }
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {

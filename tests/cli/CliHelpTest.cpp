@@ -1,4 +1,5 @@
 #include "CliRunner.h"
+#include "app/SystemFacts.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -53,7 +54,7 @@ TEST_F(CliHelpTest, EveryCommandPrintsItsSynopsisAndOptionsWithoutLoggingOn)
 
 TEST_F(CliHelpTest, HelpAndVersionWhereverTheyStand)
 {
-    const QString version = QStringLiteral("orvane-cli " ORVANE_VERSION_TEXT "\n");
+    const QString version = QStringLiteral("orvane-cli " ORVANE_VERSION_TEXT "\n") + orv::app::licenceNotice() + QStringLiteral("\n");
     struct Case
     {
         QStringList args;

@@ -41,7 +41,7 @@ fi
 unpacked="$work/unpacked"
 dpkg-deb -x "$deb" "$unpacked"
 cli="$unpacked/usr/bin/orvane-cli"
-out=$("$cli" --version) || fail "orvane-cli --version exits $?"
+out=$("$cli" --version | head -n1) || fail "orvane-cli --version exits $?"
 [ "$out" = "orvane-cli $(dpkg-deb -f "$deb" Version)" ] || fail "orvane-cli --version prints '$out'"
 "$cli" --help | grep -q '^usage: orvane-cli ' || fail "orvane-cli --help prints no usage line"
 "$unpacked/usr/bin/orvane" --version | grep -q '^orvane ' || fail "orvane --version"

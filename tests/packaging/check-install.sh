@@ -44,8 +44,9 @@ for c in $commands; do
 done
 
 # The programs run from the prefix, away from the build tree.
-(cd "$work" && "$cli" --version) | grep -qx "orvane-cli [0-9.]*" || fail "installed orvane-cli --version"
-(cd "$work" && "$prefix/bin/orvane" --version) | grep -qx "orvane [0-9.]*" || fail "installed orvane --version"
+(cd "$work" && "$cli" --version) | head -n1 | grep -qx "orvane-cli [0-9.]*" || fail "installed orvane-cli --version"
+(cd "$work" && "$prefix/bin/orvane" --version) | head -n1 | grep -qx "orvane [0-9.]*" || fail "installed orvane --version"
+(cd "$work" && "$cli" --version) | grep -q "GPL-3.0-or-later" || fail "installed orvane-cli --version names no licence"
 
 # Completion: commands, a command's options, a form of users, file names.
 complete_words() { # the replies for the words given, the last being the one completed

@@ -32,6 +32,11 @@ QString systemLine(const QString &kernelName, const QString &kernelVersion, cons
     return base + QStringLiteral(": ") + distribution + QLatin1Char(')');
 }
 
+QString licenceNotice()
+{
+    return QStringLiteral(ORVANE_LICENSE_NOTICE);
+}
+
 QString versionLine()
 {
     return QString::asprintf("Orvane Version: %5.2f.%3.3d", kVersion, kBuildNumber);

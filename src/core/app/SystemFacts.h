@@ -13,6 +13,8 @@ QString memoryLine(quint64 kilobytes, const QLocale &locale = QLocale());
 // the kernel version cannot be read.
 QString systemLine(const QString &kernelName, const QString &kernelVersion, const QString &distribution);
 QString versionLine();
+// One line naming the licence, for --version and the About box.
+QString licenceNotice();
 
 // This machine's facts.
 quint64 physicalMemoryKilobytes();

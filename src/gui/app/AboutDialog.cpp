@@ -21,8 +21,8 @@ AboutDialog::AboutDialog(QWidget *parent)
     big.setBold(true);
     title->setFont(big);
     layout->addWidget(title);
-    const QStringList lines = {app::memoryLine(app::physicalMemoryKilobytes()), app::thisSystemLine(), app::versionLine()};
-    const QStringList names = {QStringLiteral("lblMEMORY"), QStringLiteral("lblSYSTEM"), QStringLiteral("lblVERSION")};
+    const QStringList lines = {app::memoryLine(app::physicalMemoryKilobytes()), app::thisSystemLine(), app::versionLine(), app::licenceNotice()};
+    const QStringList names = {QStringLiteral("lblMEMORY"), QStringLiteral("lblSYSTEM"), QStringLiteral("lblVERSION"), QStringLiteral("lblLICENCE")};
     for (int i = 0; i < lines.size(); ++i) {
         auto *label = new QLabel(lines.at(i), this);
         label->setObjectName(names.at(i));

@@ -389,10 +389,10 @@ private slots:
     {
         MainWindow *main = start(true);
         QVERIFY(main);
-        const QList<QPair<QString, QString>> items = {{QStringLiteral("topACTIVE"), QStringLiteral("TfrmORVANEActive")},
-                                                      {QStringLiteral("topUSERS"), QStringLiteral("TfrmORVANEUsers")},
-                                                      {QStringLiteral("topPROJECTS"), QStringLiteral("TfrmORVANEProjects")},
-                                                      {QStringLiteral("topCATEGORIES"), QStringLiteral("TfrmORVANECategories")}};
+        const QList<QPair<QString, QString>> items = {{QStringLiteral("topACTIVE"), QStringLiteral("ActiveProjectDialog")},
+                                                      {QStringLiteral("topUSERS"), QStringLiteral("UsersDialog")},
+                                                      {QStringLiteral("topPROJECTS"), QStringLiteral("ProjectsDialog")},
+                                                      {QStringLiteral("topCATEGORIES"), QStringLiteral("CategoriesDialog")}};
         for (const auto &[item, dialogClass] : items) {
             QString shown;
             bool polling = true;

@@ -79,7 +79,7 @@ protected:
 template<class T>
 void whenModal(std::function<void(T *)> action, int timeoutMs = 10000, bool required = true)
 {
-    auto *timer = new QTimer;
+    auto *timer = new QTimer(qApp); // a watch that never fires is freed with the application
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
     timer->setInterval(10);

@@ -51,6 +51,7 @@ TEST(ArchiveLinks, NoRoutineWorksThroughALink)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        QFile::remove(target); // read-only from the last round
         writeFile(target, "Q204 someone else's\n");
         setMode(target, 0440);
         const struct stat before = [&] {

@@ -1,0 +1,20 @@
+#pragma once
+
+// Floating-point numbers of the form files: their text and the 80-bit extended format.
+
+#include <QByteArray>
+
+namespace orv::editor::form {
+
+// Short general format: up to `digits` significant digits, no trailing zeros.
+QByteArray generalText(long double v, int digits);
+
+// Fixed notation with 18 decimals, 16 significant digits and zeros after them. Values whose
+// digits fixed notation cannot hold are written with an exponent.
+QByteArray fixedText(long double v);
+
+// x87 80-bit extended: 64-bit mantissa with explicit integer bit, 15-bit exponent, sign.
+long double fromExtended(const uchar *p);
+QByteArray toExtended(long double v);
+
+} // namespace orv::editor::form

@@ -97,7 +97,7 @@ private:
         shortString(cls);
         shortString(name);
         while (!objectKeyword() && !isKeyword(u"end"))
-            property();
+            property(depth + 1);
         m_out.code(0);
         while (objectKeyword())
             object(depth + 1);
@@ -108,13 +108,16 @@ private:
         return cls;
     }
 
-    void property()
+    // A property whose value sits at depth.
+    void property(int depth)
     {
         shortString(expectIdent(QStringLiteral("property name")));
         expectSymbol(u'=');
-        value(0);
+        value(depth);
     }
 
+    // Depth counts every nesting as the text writer does: a child object, a list's items, a
+    // collection's items and their properties each one level down.
     void value(int depth)
     {
         if (depth > MaxDepth)
@@ -207,7 +210,7 @@ private:
                     }
                     m_out.code(vaList);
                     while (!isKeyword(u"end"))
-                        property();
+                        property(depth + 2);
                     advance();
                     m_out.code(0);
                 }

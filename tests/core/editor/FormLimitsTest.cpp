@@ -1,0 +1,76 @@
+// Form input the converter must refuse, in either direction, instead of crashing, running out of
+// memory or writing what it cannot read back.
+
+#include "editor/FormFile.h"
+
+#include <gtest/gtest.h>
+
+namespace orv::test {
+namespace {
+
+using editor::formToBinary;
+using editor::formToText;
+
+QByteArray b(const char *data, int size)
+{
+    return QByteArray(data, size);
+}
+
+// A root object "Form1: TForm1" holding one property P with the value bytes given.
+QByteArray stream(const QByteArray &value)
+{
+    return QByteArray("TPF0\x06TForm1\x05"
+                      "Form1\x01P",
+                      19)
+        + value + QByteArray(2, '\0');
+}
+
+QString oneProperty(const QString &value)
+{
+    return QStringLiteral("object Form1: TForm1\r\n  P = %1\r\nend\r\n").arg(value);
+}
+
+// n collections, each one item whose property P holds the next; the innermost P is 1.
+QByteArray nestedCollectionBytes(int n)
+{
+    return stream(QByteArray("\x0E\x01\x01P", 4).repeated(n) + b("\x02\x01", 2) + QByteArray(2 * n, '\0'));
+}
+
+QString nestedCollectionText(int n)
+{
+    QString value;
+    for (int i = 0; i < n; ++i)
+        value += QStringLiteral("<\r\n item\r\n P = ");
+    value += u'1';
+    for (int i = 0; i < n; ++i)
+        value += QStringLiteral("\r\n end>");
+    return oneProperty(value);
+}
+
+// Every nesting counts towards one limit, the same in both directions: 31 collections in one
+// another (their innermost value at level 63) pass both ways, 32 are refused both ways, and
+// 10,000 are refused rather than overflowing the stack.
+TEST(FormLimits, NestingIsBoundedTheSameBothWays)
+{
+    for (const int n : {31, 32, 10000}) {
+        const bool fits = n <= 31;
+        const auto text = formToText(nestedCollectionBytes(n));
+        EXPECT_EQ(bool(text), fits) << n << " collections to text";
+        const auto binary = formToBinary(nestedCollectionText(n));
+        EXPECT_EQ(bool(binary), fits) << n << " collections to binary";
+        if (fits) {
+            ASSERT_TRUE(text && binary);
+            EXPECT_EQ(binary->mid(binary->indexOf("TPF0")), nestedCollectionBytes(n));
+            const auto again = formToBinary(*text);
+            EXPECT_TRUE(again) << "the text written is read back: " << (again ? std::string() : again.error().text.toStdString());
+        } else if (!binary) {
+            EXPECT_TRUE(binary.error().text.contains(QStringLiteral("nested too deep"))) << binary.error().text.toStdString();
+        }
+    }
+    // Lists and collections within one another: each counts.
+    EXPECT_FALSE(formToBinary(oneProperty(QStringLiteral("(\r\n <\r\n item\r\n Q = ").repeated(5000))));
+    EXPECT_FALSE(formToText(stream(QByteArray("\x01\x0E\x01\x01Q", 5).repeated(5000))));
+}
+
+} // namespace
+} // namespace orv::test

@@ -72,5 +72,45 @@ TEST(FormLimits, NestingIsBoundedTheSameBothWays)
     EXPECT_FALSE(formToText(stream(QByteArray("\x01\x0E\x01\x01Q", 5).repeated(5000))));
 }
 
+// Numbers are refused, naming their line, when the type they are written in cannot hold them;
+// what is written is read back by the other direction.
+TEST(FormLimits, NumbersOutOfRangeAreRefusedWithTheirLine)
+{
+    const struct
+    {
+        const char *value;
+        const char *readBack; // nullptr: refused
+    } cases[] = {
+        {"$7FFFFFFFFFFFFFFF", "9223372036854775807"},
+        {"-$8000000000000000", "-9223372036854775808"},
+        {"-9223372036854775808", "-9223372036854775808"},
+        {"$8000000000000000", nullptr},
+        {"$FFFFFFFFFFFFFFFF", nullptr},
+        {"-$8000000000000001", nullptr},
+        {"9223372036854775808", nullptr},
+        {"3.4e38s", "3.39999995214436E38s"},
+        {"1e39s", nullptr},
+        {"1e308d", "1E308d"},
+        {"1e309d", nullptr},
+        {"1e4000", "1E4000"},
+        {"1e5000", nullptr},
+        {"9.3e18c", nullptr},
+    };
+    for (const auto &c : cases) {
+        const QString text = QStringLiteral("object Form1: TForm1\r\n  Left = 1\r\n  P = %1\r\nend\r\n").arg(QString::fromLatin1(c.value));
+        const auto binary = formToBinary(text);
+        if (!c.readBack) {
+            ASSERT_FALSE(binary) << c.value;
+            EXPECT_TRUE(binary.error().text.startsWith(QStringLiteral("Line 3:"))) << c.value << ": " << binary.error().text.toStdString();
+            EXPECT_TRUE(binary.error().text.contains(QStringLiteral("out of range"))) << binary.error().text.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(binary) << c.value << ": " << binary.error().text.toStdString();
+        const auto back = formToText(*binary);
+        ASSERT_TRUE(back) << c.value << ": " << back.error().text.toStdString();
+        EXPECT_TRUE(back->contains(QStringLiteral("P = %1\r\n").arg(QString::fromLatin1(c.readBack)))) << back->toStdString();
+    }
+}
+
 } // namespace
 } // namespace orv::test

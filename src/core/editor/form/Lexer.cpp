@@ -6,6 +6,7 @@
 #include "FormCodes.h"
 
 #include <charconv>
+#include <limits>
 
 namespace orv::editor::form {
 
@@ -81,8 +82,11 @@ void Lexer::number(Token &t)
         const quint64 v = m_text.sliced(digits, m_pos - digits).toULongLong(&ok, 16);
         if (!ok || identChar(at()))
             fail(QStringLiteral("bad hexadecimal number"));
+        // Down to the lowest 64-bit number; an unsigned reading of 64 bits is out of range.
+        if (v > quint64(std::numeric_limits<qint64>::max()) + (negative ? 1 : 0))
+            fail(QStringLiteral("integer out of range"));
         t.kind = Token::Integer;
-        t.integer = negative ? -qint64(v) : qint64(v);
+        t.integer = negative ? qint64(0 - v) : qint64(v);
         return;
     }
     bool isFloat = false;
@@ -119,6 +123,8 @@ void Lexer::number(Token &t)
     if (isFloat) {
         t.kind = Token::Float;
         const auto r = std::from_chars(body.data(), body.data() + body.size(), t.real);
+        if (r.ec == std::errc::result_out_of_range)
+            fail(QStringLiteral("number out of range"));
         if (r.ec != std::errc() || r.ptr != body.data() + body.size())
             fail(QStringLiteral("bad number"));
     } else {

@@ -8,6 +8,7 @@
 #include "Lexer.h"
 
 #include <cmath>
+#include <limits>
 #include <optional>
 
 namespace orv::editor::form {
@@ -225,11 +226,17 @@ private:
         fail(QStringLiteral("value expected"));
     }
 
+    // A number narrowed to a type that cannot hold it is refused: it would not read back.
     void real()
     {
         const long double v = m_token.real;
+        auto within = [&](long double max) {
+            if (!(std::fabs(v) <= max))
+                fail(QStringLiteral("number out of range"));
+        };
         switch (m_token.suffix) {
         case 's':
+            within(std::numeric_limits<float>::max());
             m_out.single(float(v));
             break;
         case 'c':
@@ -238,11 +245,11 @@ private:
             m_out.currency(qint64(std::llround(v)));
             break;
         case 'd':
+            within(std::numeric_limits<double>::max());
             m_out.date(double(v));
             break;
         default:
-            if (!std::isfinite(v))
-                fail(QStringLiteral("number out of range"));
+            within(std::numeric_limits<long double>::max());
             m_out.extended(v);
         }
         advance();

@@ -4,6 +4,7 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -19,11 +20,35 @@ struct Decimal
     int exponent = 0; // of the first digit
 };
 
-// The value rounded to `digits` significant digits.
-Decimal toDecimal(long double v, int digits)
+// The designer's rounding: the value to 18 significant digits first (to nearest, as its
+// conversion to decimal does), then those digits to `digits` with a 5 or more after them
+// rounding up. So a tie of the exact value rounds away from zero, not to even.
+constexpr int FirstDigits = 18;
+
+Decimal roundedTo(Decimal d, int digits)
+{
+    if (digits >= d.digits.size())
+        return d;
+    const bool up = d.digits[digits] >= '5';
+    d.digits.truncate(digits);
+    for (qsizetype i = digits - 1; up && i >= 0; --i) {
+        if (d.digits[i] != '9') {
+            d.digits[i] = char(d.digits[i] + 1);
+            return d;
+        }
+        d.digits[i] = '0';
+    }
+    if (up) { // every digit was 9
+        d.digits = '1' + QByteArray(digits - 1, '0');
+        ++d.exponent;
+    }
+    return d;
+}
+
+Decimal toDecimal(long double v)
 {
     char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, digits - 1);
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, FirstDigits - 1);
     const QByteArray s(buf, r.ptr - buf);
     Decimal d;
     qsizetype i = 0;
@@ -57,7 +82,7 @@ QByteArray generalText(long double v, int digits)
 {
     if (v == 0)
         return "0";
-    const Decimal d = toDecimal(v, digits);
+    const Decimal d = roundedTo(toDecimal(v), digits);
     if (d.exponent >= digits || d.exponent < -5)
         return exponentText(d);
     QByteArray m = d.digits;
@@ -74,24 +99,27 @@ QByteArray generalText(long double v, int digits)
     return out;
 }
 
-// Fixed notation with 18 decimals, 16 significant digits and zeros after them. Values whose
-
 QByteArray fixedText(long double v)
 {
     constexpr int Decimals = 18;
     constexpr int Significant = 16;
     if (v == 0)
         return "0." + QByteArray(Decimals, '0');
-    const Decimal d = toDecimal(v, Significant);
-    if (d.exponent >= Significant || d.exponent < Significant - Decimals - 1)
-        return exponentText(d);
+    const Decimal exact = toDecimal(v);
+    // The digits the 18 decimals hold, at most 16; a value too small for any of them keeps its
+    // exponent rather than becoming zero.
+    const int held = std::min(Significant, exact.exponent + Decimals + 1);
+    const Decimal d = held > 0 ? roundedTo(exact, held) : Decimal {};
+    if (held <= 0 || d.exponent >= Significant)
+        return exponentText(roundedTo(exact, Significant));
     QByteArray out = d.negative ? "-" : "";
     if (d.exponent < 0) {
-        QByteArray frac = QByteArray(-d.exponent - 1, '0') + d.digits;
+        const QByteArray frac = QByteArray(-d.exponent - 1, '0') + d.digits;
         out += "0." + frac + QByteArray(Decimals - frac.size(), '0');
     } else {
+        const QByteArray whole = d.digits.left(d.exponent + 1);
         const QByteArray frac = d.digits.mid(d.exponent + 1);
-        out += d.digits.left(d.exponent + 1) + '.' + frac + QByteArray(Decimals - frac.size(), '0');
+        out += whole + QByteArray(d.exponent + 1 - whole.size(), '0') + '.' + frac + QByteArray(Decimals - frac.size(), '0');
     }
     return out;
 }

@@ -13,13 +13,21 @@
 
 namespace orv::editor {
 
-Result<QString> formToText(QByteArrayView data)
+Status formToText(QByteArrayView data, const FormTextOutput &out)
 {
     try {
-        return form::streamToText(form::objectStream(data));
+        form::streamToText(form::objectStream(data), out);
+        return {};
     } catch (const form::ConvertError &e) {
-        return fail(e.text);
+        return fail(e.text, e.code);
     }
+}
+
+Result<QString> formToText(QByteArrayView data, qint64 limit)
+{
+    QString text;
+    ORV_TRY(formToText(data, {[&](QStringView piece) { text += piece; }, {}, limit}));
+    return text;
 }
 
 Result<QByteArray> formToBinary(QStringView text)
@@ -45,6 +53,11 @@ Status writeFormFile(const QString &path, const QByteArray &binary)
 QString formDecodeFailedText()
 {
     return QStringLiteral("File appeared to be a Borland form.\n\nUnable to decode object.");
+}
+
+QString formTextTooLargeText()
+{
+    return QStringLiteral("The text form of this form is larger than %1 MiB,\nthe most that is converted.").arg(FormTextLimit >> 20);
 }
 
 QString formSyntaxErrorText()

@@ -1,6 +1,7 @@
 #include "FileWindow.h"
 
 #include "CompareView.h"
+#include "FormConversion.h"
 #include "HexView.h"
 #include "archive/BinaryTest.h"
 #include "common/GuiInteraction.h"
@@ -244,14 +245,17 @@ bool FileWindow::load(const QString &path, const QString &statusText, qint64 byt
         bool formShown = false;
         if (suffix == QLatin1String("dfm")) {
             QFile file(path);
-            const auto text
-                = file.open(QIODevice::ReadOnly) ? editor::formToText(file.readAll()) : Result<QString>(fail(file.errorString()));
+            const QByteArray form = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            const auto text = file.isOpen() ? convertFormToText(form, this) : Result<QString>(fail(file.errorString()));
             if (text) {
                 m_pendingText.append({m_object, *text});
                 formShown = true;
             } else {
                 setPageShown(m_objectPage, false);
-                ui.error(editor::formDecodeFailedText());
+                if (text.error().code == editor::FormTextTooLarge)
+                    ui.error(editor::formTextTooLargeText());
+                else if (text.error().code != editor::FormTextCancelled)
+                    ui.error(editor::formDecodeFailedText());
             }
         }
         setPageShown(m_objectPage, formShown);

@@ -3,7 +3,10 @@
 
 #include "editor/FormFile.h"
 
+#include <QList>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace orv::test {
 namespace {
@@ -110,6 +113,70 @@ TEST(FormLimits, NumbersOutOfRangeAreRefusedWithTheirLine)
         ASSERT_TRUE(back) << c.value << ": " << back.error().text.toStdString();
         EXPECT_TRUE(back->contains(QStringLiteral("P = %1\r\n").arg(QString::fromLatin1(c.readBack)))) << back->toStdString();
     }
+}
+
+// About 1 MB of binary form whose text passes 64 MiB: a million False items in lists 40 deep.
+QByteArray expandingForm()
+{
+    return stream(QByteArray(40, '\x01') + QByteArray(1000000, '\x08') + QByteArray(40, '\0'));
+}
+
+// The text comes in pieces, each far smaller than the whole, and stops at the limit.
+TEST(FormLimits, TextIsStreamedAndCappedAtTheLimit)
+{
+    const QByteArray big = expandingForm();
+    qint64 written = 0;
+    qsizetype largestPiece = 0;
+    const auto r = editor::formToText(big,
+                                      {[&](QStringView piece) {
+                                           written += piece.size();
+                                           largestPiece = std::max(largestPiece, piece.size());
+                                       },
+                                       {}});
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().code, editor::FormTextTooLarge);
+    EXPECT_EQ(r.error().text, editor::formTextTooLargeText());
+    EXPECT_TRUE(r.error().text.contains(QStringLiteral("64 MiB"))) << r.error().text.toStdString();
+    EXPECT_LE(written, editor::FormTextLimit);
+    EXPECT_LT(largestPiece, 1 << 20);
+
+    // The whole text: accepted at exactly the limit, refused one character below it.
+    const QByteArray small = stream(QByteArray(2, '\x01') + QByteArray(50000, '\x08') + QByteArray(2, '\0'));
+    const auto whole = formToText(small);
+    ASSERT_TRUE(whole);
+    EXPECT_TRUE(formToText(small, whole->size()));
+    const auto over = formToText(small, whole->size() - 1);
+    ASSERT_FALSE(over);
+    EXPECT_EQ(over.error().code, editor::FormTextTooLarge);
+}
+
+// Progress tells the stream bytes read, rising to at most the whole; false cancels at once.
+TEST(FormLimits, ProgressAndCancel)
+{
+    const QByteArray big = expandingForm();
+    QList<qint64> done;
+    qint64 total = 0;
+    qint64 writtenAfterCancel = 0;
+    bool cancelled = false;
+    const auto r = editor::formToText(big,
+                                      {[&](QStringView piece) {
+                                           if (cancelled)
+                                               writtenAfterCancel += piece.size();
+                                       },
+                                       [&](qint64 d, qint64 t) {
+                                           done << d;
+                                           total = t;
+                                           cancelled = done.size() == 5;
+                                           return !cancelled;
+                                       }});
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().code, editor::FormTextCancelled);
+    EXPECT_EQ(done.size(), 5);
+    EXPECT_EQ(total, big.size());
+    EXPECT_TRUE(std::is_sorted(done.begin(), done.end()));
+    EXPECT_GT(done.first(), 0);
+    EXPECT_LE(done.last(), total);
+    EXPECT_EQ(writtenAfterCancel, 0);
 }
 
 } // namespace

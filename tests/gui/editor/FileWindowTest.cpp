@@ -198,6 +198,36 @@ private slots:
         QCOMPARE(readAll(path), sample("cnpack_ToParse.bin.dfm"));
     }
 
+    // A form whose text would pass the limit is refused with its own box; its bytes still show.
+    void aFormPastTheTextLimitShowsOnlyItsBytes()
+    {
+        ViewsFixture &fx = f();
+        const QString path = fx.dir(QStringLiteral("ext")) + QStringLiteral("/Huge.dfm");
+        // About 1 MB: a million False items in lists 40 deep, whose text passes 64 MiB.
+        ViewsFixture::write(path,
+                            QByteArray("TPF0\x06TForm1\x05"
+                                       "Form1\x01P",
+                                       19)
+                                + QByteArray(40, '\x01') + QByteArray(1000000, '\x08') + QByteArray(42, '\0'));
+        FileWindow *w = m_windows->open(path, editor::FileSource::External);
+        QVERIFY(w);
+        QCOMPARE(fx.boxes().texts(Kind::Error),
+                 QStringList {QStringLiteral("The text form of this form is larger than 64 MiB,\nthe most that is converted.")});
+        QCOMPARE(shownPages(w), QStringList {QStringLiteral("tabHEX")});
+    }
+
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::Append));
+        file.write("more");
+        file.close();
+        hex->grab();
+        QTRY_VERIFY(!notice->isHidden());
+        QCOMPARE(notice->text(),
+                 QStringLiteral("The file has changed on disk since this window opened it: the bytes shown may be partly "
+                                "old, partly new."));
+        QCOMPARE(hex->dataSize(), qint64(5000)); // the size taken at the opening
+    }
+
     void aDamagedFormStillShowsItsBytes()
     {
         ViewsFixture &fx = f();

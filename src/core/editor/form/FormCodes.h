@@ -43,6 +43,7 @@ inline constexpr quint16 ResourceFlags = 0x1030;
 struct ConvertError
 {
     QString text;
+    int code = 0;
 };
 
 } // namespace orv::editor::form

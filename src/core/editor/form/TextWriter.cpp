@@ -15,24 +15,47 @@ namespace {
 
 constexpr int StringLineChars = 64;
 constexpr int BinaryLineBytes = 32;
+// The text is handed on in pieces of about this many characters; progress is told about as often.
+constexpr qsizetype PieceChars = 64 * 1024;
 
 class TextWriter
 {
 public:
-    explicit TextWriter(QByteArrayView stream)
+    TextWriter(QByteArrayView stream, const FormTextOutput &out)
         : m_in(stream, Signature.size())
-    { }
+        , m_sink(out)
+    {
+        m_out.reserve(2 * PieceChars);
+    }
 
-    QString run()
+    void run()
     {
         writeObject(0);
-        return m_out;
+        handOn();
     }
 
 private:
     static QString latin(QByteArrayView b) { return QString::fromLatin1(b); }
 
-    void line(int level) { m_out += QStringLiteral("\r\n") + QString(2 * level, u' '); }
+    // Every line starts here, so a piece handed on ends before a line break, never inside one.
+    void line(int level)
+    {
+        if (m_out.size() >= PieceChars)
+            handOn();
+        m_out += QLatin1StringView("\r\n");
+        m_out.resize(m_out.size() + 2 * level, u' ');
+    }
+
+    void handOn()
+    {
+        m_written += m_out.size();
+        if (m_written > m_sink.limit)
+            throw ConvertError {formTextTooLargeText(), FormTextTooLarge};
+        if (m_sink.progress && !m_sink.progress(m_in.pos(), m_in.size()))
+            throw ConvertError {QStringLiteral("The conversion was cancelled."), FormTextCancelled};
+        m_sink.write(m_out);
+        m_out.resize(0); // keeps its room for the next piece
+    }
 
     void writeObject(int level)
     {
@@ -256,16 +279,18 @@ private:
     }
 
     BinaryReader m_in;
-    QString m_out;
+    const FormTextOutput &m_sink;
+    QString m_out; // the piece being made
+    qint64 m_written = 0;
 };
 
 // The object stream inside a binary form; fails on a header that does not fit the data.
 
 } // namespace
 
-QString streamToText(QByteArrayView stream)
+void streamToText(QByteArrayView stream, const FormTextOutput &out)
 {
-    return TextWriter(stream).run();
+    TextWriter(stream, out).run();
 }
 
 } // namespace orv::editor::form

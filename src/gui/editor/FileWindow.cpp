@@ -94,6 +94,17 @@ FileWindow::FileWindow(std::shared_ptr<editor::OpenFileTable> table, QWidget *pa
     m_hexPage->setObjectName(QStringLiteral("tabHEX"));
     auto *hexLayout = new QVBoxLayout(m_hexPage);
     hexLayout->setContentsMargins(0, 0, 0, 0);
+    m_hexChanged = new QLabel(editor::changedOnDiskText());
+    m_hexChanged->setObjectName(QStringLiteral("lblHEXCHANGED"));
+    m_hexChanged->setWordWrap(true);
+    m_hexChanged->setMargin(4);
+    m_hexChanged->setAutoFillBackground(true);
+    QPalette notice = m_hexChanged->palette();
+    notice.setColor(QPalette::Window, notice.color(QPalette::ToolTipBase));
+    notice.setColor(QPalette::WindowText, notice.color(QPalette::ToolTipText));
+    m_hexChanged->setPalette(notice);
+    m_hexChanged->hide();
+    hexLayout->addWidget(m_hexChanged);
     auto *panel = new QWidget;
     panel->setObjectName(QStringLiteral("pnlHEX"));
     new QVBoxLayout(panel);
@@ -286,7 +297,15 @@ bool FileWindow::load(const QString &path, const QString &statusText, qint64 byt
         m_hex->setFont(font);
         m_hex->setCursor(Qt::ArrowCursor);
         m_hex->parentWidget()->layout()->addWidget(m_hex);
-        m_hex->setData([shown](qint64 offset, qint64 length) { return shown->read(offset, length); }, shown->size());
+        // Read as the lines are shown; a change on disk since the opening is told above them.
+        m_hex->setData(
+            [this, shown](qint64 offset, qint64 length) {
+                QByteArray bytes = shown->read(offset, length);
+                if (shown->changedOnDisk() && m_hexChanged->isHidden())
+                    QMetaObject::invokeMethod(m_hexChanged, &QWidget::show, Qt::QueuedConnection);
+                return bytes;
+            },
+            shown->size());
     }
     setPageShown(m_hexPage, shown != nullptr);
 

@@ -71,6 +71,7 @@ private:
     QLabel *m_asciiStatus = nullptr, *m_asciiPos = nullptr, *m_objectStatus = nullptr, *m_objectPos = nullptr;
     QLabel *m_image;
     HexView *m_hex = nullptr;
+    QLabel *m_hexChanged;
     QMenu *m_popup;
     QAction *m_save, *m_saveAs, *m_undo, *m_redo, *m_cut, *m_copy, *m_paste, *m_delete, *m_selectAll, *m_find, *m_searchAgain, *m_wordWrap;
     QAction *m_stretch;

@@ -216,6 +216,21 @@ private slots:
         QCOMPARE(shownPages(w), QStringList {QStringLiteral("tabHEX")});
     }
 
+    // The hex page reads as it shows, so it tells when the file changed on disk under it.
+    void theHexPageTellsOfAChangeOnDisk()
+    {
+        ViewsFixture &fx = f();
+        const QString path = fx.dir(QStringLiteral("ext")) + QStringLiteral("/data.bin");
+        ViewsFixture::write(path, QByteArray(5000, '\x01'));
+        FileWindow *w = m_windows->open(path, editor::FileSource::External);
+        QVERIFY(w);
+        auto *notice = w->findChild<QLabel *>(QStringLiteral("lblHEXCHANGED"));
+        QVERIFY(notice);
+        auto *hex = w->findChild<HexView *>();
+        hex->grab();
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(notice->isHidden());
+
         QFile file(path);
         QVERIFY(file.open(QIODevice::Append));
         file.write("more");

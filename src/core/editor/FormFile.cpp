@@ -70,4 +70,13 @@ QString formSaveFailedText(const QString &path)
     return QStringLiteral("Failed to compile/save form.\n\n'%1'.").arg(path);
 }
 
+QString formWrittenFromTextText(const QString &path)
+{
+    return QStringLiteral("The form was converted from its text and written to\n'%1'.\n\n"
+                          "The text form cannot hold every value exactly: floating-point\n"
+                          "numbers may have lost their lowest digits, and wide strings whose\n"
+                          "letters fit one byte were written as plain strings.")
+        .arg(path);
+}
+
 } // namespace orv::editor

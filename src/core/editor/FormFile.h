@@ -51,5 +51,7 @@ QString formDecodeFailedText();
 QString formTextTooLargeText(); // names FormTextLimit
 QString formSyntaxErrorText();
 QString formSaveFailedText(const QString &path);
+// Told after an edited form was written from its text.
+QString formWrittenFromTextText(const QString &path);
 
 } // namespace orv::editor

@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -31,6 +32,12 @@ namespace {
 // A picture larger than this is not decoded.
 constexpr int MaxPictureSide = 16384;
 constexpr int PictureAllocationMiB = 256;
+
+QByteArray textDigest(const QString &text)
+{
+    return QCryptographicHash::hash(QByteArrayView(reinterpret_cast<const char *>(text.constData()), text.size() * 2),
+                                    QCryptographicHash::Sha256);
+}
 
 QString positionText(const QPlainTextEdit *editor)
 {
@@ -260,6 +267,7 @@ bool FileWindow::load(const QString &path, const QString &statusText, qint64 byt
             const auto text = file.isOpen() ? convertFormToText(form, this) : Result<QString>(fail(file.errorString()));
             if (text) {
                 m_pendingText.append({m_object, *text});
+                m_formBytes = form;
                 formShown = true;
             } else {
                 setPageShown(m_objectPage, false);
@@ -331,6 +339,8 @@ void FileWindow::fillEditors()
         e->setPlainText(text);
         e->document()->setModified(false);
         editorChanged(e);
+        if (e == m_object)
+            m_formTextShown = textDigest(editorText(e));
     }
     m_pendingText.clear();
 }
@@ -419,7 +429,15 @@ void FileWindow::saveTo(const QString &target, bool saveAs)
     }
     if (m_current != m_object)
         return;
-    const auto binary = editor::formToBinary(editorText(m_object));
+    const QString text = editorText(m_object);
+    if (m_formTextShown.isEmpty() || textDigest(text) == m_formTextShown) {
+        // Not edited: the form is never written back through its text, which cannot hold every
+        // value of the binary form; a copy gets the file's own bytes.
+        if (saveAs && !editor::writeFormFile(target, m_formBytes))
+            ui.error(editor::formSaveFailedText(target));
+        return;
+    }
+    const auto binary = editor::formToBinary(text);
     if (!binary) {
         ui.error(editor::formSyntaxErrorText());
         if (!saveAs)
@@ -434,6 +452,7 @@ void FileWindow::saveTo(const QString &target, bool saveAs)
         m_object->document()->setModified(false);
         m_save->setEnabled(false);
     }
+    ui.inform(editor::formWrittenFromTextText(target));
 }
 
 } // namespace orv::gui

@@ -81,6 +81,10 @@ private:
     // line out again whenever its width changes, and showing it sets its width.
     QList<std::pair<QPlainTextEdit *, QString>> m_pendingText;
     bool m_readWrite = false;
+    // A binary form: its bytes as read, and a digest of the text shown for them (empty until
+    // shown), so an unedited form is never written back through its text.
+    QByteArray m_formBytes;
+    QByteArray m_formTextShown;
 };
 
 // The text of a plain-text editor as typed, with '\n' between lines.

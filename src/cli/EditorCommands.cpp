@@ -17,6 +17,14 @@ void printObject(const Context &c, const QJsonObject &o)
     c.print(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)));
 }
 
+// A form that cannot be shown as text: past the size limit, or not decodable.
+int refuseFormText(Context &c, const Error &e)
+{
+    if (e.code == editor::FormTextTooLarge)
+        return c.refuse(e.text);
+    return c.refuse(editor::formDecodeFailedText() + QStringLiteral("\n") + e.text);
+}
+
 int formText(Context &c)
 {
     const QString usageText = QStringLiteral("usage: orvane-cli form-text FILE [--json]");
@@ -27,15 +35,26 @@ int formText(Context &c)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return c.refuse(QStringLiteral("Cannot read '%1': %2").arg(path, file.errorString()));
-    const auto text = editor::formToText(file.readAll());
-    if (!text)
-        return c.refuse(editor::formDecodeFailedText() + QStringLiteral("\n") + text.error().text);
-    QString shown = *text;
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    if (c.json)
+    const QByteArray data = file.readAll();
+    if (c.json) {
+        const auto text = editor::formToText(data);
+        if (!text)
+            return refuseFormText(c, text.error());
+        QString shown = *text;
+        shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         printObject(c, {{QStringLiteral("file"), path}, {QStringLiteral("text"), shown}});
-    else
-        c.printPart(shown);
+        return ExitOk;
+    }
+    // Written as it is made: the text can be many times the size of the form.
+    const auto written = editor::formToText(data,
+                                            {[&c](QStringView piece) {
+                                                 QString shown = piece.toString();
+                                                 shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+                                                 c.printPart(shown);
+                                             },
+                                             {}});
+    if (!written)
+        return refuseFormText(c, written.error());
     return ExitOk;
 }
 

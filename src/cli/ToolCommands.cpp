@@ -5,11 +5,14 @@
 #include "flows/MasterList.h"
 #include "tools/CleanUp.h"
 #include "tools/FindReplace.h"
+#include "tools/FindText.h"
 #include "tools/ToolOptions.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <optional>
 
 namespace orv::cli {
 
@@ -44,14 +47,30 @@ QList<tools::FindTarget> namedTargets(Context &c, const flows::Workspace &ws, co
     return out;
 }
 
+// A find or replace text from the command line: as typed, or with --bytes read with \xNN escapes.
+std::optional<QByteArray> textArgument(Context &c, const QString &text, bool escaped)
+{
+    if (!escaped)
+        return text.toUtf8();
+    auto bytes = tools::escapedTextBytes(text);
+    if (!bytes) {
+        c.usage(bytes.error().text);
+        return std::nullopt;
+    }
+    return *bytes;
+}
+
 int findCommand(Context &c)
 {
-    const QString usageText = QStringLiteral("usage: orvane-cli find TEXT [--case] [--category CAT | FILE...] [--json]\n"
+    const QString usageText = QStringLiteral("usage: orvane-cli find TEXT [--bytes] [--case] [--category CAT | FILE...] [--json]\n"
                                              "Without --category or files the whole project is searched.");
-    auto a = Args::parse(c.args, {QStringLiteral("--category")}, {QStringLiteral("--case")});
+    auto a = Args::parse(c.args, {QStringLiteral("--category")}, {QStringLiteral("--case"), QStringLiteral("--bytes")});
     if (!a || a->positional.isEmpty() || a->positional.first().isEmpty()
         || (a->has(QStringLiteral("--category")) && a->positional.size() > 1))
         return c.usage(usageText);
+    const auto find = textArgument(c, a->positional.first(), a->has(QStringLiteral("--bytes")));
+    if (!find || find->isEmpty())
+        return find ? c.usage(usageText) : ExitUsage;
     int rc = ExitOk;
     const auto ws = openWorkspace(c, rc);
     if (!ws)
@@ -72,7 +91,7 @@ int findCommand(Context &c)
         targets = *scope;
     }
     JsonAwareInteraction ui(c);
-    const tools::FindResult r = tools::findInFiles(*ws, targets, a->positional.first().toLocal8Bit(), a->has(QStringLiteral("--case")), ui);
+    const tools::FindResult r = tools::findInFiles(*ws, targets, *find, a->has(QStringLiteral("--case")), ui);
     if (c.json) {
         QJsonArray rows;
         for (const auto &row : r.rows)
@@ -94,18 +113,26 @@ int findCommand(Context &c)
 int replaceCommand(Context &c)
 {
     const QString usageText
-        = QStringLiteral("usage: orvane-cli replace TEXT --with NEW [--case] (FILE... | --all-available) [--yes] [--json]\n"
+        = QStringLiteral("usage: orvane-cli replace TEXT --with NEW [--bytes] [--case] (FILE... | --all-available) [--yes] [--json]\n"
                          "Checks out the files, replaces every occurrence in the private copies and checks them in.\n"
                          "--yes answers the confirmations, a blank NEW included.");
-    auto a = Args::parse(c.args, {QStringLiteral("--with")}, {QStringLiteral("--case"), QStringLiteral("--all-available")});
+    auto a = Args::parse(c.args, {QStringLiteral("--with")},
+                         {QStringLiteral("--case"), QStringLiteral("--all-available"), QStringLiteral("--bytes")});
     if (!a || a->positional.isEmpty() || a->positional.first().isEmpty() || !a->has(QStringLiteral("--with"))
         || (a->has(QStringLiteral("--all-available")) == (a->positional.size() > 1)))
         return c.usage(usageText);
+    const bool escaped = a->has(QStringLiteral("--bytes"));
+    const auto found = textArgument(c, a->positional.first(), escaped);
+    if (!found || found->isEmpty())
+        return found ? c.usage(usageText) : ExitUsage;
+    const auto replacement = textArgument(c, a->value(QStringLiteral("--with")), escaped);
+    if (!replacement)
+        return ExitUsage;
     int rc = ExitOk;
     const auto ws = openWorkspace(c, rc);
     if (!ws)
         return rc;
-    const QByteArray find = a->positional.first().toLocal8Bit();
+    const QByteArray find = *found;
     const bool caseSensitive = a->has(QStringLiteral("--case"));
     int refused = 0;
     QList<tools::FindTarget> targets;
@@ -133,7 +160,7 @@ int replaceCommand(Context &c)
         return ExitRefused;
     JsonAwareInteraction ui(c);
     const tools::ReplaceResult r
-        = tools::replaceInFiles(*ws, files, find, a->value(QStringLiteral("--with")).toLocal8Bit(), caseSensitive, ui);
+        = tools::replaceInFiles(*ws, files, find, *replacement, caseSensitive, ui);
     const QStringList notReplaced = r.refused + r.leftCheckedOut + r.failed;
     if (!r.leftCheckedOut.isEmpty())
         c.ui.error(QStringLiteral("Still checked out by you: %1").arg(r.leftCheckedOut.join(QStringLiteral(", "))));
@@ -203,11 +230,14 @@ void addToolCommands(QList<Command> &commands)
 {
     commands << Command {QStringLiteral("find"),
                          QStringLiteral("find TEXT [--case] [--category C | FILE...]  count TEXT in the private copies"), findCommand,
-                         QStringLiteral("--case  match upper and lower case exactly\n--category C  only the files of this category")}
+                         QStringLiteral("--bytes  TEXT holds \\xNN escapes, each one byte, and \\\\ for a backslash\n"
+                                        "--case  match upper and lower case exactly\n--category C  only the files of this category")}
              << Command {QStringLiteral("replace"),
                          QStringLiteral("replace TEXT --with NEW (FILE... | --all-available)  replace under check-out and check-in"),
                          replaceCommand,
-                         QStringLiteral("--with NEW  the replacement text\n--case  match upper and lower case exactly\n"
+                         QStringLiteral("--with NEW  the replacement text\n"
+                                        "--bytes  TEXT and NEW hold \\xNN escapes, each one byte, and \\\\ for a backslash\n"
+                                        "--case  match upper and lower case exactly\n"
                                         "--all-available  every file of the project that is available")}
              << Command {QStringLiteral("cleanup"),
                          QStringLiteral("cleanup [PATTERN...] [--dry-run]  delete matching files of the private directory"), cleanupCommand,

@@ -73,6 +73,40 @@ TEST_P(ToolCli, FindInTheThreeScopes)
     EXPECT_EQ(run(kAdm, args({"find", "foo", "main.c", "--category", "Source"})).exitCode, 2);
 }
 
+// With --bytes the texts are bytes given as \xNN: byte 233 is found as itself, not as the two
+// bytes of its UTF-8 form, and replaced by the bytes given.
+TEST_P(ToolCli, FindAndReplaceTakeBytes)
+{
+    write(priv(kAdm, QStringLiteral("latin.txt")), "caf\xE9\n");
+    write(priv(kAdm, QStringLiteral("utf8.txt")), "caf\xC3\xA9\n");
+    ASSERT_EQ(run(kAdm, args({"add", "latin.txt", "utf8.txt", "--category", "Source"})).exitCode, 0);
+    const struct
+    {
+        QStringList args;
+        QString out;
+    } cases[] = {
+        {args({"find", "--bytes", "caf\\xE9"}),
+         QStringLiteral("latin.txt\tAvailable\t1\nSearched 2 files, found: 1 instances in 1 files matching criteria.\n")},
+        {args({"find", "caf\xC3\xA9"}),
+         QStringLiteral("utf8.txt\tAvailable\t1\nSearched 2 files, found: 1 instances in 1 files matching criteria.\n")},
+        {args({"find", "caf\\xE9"}), QStringLiteral("Searched 2 files, found: 0 instances in 0 files matching criteria.\n")},
+    };
+    for (const auto &c : cases) {
+        const CliResult r = run(kAdm, c.args);
+        EXPECT_EQ(r.exitCode, 0) << c.args.join(u' ').toStdString() << ": " << r.err.toStdString();
+        EXPECT_EQ(r.out, c.out) << c.args.join(u' ').toStdString();
+    }
+    const CliResult bad = run(kAdm, args({"find", "--bytes", "caf\\xZ9"}));
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_TRUE(bad.err.contains(QStringLiteral("Bad escape '\\xZ9'"))) << bad.err.toStdString();
+
+    const CliResult replaced = run(kAdm, args({"replace", "--bytes", "\\xE9", "--with", "\\xC3\\xA9", "latin.txt", "--yes"}));
+    ASSERT_EQ(replaced.exitCode, 0) << replaced.err.toStdString();
+    QFile latin(priv(kAdm, QStringLiteral("latin.txt")));
+    ASSERT_TRUE(latin.open(QIODevice::ReadOnly));
+    EXPECT_EQ(latin.readAll(), QByteArray("caf\xC3\xA9\n"));
+}
+
 TEST_P(ToolCli, ReplaceChecksOutRewritesAndChecksIn)
 {
     addTwo();

@@ -71,4 +71,9 @@ QString tooManyWindowsText()
     return QStringLiteral("You have exceeded the upper limit on\nopen file(s) at any one time.\n\nPlease close some windows.");
 }
 
+QString changedOnDiskText()
+{
+    return QStringLiteral("The file has changed on disk since this window opened it: the bytes shown may be partly old, partly new.");
+}
+
 } // namespace orv::editor

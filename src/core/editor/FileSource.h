@@ -21,5 +21,7 @@ QString openedInternallyEventText(const QString &fileName);
 QString unableToLoadText(const QString &path);
 QString fileNotFoundText(const QString &path);
 QString tooManyWindowsText();
+// Shown on the hex page once its file changed on disk after the window opened it.
+QString changedOnDiskText();
 
 } // namespace orv::editor

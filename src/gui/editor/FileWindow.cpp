@@ -1,6 +1,7 @@
 #include "FileWindow.h"
 
 #include "CompareView.h"
+#include "FormConversion.h"
 #include "HexView.h"
 #include "archive/BinaryTest.h"
 #include "common/GuiInteraction.h"
@@ -10,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -30,6 +32,12 @@ namespace {
 // A picture larger than this is not decoded.
 constexpr int MaxPictureSide = 16384;
 constexpr int PictureAllocationMiB = 256;
+
+QByteArray textDigest(const QString &text)
+{
+    return QCryptographicHash::hash(QByteArrayView(reinterpret_cast<const char *>(text.constData()), text.size() * 2),
+                                    QCryptographicHash::Sha256);
+}
 
 QString positionText(const QPlainTextEdit *editor)
 {
@@ -93,6 +101,17 @@ FileWindow::FileWindow(std::shared_ptr<editor::OpenFileTable> table, QWidget *pa
     m_hexPage->setObjectName(QStringLiteral("tabHEX"));
     auto *hexLayout = new QVBoxLayout(m_hexPage);
     hexLayout->setContentsMargins(0, 0, 0, 0);
+    m_hexChanged = new QLabel(editor::changedOnDiskText());
+    m_hexChanged->setObjectName(QStringLiteral("lblHEXCHANGED"));
+    m_hexChanged->setWordWrap(true);
+    m_hexChanged->setMargin(4);
+    m_hexChanged->setAutoFillBackground(true);
+    QPalette notice = m_hexChanged->palette();
+    notice.setColor(QPalette::Window, notice.color(QPalette::ToolTipBase));
+    notice.setColor(QPalette::WindowText, notice.color(QPalette::ToolTipText));
+    m_hexChanged->setPalette(notice);
+    m_hexChanged->hide();
+    hexLayout->addWidget(m_hexChanged);
     auto *panel = new QWidget;
     panel->setObjectName(QStringLiteral("pnlHEX"));
     new QVBoxLayout(panel);
@@ -244,14 +263,18 @@ bool FileWindow::load(const QString &path, const QString &statusText, qint64 byt
         bool formShown = false;
         if (suffix == QLatin1String("dfm")) {
             QFile file(path);
-            const auto text
-                = file.open(QIODevice::ReadOnly) ? editor::formToText(file.readAll()) : Result<QString>(fail(file.errorString()));
+            const QByteArray form = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            const auto text = file.isOpen() ? convertFormToText(form, this) : Result<QString>(fail(file.errorString()));
             if (text) {
                 m_pendingText.append({m_object, *text});
+                m_formBytes = form;
                 formShown = true;
             } else {
                 setPageShown(m_objectPage, false);
-                ui.error(editor::formDecodeFailedText());
+                if (text.error().code == editor::FormTextTooLarge)
+                    ui.error(editor::formTextTooLargeText());
+                else if (text.error().code != editor::FormTextCancelled)
+                    ui.error(editor::formDecodeFailedText());
             }
         }
         setPageShown(m_objectPage, formShown);
@@ -282,7 +305,15 @@ bool FileWindow::load(const QString &path, const QString &statusText, qint64 byt
         m_hex->setFont(font);
         m_hex->setCursor(Qt::ArrowCursor);
         m_hex->parentWidget()->layout()->addWidget(m_hex);
-        m_hex->setData([shown](qint64 offset, qint64 length) { return shown->read(offset, length); }, shown->size());
+        // Read as the lines are shown; a change on disk since the opening is told above them.
+        m_hex->setData(
+            [this, shown](qint64 offset, qint64 length) {
+                QByteArray bytes = shown->read(offset, length);
+                if (shown->changedOnDisk() && m_hexChanged->isHidden())
+                    QMetaObject::invokeMethod(m_hexChanged, &QWidget::show, Qt::QueuedConnection);
+                return bytes;
+            },
+            shown->size());
     }
     setPageShown(m_hexPage, shown != nullptr);
 
@@ -308,6 +339,8 @@ void FileWindow::fillEditors()
         e->setPlainText(text);
         e->document()->setModified(false);
         editorChanged(e);
+        if (e == m_object)
+            m_formTextShown = textDigest(editorText(e));
     }
     m_pendingText.clear();
 }
@@ -396,7 +429,15 @@ void FileWindow::saveTo(const QString &target, bool saveAs)
     }
     if (m_current != m_object)
         return;
-    const auto binary = editor::formToBinary(editorText(m_object));
+    const QString text = editorText(m_object);
+    if (m_formTextShown.isEmpty() || textDigest(text) == m_formTextShown) {
+        // Not edited: the form is never written back through its text, which cannot hold every
+        // value of the binary form; a copy gets the file's own bytes.
+        if (saveAs && !editor::writeFormFile(target, m_formBytes))
+            ui.error(editor::formSaveFailedText(target));
+        return;
+    }
+    const auto binary = editor::formToBinary(text);
     if (!binary) {
         ui.error(editor::formSyntaxErrorText());
         if (!saveAs)
@@ -411,6 +452,7 @@ void FileWindow::saveTo(const QString &target, bool saveAs)
         m_object->document()->setModified(false);
         m_save->setEnabled(false);
     }
+    ui.inform(editor::formWrittenFromTextText(target));
 }
 
 } // namespace orv::gui

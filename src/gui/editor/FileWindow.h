@@ -71,6 +71,7 @@ private:
     QLabel *m_asciiStatus = nullptr, *m_asciiPos = nullptr, *m_objectStatus = nullptr, *m_objectPos = nullptr;
     QLabel *m_image;
     HexView *m_hex = nullptr;
+    QLabel *m_hexChanged;
     QMenu *m_popup;
     QAction *m_save, *m_saveAs, *m_undo, *m_redo, *m_cut, *m_copy, *m_paste, *m_delete, *m_selectAll, *m_find, *m_searchAgain, *m_wordWrap;
     QAction *m_stretch;
@@ -80,6 +81,10 @@ private:
     // line out again whenever its width changes, and showing it sets its width.
     QList<std::pair<QPlainTextEdit *, QString>> m_pendingText;
     bool m_readWrite = false;
+    // A binary form: its bytes as read, and a digest of the text shown for them (empty until
+    // shown), so an unedited form is never written back through its text.
+    QByteArray m_formBytes;
+    QByteArray m_formTextShown;
 };
 
 // The text of a plain-text editor as typed, with '\n' between lines.

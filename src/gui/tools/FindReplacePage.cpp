@@ -7,6 +7,7 @@
 #include "common/MessageBoxes.h"
 #include "flows/MasterListWindow.h"
 #include "flows/WorkViews.h"
+#include "tools/FindText.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -307,7 +308,7 @@ void FindReplacePage::btnFINDNOWClick()
     if (any)
         lock();
     const tools::FindResult found
-        = tools::findInFiles(*ws, *targets, m_find->text().toLocal8Bit(), m_options->options().caseSensitive, m_ui);
+        = tools::findInFiles(*ws, *targets, tools::findTextBytes(m_find->text()), m_options->options().caseSensitive, m_ui);
     if (any) {
         showRows(found.rows);
         unlock();
@@ -356,7 +357,7 @@ void FindReplacePage::btnREPLACEClick()
     if (!ws)
         return;
     const QStringList files = checkedNames();
-    const QByteArray replacement = m_replace->text().toLocal8Bit();
+    const QByteArray replacement = tools::findTextBytes(m_replace->text());
     const QString before = m_msg->text();
     // The checks before the batch (a blank replacement, nothing checked) run inside it; when they
     // stop it, the page is left as it was.
@@ -364,7 +365,7 @@ void FindReplacePage::btnREPLACEClick()
     if (anyChecked)
         lock();
     const tools::ReplaceResult r
-        = tools::replaceInFiles(*ws, files, m_find->text().toLocal8Bit(), replacement, m_options->options().caseSensitive, m_ui);
+        = tools::replaceInFiles(*ws, files, tools::findTextBytes(m_find->text()), replacement, m_options->options().caseSensitive, m_ui);
     if (!r.started) {
         if (anyChecked)
             unlock();

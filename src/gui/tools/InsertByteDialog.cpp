@@ -1,6 +1,7 @@
 #include "InsertByteDialog.h"
 
 #include "common/DialogButtons.h"
+#include "tools/FindText.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -81,7 +82,7 @@ std::optional<int> InsertByteDialog::ask(QWidget *parent)
 
 void insertByte(QLineEdit *box, int code)
 {
-    box->insert(code == 0 ? QString() : QString(QChar(code)));
+    box->insert(code == 0 ? QString() : QString(tools::byteChar(quint8(code))));
 }
 
 void askAndInsertByte(QLineEdit *box)

@@ -28,7 +28,8 @@ private:
 };
 
 // Puts the character of code in place of the box's selection (at the caret without one); code 0
-// only removes the selection, since the box cannot hold a zero character.
+// only removes the selection, since the box cannot hold a zero character. A code of 128 or more
+// goes in as the character that stands for that one byte (tools::byteChar).
 void insertByte(QLineEdit *box, int code);
 
 // The "Insert Byte" button's work on a box: ask for a code, then insert it.

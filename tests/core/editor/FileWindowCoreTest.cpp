@@ -5,9 +5,12 @@
 #include "editor/OpenFileTable.h"
 #include "editor/TextFile.h"
 
+#include <QDateTime>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+#include <functional>
 
 namespace orv::test {
 namespace {
@@ -160,6 +163,62 @@ TEST(FileBytes, ShowsAtMostTheCountAndNothingPastAShrunkFile)
     if (::geteuid() != 0) {
         ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0), 0);
         EXPECT_FALSE(FileBytes::open(path, 10)) << "an unreadable file has no bytes to show";
+    }
+}
+
+// The bytes keep the file's size, identity and last-write time from the opening: any change on
+// disk under them is noticed, and stays noticed.
+TEST(FileBytes, NoticesAChangeOnDisk)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("f.bin"));
+    const QDateTime opened = QDateTime::currentDateTime().addSecs(-3600);
+    auto fresh = [&](const QByteArray &data) {
+        writeFile(path, data);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadWrite) && f.setFileTime(opened, QFileDevice::FileModificationTime));
+    };
+    const struct
+    {
+        const char *name;
+        std::function<void()> change; // empty: none
+    } cases[] = {
+        {"untouched", {}},
+        {"other bytes, same size, later stamp",
+         [&] {
+             QFile f(path);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             f.write("XY");
+             f.setFileTime(opened.addSecs(2), QFileDevice::FileModificationTime);
+         }},
+        {"grown, same stamp",
+         [&] {
+             QFile f(path);
+             ASSERT_TRUE(f.open(QIODevice::Append));
+             f.write("more");
+             f.setFileTime(opened, QFileDevice::FileModificationTime);
+         }},
+        {"replaced by another file",
+         [&] {
+             const QString other = dir.filePath(QStringLiteral("other"));
+             writeFile(other, "abcdef");
+             ASSERT_TRUE(QFile::remove(path) && QFile::rename(other, path));
+         }},
+        {"deleted", [&] { ASSERT_TRUE(QFile::remove(path)); }},
+    };
+    for (const auto &c : cases) {
+        fresh("abcdef");
+        auto bytes = FileBytes::open(path, 6);
+        ASSERT_TRUE(bytes) << c.name;
+        EXPECT_FALSE((*bytes)->changedOnDisk()) << c.name;
+        if (c.change)
+            c.change();
+        EXPECT_EQ((*bytes)->read(0, 2).size(), 2) << c.name << ": reading goes on";
+        EXPECT_EQ((*bytes)->changedOnDisk(), bool(c.change)) << c.name;
+        if (c.change) {
+            fresh("abcdef"); // even put back as it was, the change stays noticed
+            EXPECT_TRUE((*bytes)->changedOnDisk()) << c.name;
+        }
     }
 }
 

@@ -326,6 +326,33 @@ TEST(FormFile, ExtendedKeepsSixteenDigits)
     }
 }
 
+// Floats are written as the form designer writes them: a 5 after the 16th digit (of the value
+// to 18 digits) rounds up, and values down to the 18th decimal stay in fixed notation.
+TEST(FormFile, FloatTextAsTheDesignerWritesIt)
+{
+    const struct
+    {
+        const char *exact;
+        const char *text;
+    } cases[] = {
+        {"147.75958251953125", "147.759582519531300000"},
+        {"-147.75958251953125", "-147.759582519531300000"},
+        {"9.99999974737875163555145263671875E-5", "0.000099999997473788"},
+        {"0.000123", "0.000123000000000000"},
+        {"1E-18", "0.000000000000000001"},
+        {"4E-19", "4E-19"}, // below the last decimal: kept rather than written as zero
+        {"9999999999999999.5", "1E16"},
+        {"37089.03799221070221", "37089.037992210700000000"},
+    };
+    for (const auto &c : cases) {
+        const auto binary = formToBinary(oneProperty(QString::fromLatin1(c.exact)));
+        ASSERT_TRUE(binary) << c.exact;
+        const auto text = formToText(*binary);
+        ASSERT_TRUE(text) << c.exact;
+        EXPECT_EQ(*text, oneProperty(QString::fromLatin1(c.text))) << c.exact;
+    }
+}
+
 TEST(FormFile, DamagedAndCutBinariesAreRefused)
 {
     const QByteArray good = sample(QStringLiteral("cnpack_ToParse.bin.dfm"));

@@ -198,6 +198,95 @@ private slots:
         QCOMPARE(readAll(path), sample("cnpack_ToParse.bin.dfm"));
     }
 
+    // A form whose text would pass the limit is refused with its own box; its bytes still show.
+    void aFormPastTheTextLimitShowsOnlyItsBytes()
+    {
+        ViewsFixture &fx = f();
+        const QString path = fx.dir(QStringLiteral("ext")) + QStringLiteral("/Huge.dfm");
+        // About 1 MB: a million False items in lists 40 deep, whose text passes 64 MiB.
+        ViewsFixture::write(path,
+                            QByteArray("TPF0\x06TForm1\x05"
+                                       "Form1\x01P",
+                                       19)
+                                + QByteArray(40, '\x01') + QByteArray(1000000, '\x08') + QByteArray(42, '\0'));
+        FileWindow *w = m_windows->open(path, editor::FileSource::External);
+        QVERIFY(w);
+        QCOMPARE(fx.boxes().texts(Kind::Error),
+                 QStringList {QStringLiteral("The text form of this form is larger than 64 MiB,\nthe most that is converted.")});
+        QCOMPARE(shownPages(w), QStringList {QStringLiteral("tabHEX")});
+    }
+
+    // An unedited form is never written back through its text, which cannot hold every value of
+    // the binary form (here floats whose lowest bits a round trip loses); a written one says so.
+    void anUneditedFormIsNeverWrittenBack()
+    {
+        ViewsFixture &fx = f();
+        const QByteArray original = sample("orpheus_O32IGridEditor1.bin.dfm");
+        const QString path = fx.dir(QStringLiteral("ext")) + QStringLiteral("/Grid.dfm");
+        ViewsFixture::write(path, original);
+        FileWindow *w = m_windows->open(path, editor::FileSource::External);
+        QVERIFY(w);
+        QCOMPARE(w->currentEditor()->objectName(), QStringLiteral("rchOBJECT"));
+        const QString copy = fx.dir(QStringLiteral("ext")) + QStringLiteral("/GridCopy.dfm");
+        w->chooseSaveFile = [&](QWidget *, const QString &) { return copy; };
+
+        w->save();
+        w->saveAs();
+        QCOMPARE(readAll(path), original);
+        QCOMPARE(readAll(copy), original);
+        QVERIFY(fx.boxes().texts().isEmpty());
+
+        // Edited and changed back by hand: still not edited.
+        QPlainTextEdit *e = w->currentEditor();
+        e->moveCursor(QTextCursor::End);
+        e->insertPlainText(QStringLiteral(" "));
+        e->textCursor().deletePreviousChar();
+        QFile::remove(copy);
+        w->saveAs();
+        QCOMPARE(readAll(copy), original);
+
+        // An edit is converted and written, and the window says so.
+        const QString edited = editorText(e).replace(QStringLiteral("Caption = "), QStringLiteral("Caption = 'x' + "));
+        QVERIFY(edited != editorText(e));
+        e->setPlainText(edited);
+        w->saveAs();
+        QVERIFY(readAll(copy) != original);
+        QCOMPARE(fx.boxes().texts(Kind::Information),
+                 QStringList {QStringLiteral("The form was converted from its text and written to\n'%1'.\n\n"
+                                             "The text form cannot hold every value exactly: floating-point\n"
+                                             "numbers may have lost their lowest digits, and wide strings whose\n"
+                                             "letters fit one byte were written as plain strings.")
+                                  .arg(copy)});
+        QCOMPARE(readAll(path), original);
+    }
+
+    // The hex page reads as it shows, so it tells when the file changed on disk under it.
+    void theHexPageTellsOfAChangeOnDisk()
+    {
+        ViewsFixture &fx = f();
+        const QString path = fx.dir(QStringLiteral("ext")) + QStringLiteral("/data.bin");
+        ViewsFixture::write(path, QByteArray(5000, '\x01'));
+        FileWindow *w = m_windows->open(path, editor::FileSource::External);
+        QVERIFY(w);
+        auto *notice = w->findChild<QLabel *>(QStringLiteral("lblHEXCHANGED"));
+        QVERIFY(notice);
+        auto *hex = w->findChild<HexView *>();
+        hex->grab();
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(notice->isHidden());
+
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::Append));
+        file.write("more");
+        file.close();
+        hex->grab();
+        QTRY_VERIFY(!notice->isHidden());
+        QCOMPARE(notice->text(),
+                 QStringLiteral("The file has changed on disk since this window opened it: the bytes shown may be partly "
+                                "old, partly new."));
+        QCOMPARE(hex->dataSize(), qint64(5000)); // the size taken at the opening
+    }
+
     void aDamagedFormStillShowsItsBytes()
     {
         ViewsFixture &fx = f();

@@ -4,6 +4,7 @@
 #include "tools/FindReplacePage.h"
 #include "tools/FindOptionsDialog.h"
 #include "tools/InsertByteDialog.h"
+#include "tools/FindText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -302,8 +303,9 @@ private slots:
         QTest::addColumn<QString>("field");
         // The find field holds "abc" with "b" selected.
         QTest::newRow("letter") << QStringLiteral("65") << QStringLiteral("65") << QStringLiteral("\"A\"") << QStringLiteral("aAc");
+        // A code of 128 or more goes in as the character that stands for that one byte.
         QTest::newRow("255") << QStringLiteral("255") << QStringLiteral("255") << QStringLiteral("\"\u00ff\"")
-                             << QStringLiteral("a\u00ffc");
+                             << QStringLiteral("a") + tools::byteChar(255) + QStringLiteral("c");
         QTest::newRow("256 wraps to 0") << QStringLiteral("256") << QStringLiteral("0")
                                         << QStringLiteral("\"") + QChar(0) + QStringLiteral("\"") << QStringLiteral("ac");
         QTest::newRow("300 wraps to 44") << QStringLiteral("300") << QStringLiteral("44") << QStringLiteral("\",\"")
@@ -343,6 +345,32 @@ private slots:
         });
         control(f, "btnBYTEREPLACE")->click();
         QCOMPARE(control<QLineEdit>(f, "dedREPLACE")->text(), QString());
+    }
+
+    // Byte 233 put in by Insert Byte is searched as that one byte; the same letter typed is
+    // searched as its UTF-8 bytes.
+    void insertedBytesAreSearchedAsThemselves()
+    {
+        ViewsFixture f;
+        f.addFileContents({{QStringLiteral("latin.c"), "caf\xE9\n"}, {QStringLiteral("utf8.c"), "caf\xC3\xA9\n"}});
+        QVERIFY(f.start());
+        setOptions(f, false, 0);
+        f.main()->action(QStringLiteral("topFINDREPLACE"))->trigger();
+        QLineEdit *box = control<QLineEdit>(f, "dedFIND");
+        box->setText(QStringLiteral("caf"));
+        box->end(false);
+        whenModal<InsertByteDialog>([](InsertByteDialog *dialog) {
+            child<QLineEdit>(dialog, "mskBYTE")->setText(QStringLiteral("233"));
+            child<QPushButton>(dialog, "btnOK")->click();
+        });
+        control(f, "btnBYTEFIND")->click();
+        control(f, "btnFINDNOW")->click();
+        QCOMPARE(rows(f), QStringList {QStringLiteral("latin.c:Available:1")});
+        cancel(f);
+
+        find(f, QStringLiteral("caf\u00e9"));
+        QCOMPARE(rows(f), QStringList {QStringLiteral("utf8.c:Available:1")});
+        cancel(f);
     }
 
     void replaceBatch_data()

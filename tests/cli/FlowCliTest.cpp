@@ -263,11 +263,11 @@ TEST_P(FlowCli, VerifyListsFaultsAndRepairSetsStrayFilesAside)
     {
         auto db = db::Database::open(m_data->location());
         ASSERT_TRUE(db);
-        ASSERT_TRUE(db::SessionRegistry::setStaleSeconds(**db, 1));
+        ASSERT_TRUE(db::SessionRegistry::setStaleSeconds(**db, 5)); // room for a slow process start
     }
     write(QDir(dir(QStringLiteral("master"))).filePath(QStringLiteral("stray.c")), "x");
     EXPECT_EQ(run(kAdm, {QStringLiteral("verify")}).exitCode, 0);
-    QThread::msleep(1500);
+    QThread::msleep(5500);
     const QString line = QStringLiteral("Project 'Shop': 'stray.c' in the master directory is a file no row names.");
     r = run(kAdm, {QStringLiteral("verify"), QStringLiteral("--project"), QStringLiteral("Shop")});
     EXPECT_EQ(r.exitCode, 1);

@@ -17,6 +17,8 @@ namespace {
 
 using namespace orv::messaging;
 
+constexpr int kMaxWaitSeconds = 31'536'000; // a year
+
 int outcomeExit(Context &c, const admin::Refusal &r)
 {
     if (!r.shown())
@@ -204,8 +206,9 @@ int waitCommand(Context &c)
     if (a->has(QStringLiteral("--timeout"))) {
         bool ok = false;
         const double seconds = a->value(QStringLiteral("--timeout")).toDouble(&ok);
-        if (!ok || seconds < 0)
-            return c.usage(usageText);
+        // Also refuses nan and inf, which the comparisons let through.
+        if (!ok || !(seconds >= 0 && seconds <= kMaxWaitSeconds))
+            return c.usage(QStringLiteral("--timeout takes seconds from 0 to %1.\n").arg(kMaxWaitSeconds) + usageText);
         timeoutMs = qint64(seconds * 1000);
     }
     int rc = ExitOk;

@@ -94,7 +94,7 @@ int messagesCommand(Context &c)
             text = noticeText(row, from);
         }
         s.logEvent(QStringLiteral("Received text message from '%1'.").arg(row.FromUserInits), false);
-        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")); // shown as one \n in text output
         const QString date = row.ReqDate.toString(Qt::ISODate);
         const QString time = row.ReqTime.toString(QStringLiteral("HH:mm:ss"));
         const QString kind = kindName(row.MsgType);
@@ -104,8 +104,7 @@ int messagesCommand(Context &c)
                   {QStringLiteral("sender"), row.FromUserInits},
                   {QStringLiteral("kind"), kind},
                   {QStringLiteral("text"), text}},
-                 {QString::number(row.Unique), date, time, row.FromUserInits, kind,
-                  QString(text).replace(QLatin1Char('\n'), QStringLiteral("\n\t"))});
+                 {QString::number(row.Unique), date, time, row.FromUserInits, kind, text});
     }
     return list.finish();
 }

@@ -56,15 +56,9 @@ TEST_P(DiffCli, ASidePastTheLimitIsRefused)
         QString err;
     } cases[] = {
         {"both sides at the limit", big, [] {}, 0, QString()},
-        {"a stored version past it",
-         huge,
-         [] {},
-         2,
+        {"a stored version past it", huge, [] {}, 2,
          QStringLiteral("'huge.txt', 1.00 (current), is too large to compare: each side may hold at most 16 MiB.\n")},
-        {"a private copy past it",
-         big,
-         [&] { write(priv(kAdm, big), QByteArray(limit + 1, 'x')); },
-         2,
+        {"a private copy past it", big, [&] { write(priv(kAdm, big), QByteArray(limit + 1, 'x')); }, 2,
          QStringLiteral("'big.txt', private copy, is too large to compare: each side may hold at most 16 MiB.\n")},
     };
     for (const auto &c : cases) {

@@ -114,9 +114,9 @@ TEST_P(MessageCli, ControlCharactersAreWrittenOutInTextOutput)
     EXPECT_TRUE(r.out.contains(QStringLiteral("\tADM\t") + event.arg(QStringLiteral("Evil") + written) + QLatin1Char('\n')))
         << r.out.toStdString();
     EXPECT_EQ(r.out.count(QLatin1Char('\n')), exact.size()) << "one line per event";
-    for (const QStringList &args : {QStringList {QStringLiteral("categories"), QStringLiteral("list"), QStringLiteral("--project"),
-                                                 QStringLiteral("Shop")},
-                                    QStringList {QStringLiteral("messages")}}) {
+    for (const QStringList &args :
+         {QStringList {QStringLiteral("categories"), QStringLiteral("list"), QStringLiteral("--project"), QStringLiteral("Shop")},
+          QStringList {QStringLiteral("messages")}}) {
         r = run(kAb, args);
         EXPECT_TRUE(hasNoControl(r.out)) << args.join(u' ').toStdString();
     }

@@ -39,7 +39,7 @@ Result<QByteArray> readKey(const QString &path)
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return fail(keyFailureText(path, qt_error_string(errno)), errno);
-    struct stat st {};
+    struct stat st = {};
     QByteArray key(kKeySize, Qt::Uninitialized);
     ssize_t got = -1;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0 && st.st_size == kKeySize)

@@ -180,8 +180,7 @@ TEST_P(DesktopSessionTest, AutoLogOnTokenNeedsTheUsersOwnKey)
         {"another key", token, [&] { writeKey(keyPath, QByteArray(32, 'k'), own); }, false},
         {"key readable by others", token, [&] { writeKey(keyPath, key, own | QFile::ReadOther); }, false},
         {"key cut short", token, [&] { writeKey(keyPath, key.left(16), own); }, false},
-        {"key through a link",
-         token,
+        {"key through a link", token,
          [&] {
              const QString elsewhere = QDir(m_config.path()).filePath(QStringLiteral("elsewhere.key"));
              writeKey(elsewhere, key, own);

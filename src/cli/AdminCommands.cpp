@@ -188,7 +188,7 @@ int usersCommand(Context &c)
         } else {
             const QJsonObject o = userJson(**u);
             for (auto it = o.begin(); it != o.end(); ++it)
-                c.print(it.key() + QStringLiteral(": ") + (it.value().isBool() ? yesNo(it.value().toBool()) : it.value().toString()));
+                c.print(it.key() + QStringLiteral(": ") + shown(it.value().isBool() ? yesNo(it.value().toBool()) : it.value().toString()));
         }
         return ExitOk;
     }
@@ -386,7 +386,7 @@ int projectsCommand(Context &c)
         auto done = edit.accept(c.ui);
         if (!done)
             return stopped(c, done.error());
-        c.print(QStringLiteral("Added project '%1' (%2).").arg(done->Description, admin::projectCodeText(done->Code)));
+        c.print(QStringLiteral("Added project '%1' (%2).").arg(shown(done->Description), admin::projectCodeText(done->Code)));
         return ExitOk;
     }
     const auto project = namedProject(c, name, rc);
@@ -403,7 +403,7 @@ int projectsCommand(Context &c)
                 if (v.isArray())
                     for (const auto &f : v.toArray())
                         text += (text.isEmpty() ? QString() : QStringLiteral(" ")) + f.toString();
-                c.print(it.key() + QStringLiteral(": ") + text);
+                c.print(it.key() + QStringLiteral(": ") + shown(text));
             }
         }
         return ExitOk;
@@ -424,7 +424,7 @@ int projectsCommand(Context &c)
         edit->cancel();
         return stopped(c, done.error());
     }
-    c.print(QStringLiteral("Amended project '%1'.").arg(done->Description));
+    c.print(QStringLiteral("Amended project '%1'.").arg(shown(done->Description)));
     return ExitOk;
 }
 
@@ -450,7 +450,7 @@ int useCommand(Context &c)
         edit->cancel();
         return stopped(c, done.error());
     }
-    c.print(QStringLiteral("Active project '%1', private directory '%2'.").arg(project->Description, done->LocalDir));
+    c.print(QStringLiteral("Active project '%1', private directory '%2'.").arg(shown(project->Description), shown(done->LocalDir)));
     return ExitOk;
 }
 
@@ -520,9 +520,9 @@ int categoriesCommand(Context &c)
         if (!done)
             return stopped(c, done.error());
         c.print(QStringLiteral("Added category '%1' (%2) to project '%3'.")
-                    .arg(done->Description)
+                    .arg(shown(done->Description))
                     .arg(done->CatCode)
-                    .arg(project->Description));
+                    .arg(shown(project->Description)));
         return ExitOk;
     }
     if (sub == QLatin1String("rename")) {
@@ -539,7 +539,7 @@ int categoriesCommand(Context &c)
             edit->cancel();
             return stopped(c, done.error());
         }
-        c.print(QStringLiteral("Renamed category '%1' to '%2'.").arg(name, done->Description));
+        c.print(QStringLiteral("Renamed category '%1' to '%2'.").arg(shown(name), shown(done->Description)));
         return ExitOk;
     }
     const QString moveTo = a->value(QStringLiteral("--move-to"));
@@ -553,7 +553,7 @@ int categoriesCommand(Context &c)
     });
     if (!done)
         return noTarget ? ExitRefused : stopped(c, done.error());
-    c.print(QStringLiteral("Deleted category '%1' from project '%2'.").arg(name, project->Description));
+    c.print(QStringLiteral("Deleted category '%1' from project '%2'.").arg(shown(name), shown(project->Description)));
     return ExitOk;
 }
 

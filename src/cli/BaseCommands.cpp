@@ -55,7 +55,7 @@ int whoami(Context &c)
     if (c.json)
         c.printJson({QJsonObject {{QStringLiteral("initials"), (*user)->UserInits}, {QStringLiteral("name"), (*user)->Fullname}}});
     else
-        c.print((*user)->UserInits + QLatin1Char('\t') + (*user)->Fullname);
+        c.print(shown((*user)->UserInits) + QLatin1Char('\t') + shown((*user)->Fullname));
     return ExitOk;
 }
 
@@ -134,7 +134,10 @@ int events(Context &c)
         } else {
             out += date % QLatin1Char('\t');
             appendIsoTime(out, e.Time);
-            out += QLatin1Char('\t') % e.User % QLatin1Char('\t') % e.Desc;
+            out += QLatin1Char('\t');
+            appendEscaped(out, e.User);
+            out += QLatin1Char('\t');
+            appendEscaped(out, e.Desc);
         }
         out += QLatin1Char('\n');
         if (out.size() >= partSize)

@@ -45,21 +45,28 @@ QString readLine(bool echo)
     return line;
 }
 
+// A box's text keeps its lines; any other control character in it (a name or text it quotes) is
+// written out.
+void writeBox(FILE *f, const QString &text)
+{
+    writeTo(f, escapeControls(text, true));
+}
+
 } // namespace
 
 void CliInteraction::inform(const QString &text)
 {
-    writeTo(stdout, text);
+    writeBox(stdout, text);
 }
 
 void CliInteraction::warn(const QString &text)
 {
-    writeTo(stderr, text);
+    writeBox(stderr, text);
 }
 
 void CliInteraction::error(const QString &text)
 {
-    writeTo(stderr, text);
+    writeBox(stderr, text);
 }
 
 bool CliInteraction::confirm(const QString &text)
@@ -67,10 +74,10 @@ bool CliInteraction::confirm(const QString &text)
     if (assumeYes)
         return true;
     if (!interactive()) {
-        writeTo(stderr, text + QStringLiteral("\n(refused: no terminal to confirm on; use --yes)"));
+        writeBox(stderr, text + QStringLiteral("\n(refused: no terminal to confirm on; use --yes)"));
         return false;
     }
-    const QByteArray q = (text + QStringLiteral(" [y/N] ")).toLocal8Bit();
+    const QByteArray q = (escapeControls(text, true) + QStringLiteral(" [y/N] ")).toLocal8Bit();
     std::fwrite(q.constData(), 1, q.size(), stderr);
     std::fflush(stderr);
     const QString answer = readLine(true).trimmed().toLower();
@@ -183,13 +190,13 @@ std::optional<Args> Context::parseAndLogOn(const QStringList &raw, const QString
 
 int Context::refuse(const QString &text)
 {
-    writeTo(stderr, text);
+    writeBox(stderr, text);
     return ExitRefused;
 }
 
 int Context::usage(const QString &text)
 {
-    writeTo(stderr, text);
+    writeBox(stderr, text);
     return ExitUsage;
 }
 
@@ -205,10 +212,17 @@ void Context::print(const QString &line) const
 
 void Listing::add(const QJsonObject &json, const QStringList &fields)
 {
-    if (m_context.json)
+    if (m_context.json) {
         m_rows.append(json);
-    else
-        m_context.print(fields.join(QLatin1Char('\t')));
+        return;
+    }
+    QString line;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            line += QLatin1Char('\t');
+        appendEscaped(line, fields.at(i));
+    }
+    m_context.print(line);
 }
 
 int Listing::finish()

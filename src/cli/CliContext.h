@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ControlEscape.h"
 #include "Interaction.h"
 #include "Session.h"
 
@@ -13,6 +14,14 @@
 namespace orv::cli {
 
 enum ExitCode { ExitOk = 0, ExitRefused = 1, ExitUsage = 2 };
+
+// A name or text as text output shows it: every control character written out (--json keeps
+// texts exact). Boxes and refusals keep their own line breaks and tabs and write out every other
+// control character the same way.
+inline QString shown(const QString &text)
+{
+    return escapeControls(text);
+}
 
 // Talks to the person at the shell: boxes on stdout/stderr, confirmations by --yes or a
 // terminal prompt (refused without either), the lock box gives up at once.
@@ -64,7 +73,8 @@ struct Context
     int usage(const QString &text); // prints on stderr, returns ExitUsage
     void printJson(const QJsonArray &rows) const;
     void print(const QString &line) const;
-    // Writes text as it stands: no line break added, not flushed (long listings in parts).
+    // Writes text as it stands: no line break added, not flushed (long listings in parts, whose
+    // fields are shown(), and file contents).
     void printPart(const QString &text) const;
 };
 
@@ -87,7 +97,7 @@ private:
     bool m_json;
 };
 
-// A listing: one JSON object per row with --json, else a line of tab-separated fields.
+// A listing: one JSON object per row with --json, else a line of tab-separated fields, each shown().
 class Listing
 {
 public:

@@ -57,8 +57,10 @@ int statusCommand(Context &c)
     QString out;
     for (size_t i = 0; i < rows.size(); ++i) {
         const auto *r = rows[i];
-        out += r->filename % QLatin1Char('\t') % r->filesize % QLatin1Char('\t') % r->version % QLatin1Char('\t') % r->lastEdit
-            % QLatin1Char('\t') % r->statusText % QLatin1Char('\n');
+        appendEscaped(out, r->filename);
+        out += QLatin1Char('\t') % r->filesize % QLatin1Char('\t') % r->version % QLatin1Char('\t');
+        appendEscaped(out, r->lastEdit);
+        out += QLatin1Char('\t') % r->statusText % QLatin1Char('\n');
         if ((i + 1) % partRows == 0) {
             c.printPart(out);
             out.clear();
@@ -89,7 +91,7 @@ int privateCommand(Context &c)
         return ExitOk;
     }
     for (const auto &r : list->rows)
-        c.print(joined({r.name, r.sizeText}));
+        c.print(joined({shown(r.name), r.sizeText}));
     c.print(list->hint);
     return ExitOk;
 }
@@ -120,12 +122,12 @@ int treeCommand(Context &c)
         c.printJson(cats);
         return ExitOk;
     }
-    c.print(tree->projectDescription);
+    c.print(shown(tree->projectDescription));
     for (const auto &cat : tree->categories) {
-        c.print(QStringLiteral("  ") + cat.description);
-        c.print(QStringLiteral("    ") + cat.groupText());
+        c.print(QStringLiteral("  ") + shown(cat.description));
+        c.print(QStringLiteral("    ") + shown(cat.groupText()));
         for (const auto &f : cat.files) {
-            c.print(QStringLiteral("      ") + f.name);
+            c.print(QStringLiteral("      ") + shown(f.name));
             for (int v : f.versions)
                 c.print(QStringLiteral("        ") + db::formatVerNo(v));
         }

@@ -30,7 +30,7 @@ int exitOf(int refused, const BatchResult &r)
 void printEach(Context &c, const QStringList &names, const QString &pattern)
 {
     for (const QString &n : names)
-        c.print(pattern.arg(n));
+        c.print(pattern.arg(shown(n)));
 }
 
 // A flow on named files: the command-enabling rule of the master view picks the files it may run
@@ -176,7 +176,7 @@ int addCommand(Context &c)
     BatchResult result;
     if (!names.isEmpty())
         result = flows::addFiles(*ws, names, flows::addAllTo(category, a->value(QStringLiteral("--description"))), c.ui);
-    printEach(c, result.done, QStringLiteral("Added '%1' to category '%2'.").arg(QStringLiteral("%1"), category));
+    printEach(c, result.done, QStringLiteral("Added '%1' to category '%2'.").arg(QStringLiteral("%1"), shown(category)));
     return exitOf(refused, result);
 }
 
@@ -214,7 +214,7 @@ int moveCommand(Context &c)
             c.ui.error(flows::notUnderControlText(name, ws->project.Description));
             ++refused;
         } else if (catNames.value((*row)->CatCode) == target) {
-            c.print(QStringLiteral("'%1' is in category '%2' already.").arg(name, target));
+            c.print(QStringLiteral("'%1' is in category '%2' already.").arg(shown(name), shown(target)));
         } else {
             groups[catNames.value((*row)->CatCode)] << name;
         }
@@ -226,7 +226,7 @@ int moveCommand(Context &c)
             continue;
         }
         if (flows::moveFilesToCategory(*ws, target, it.key(), it.value(), c.ui))
-            printEach(c, it.value(), QStringLiteral("Moved '%1' to category '%2'.").arg(QStringLiteral("%1"), target));
+            printEach(c, it.value(), QStringLiteral("Moved '%1' to category '%2'.").arg(QStringLiteral("%1"), shown(target)));
         else
             refused += int(it.value().size());
     }
@@ -252,7 +252,7 @@ int revertToCommand(Context &c)
         return ExitRefused;
     if (!flows::revertToVersion(*ws, names.first(), verNo, c.ui))
         return ExitRefused;
-    c.print(QStringLiteral("Reverted '%1' to version %2.").arg(names.first(), db::formatVerNo(verNo)));
+    c.print(QStringLiteral("Reverted '%1' to version %2.").arg(shown(names.first()), db::formatVerNo(verNo)));
     return ExitOk;
 }
 

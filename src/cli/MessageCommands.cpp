@@ -17,6 +17,8 @@ namespace {
 
 using namespace orv::messaging;
 
+constexpr int kMaxWaitSeconds = 31'536'000; // a year
+
 int outcomeExit(Context &c, const admin::Refusal &r)
 {
     if (!r.shown())
@@ -92,7 +94,7 @@ int messagesCommand(Context &c)
             text = noticeText(row, from);
         }
         s.logEvent(QStringLiteral("Received text message from '%1'.").arg(row.FromUserInits), false);
-        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")); // shown as one \n in text output
         const QString date = row.ReqDate.toString(Qt::ISODate);
         const QString time = row.ReqTime.toString(QStringLiteral("HH:mm:ss"));
         const QString kind = kindName(row.MsgType);
@@ -102,8 +104,7 @@ int messagesCommand(Context &c)
                   {QStringLiteral("sender"), row.FromUserInits},
                   {QStringLiteral("kind"), kind},
                   {QStringLiteral("text"), text}},
-                 {QString::number(row.Unique), date, time, row.FromUserInits, kind,
-                  QString(text).replace(QLatin1Char('\n'), QStringLiteral("\n\t"))});
+                 {QString::number(row.Unique), date, time, row.FromUserInits, kind, text});
     }
     return list.finish();
 }
@@ -204,8 +205,9 @@ int waitCommand(Context &c)
     if (a->has(QStringLiteral("--timeout"))) {
         bool ok = false;
         const double seconds = a->value(QStringLiteral("--timeout")).toDouble(&ok);
-        if (!ok || seconds < 0)
-            return c.usage(usageText);
+        // Also refuses nan and inf, which the comparisons let through.
+        if (!ok || !(seconds >= 0 && seconds <= kMaxWaitSeconds))
+            return c.usage(QStringLiteral("--timeout takes seconds from 0 to %1.\n").arg(kMaxWaitSeconds) + usageText);
         timeoutMs = qint64(seconds * 1000);
     }
     int rc = ExitOk;

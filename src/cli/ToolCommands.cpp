@@ -104,7 +104,7 @@ int findCommand(Context &c)
                      {QStringLiteral("files"), r.rows.size()}});
     } else {
         for (const auto &row : r.rows)
-            c.print(QStringLiteral("%1\t%2\t%3").arg(row.filename, row.statusText).arg(row.count));
+            c.print(QStringLiteral("%1\t%2\t%3").arg(shown(row.filename), row.statusText).arg(row.count));
         c.print(r.summary());
     }
     return refused == 0 ? ExitOk : ExitRefused;
@@ -180,7 +180,7 @@ int replaceCommand(Context &c)
                      {QStringLiteral("aborted"), r.aborted}});
     } else {
         for (const auto &d : r.replaced)
-            c.print(QStringLiteral("%1\t%2\t%3").arg(d.filename).arg(d.count).arg(db::formatVerNo(d.verNo)));
+            c.print(QStringLiteral("%1\t%2\t%3").arg(shown(d.filename)).arg(d.count).arg(db::formatVerNo(d.verNo)));
     }
     return refused == 0 && r.allDone() ? ExitOk : ExitRefused;
 }
@@ -208,7 +208,7 @@ int cleanupCommand(Context &c)
         return patterns.isEmpty() ? ExitRefused : ExitOk;
     if (!c.json)
         for (const QString &m : *matches)
-            c.print(m);
+            c.print(shown(m));
     int deleted = 0;
     const bool remove = !a->has(QStringLiteral("--dry-run"));
     if (remove) {

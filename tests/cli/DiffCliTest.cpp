@@ -1,5 +1,7 @@
 #include "FlowCliFixture.h"
 
+#include <functional>
+
 using namespace orv;
 using namespace orv::test;
 
@@ -34,6 +36,40 @@ protected:
         ASSERT_EQ(r.exitCode, 0) << args.join(u' ').toStdString() << ": " << r.err.toStdString();
     }
 };
+
+// Each side may hold 16 MiB: a side past that is refused, with the limit named, as trouble.
+TEST_P(DiffCli, ASidePastTheLimitIsRefused)
+{
+    if (stopped())
+        return;
+    const qsizetype limit = 16 * 1024 * 1024;
+    const QString big = QStringLiteral("big.txt"), huge = QStringLiteral("huge.txt");
+    write(priv(kAdm, big), QByteArray(limit, 'x'));
+    write(priv(kAdm, huge), QByteArray(limit + 1, 'x'));
+    step({QStringLiteral("add"), big, huge, QStringLiteral("--category"), QStringLiteral("Source")});
+    const struct
+    {
+        const char *name;
+        QString file;
+        std::function<void()> before;
+        int exitCode;
+        QString err;
+    } cases[] = {
+        {"both sides at the limit", big, [] {}, 0, QString()},
+        {"a stored version past it", huge, [] {}, 2,
+         QStringLiteral("'huge.txt', 1.00 (current), is too large to compare: each side may hold at most 16 MiB.\n")},
+        {"a private copy past it", big, [&] { write(priv(kAdm, big), QByteArray(limit + 1, 'x')); }, 2,
+         QStringLiteral("'big.txt', private copy, is too large to compare: each side may hold at most 16 MiB.\n")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.before();
+        const CliResult r = run(kAdm, {QStringLiteral("diff"), c.file});
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_TRUE(r.out.isEmpty());
+    }
+}
 
 TEST_P(DiffCli, ComparesPrivateCopyMasterCopyAndArchivedVersions)
 {

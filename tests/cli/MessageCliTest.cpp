@@ -1,5 +1,9 @@
 #include "FlowCliFixture.h"
 
+#include "ControlEscape.h"
+
+#include <algorithm>
+
 using namespace orv;
 using namespace orv::test;
 
@@ -46,9 +50,9 @@ TEST_P(MessageCli, TwoUsersMessageAndAnswer)
     EXPECT_EQ(msg.value(QStringLiteral("text")).toString(), QStringLiteral("Lunch?\nAt one."));
     EXPECT_EQ(msg.value(QStringLiteral("date")).toString(), QDate::currentDate().toString(Qt::ISODate));
     const QString id = QString::number(msg.value(QStringLiteral("id")).toInt());
-    // Plain form: one tab-separated line, the text's further lines indented.
+    // Plain form: one tab-separated line, the text's line break written out.
     EXPECT_EQ(run(kAb, {QStringLiteral("messages")}).out,
-              QStringLiteral("%1\t%2\t%3\tADM\ttext\tLunch?\n\tAt one.\n")
+              QStringLiteral("%1\t%2\t%3\tADM\ttext\tLunch?\\nAt one.\n")
                   .arg(id, msg.value(QStringLiteral("date")).toString(), msg.value(QStringLiteral("time")).toString()));
 
     r = run(kAb, {QStringLiteral("reply"), id, QStringLiteral("positive")});
@@ -70,6 +74,68 @@ TEST_P(MessageCli, TwoUsersMessageAndAnswer)
             .toString()
             .startsWith(QStringLiteral("re: file request/message.\n\nUser 'AB' (Alice Brown) has replied with\na positive response.")));
     EXPECT_TRUE(messages(kAdm).isEmpty());
+}
+
+// Text from another user cannot drive the reader's terminal or forge a line of the output: text
+// output writes control characters out, --json keeps them exact, and add refuses such a name.
+TEST_P(MessageCli, ControlCharactersAreWrittenOutInTextOutput)
+{
+    if (stopped())
+        return;
+    const QString hostile = QStringLiteral("\x1b]0;x\x07\x1b[2Jhi\nADM\tforged\r\x7f") + QChar(0x9B) + QStringLiteral("end");
+    const QString written = QStringLiteral("\\033]0;x\\a\\033[2Jhi\\nADM\\tforged\\r\\177\\u009bend");
+    const auto hasNoControl = [](const QString &out) {
+        return std::none_of(out.begin(), out.end(), [](QChar c) { return c != u'\n' && c != u'\t' && isControlCharacter(c); });
+    };
+
+    ASSERT_EQ(run(kAdm, {QStringLiteral("send"), kAb, QStringLiteral("--text"), hostile}).exitCode, 0);
+    const QJsonArray queue = messages(kAb);
+    ASSERT_EQ(queue.size(), 1);
+    EXPECT_EQ(queue.at(0).toObject().value(QStringLiteral("text")).toString(), hostile);
+    CliResult r = run(kAb, {QStringLiteral("messages")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.endsWith(QStringLiteral("\tADM\ttext\t") + written + QLatin1Char('\n'))) << r.out.toStdString();
+    EXPECT_EQ(r.out.count(QLatin1Char('\n')), 1);
+
+    // An event text: the category's name goes into it.
+    const QString category = QStringLiteral("Evil") + hostile;
+    r = run(kAdm, {QStringLiteral("categories"), QStringLiteral("add"), category, QStringLiteral("--project"), QStringLiteral("Shop")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("Added category 'Evil") + written + QLatin1Char('\''))) << r.out.toStdString();
+    const QString event = QStringLiteral("Appended new category '%1' to project 'Shop'.");
+    r = run(kAdm, {QStringLiteral("--json"), QStringLiteral("events")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QJsonArray exact = jsonLines(r.out);
+    EXPECT_TRUE(std::any_of(exact.begin(), exact.end(), [&](const QJsonValue &e) {
+        return e.toObject().value(QStringLiteral("text")).toString() == event.arg(category);
+    }));
+    r = run(kAdm, {QStringLiteral("events")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("\tADM\t") + event.arg(QStringLiteral("Evil") + written) + QLatin1Char('\n')))
+        << r.out.toStdString();
+    EXPECT_EQ(r.out.count(QLatin1Char('\n')), exact.size()) << "one line per event";
+    for (const QStringList &args :
+         {QStringList {QStringLiteral("categories"), QStringLiteral("list"), QStringLiteral("--project"), QStringLiteral("Shop")},
+          QStringList {QStringLiteral("messages")}}) {
+        r = run(kAb, args);
+        EXPECT_TRUE(hasNoControl(r.out)) << args.join(u' ').toStdString();
+    }
+
+    // add refuses a name with a line break or any other control character, and says so readably.
+    for (const QString &name : {QStringLiteral("two\nlines.c"), QStringLiteral("bell\x07.c")}) {
+        SCOPED_TRACE(name.toStdString());
+        write(priv(kAdm, name), "x\n");
+        r = run(kAdm, {QStringLiteral("add"), name, QStringLiteral("--category"), QStringLiteral("Source")});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err,
+                  QStringLiteral("'%1' cannot be added to the project:\nits name holds a line break or another control character.\n\n"
+                                 "Please rename the file; it will be skipped.\n")
+                      .arg(escapeControls(name)));
+        EXPECT_TRUE(hasNoControl(r.err));
+        EXPECT_TRUE(r.out.isEmpty());
+    }
+    r = run(kAdm, {QStringLiteral("--json"), QStringLiteral("status")});
+    EXPECT_FALSE(r.out.contains(QStringLiteral("lines.c")));
 }
 
 TEST_P(MessageCli, TextFromStandardInputArrivesByteForByte)
@@ -132,11 +198,36 @@ TEST_P(MessageCli, RefusalsAndUsageErrors)
          {QStringLiteral("request"), QStringLiteral("nope.c")},
          1,
          QStringLiteral("'nope.c' is not under version control in project 'Shop'.")},
-        {"wait with a bad timeout",
+        {"wait with a timeout in words",
          kAdm,
          {QStringLiteral("wait"), QStringLiteral("a.c"), QStringLiteral("--timeout"), QStringLiteral("soon")},
          2,
-         QStringLiteral("usage: orvane-cli wait")},
+         QStringLiteral("--timeout takes seconds from 0 to 31536000.\nusage: orvane-cli wait")},
+        {"wait with a timeout not a number",
+         kAdm,
+         {QStringLiteral("wait"), QStringLiteral("a.c"), QStringLiteral("--timeout"), QStringLiteral("nan")},
+         2,
+         QStringLiteral("--timeout takes seconds from 0 to 31536000.\nusage: orvane-cli wait")},
+        {"wait with a timeout infinite",
+         kAdm,
+         {QStringLiteral("wait"), QStringLiteral("a.c"), QStringLiteral("--timeout"), QStringLiteral("inf")},
+         2,
+         QStringLiteral("--timeout takes seconds from 0 to 31536000.\nusage: orvane-cli wait")},
+        {"wait with a timeout past a year",
+         kAdm,
+         {QStringLiteral("wait"), QStringLiteral("a.c"), QStringLiteral("--timeout"), QStringLiteral("31536001")},
+         2,
+         QStringLiteral("--timeout takes seconds from 0 to 31536000.\nusage: orvane-cli wait")},
+        {"wait with a timeout huge",
+         kAdm,
+         {QStringLiteral("wait"), QStringLiteral("a.c"), QStringLiteral("--timeout"), QStringLiteral("1e300")},
+         2,
+         QStringLiteral("--timeout takes seconds from 0 to 31536000.\nusage: orvane-cli wait")},
+        {"wait with a timeout negative",
+         kAdm,
+         {QStringLiteral("wait"), QStringLiteral("a.c"), QStringLiteral("--timeout"), QStringLiteral("-1")},
+         2,
+         QStringLiteral("--timeout takes seconds from 0 to 31536000.\nusage: orvane-cli wait")},
     };
     expectRefused(cases);
 }

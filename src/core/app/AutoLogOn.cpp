@@ -1,11 +1,21 @@
 #include "AutoLogOn.h"
 
 #include "admin/Logon.h"
+#include "db/EngineConfig.h"
 #include "db/PasswordDigest.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 #include <QtEndian>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace orv::app {
 
@@ -15,21 +25,63 @@ const QString kGroup = QStringLiteral("AutoLogOn/");
 const QString kInits = QStringLiteral("UserInits");
 const QString kToken = QStringLiteral("UserToken");
 const QString kPlainPassword = QStringLiteral("UserPW");
-const QString kTokenVersion = QStringLiteral("v1");
+const QString kTokenVersion = QStringLiteral("v2");
+constexpr qsizetype kKeySize = 32;
 
-QByteArray tokenKey(const db::UserRow &user)
+QString keyFailureText(const QString &path, const QString &reason)
 {
-    QByteArray key("orvane-autologon");
-    char pair[8];
-    qToBigEndian<qint32>(user.Password1, pair);
-    qToBigEndian<qint32>(user.Password2, pair + 4);
-    key.append(pair, sizeof pair);
+    return QStringLiteral("Unable to use the automatic logon key '%1': %2.").arg(path, reason);
+}
+
+// The key as it stands: a regular file of this user that nobody else may read, of kKeySize bytes.
+Result<QByteArray> readKey(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return fail(keyFailureText(path, qt_error_string(errno)), errno);
+    struct stat st = {};
+    QByteArray key(kKeySize, Qt::Uninitialized);
+    ssize_t got = -1;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0 && st.st_size == kKeySize)
+        got = ::read(fd, key.data(), size_t(kKeySize));
+    ::close(fd);
+    if (got != kKeySize)
+        return fail(keyFailureText(path, QStringLiteral("not a private file of %1 bytes").arg(kKeySize)));
     return key;
 }
 
-QByteArray tokenMac(const db::UserRow &user, const QByteArray &salt)
+// Makes the key in a file of its own (mode 0600) and links it into place: no reader sees half a
+// key, and of two copies making one at once the first wins and both use its key.
+Result<QByteArray> makeKey(const QString &path)
 {
-    QMessageAuthenticationCode mac(QCryptographicHash::Sha256, tokenKey(user));
+    const QString dir = QFileInfo(path).absolutePath();
+    if (!QFileInfo::exists(dir)
+        && (!QDir().mkpath(dir) || !QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)))
+        return fail(keyFailureText(path, QStringLiteral("the directory cannot be made")));
+    QByteArray key(kKeySize, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(key.data()), kKeySize / 4);
+    QByteArray temp = QFile::encodeName(path) + ".XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        return fail(keyFailureText(path, qt_error_string(errno)), errno);
+    const bool written = ::write(fd, key.constData(), size_t(kKeySize)) == kKeySize && ::fsync(fd) == 0;
+    const int writeError = errno;
+    ::close(fd);
+    const bool linked = written && (::link(temp.constData(), QFile::encodeName(path).constData()) == 0 || errno == EEXIST);
+    const int linkError = errno;
+    ::unlink(temp.constData());
+    if (!linked)
+        return fail(keyFailureText(path, qt_error_string(written ? linkError : writeError)), written ? linkError : writeError);
+    return readKey(path);
+}
+
+QByteArray tokenMac(const QByteArray &key, const db::UserRow &user, const QByteArray &salt)
+{
+    QMessageAuthenticationCode mac(QCryptographicHash::Sha256, key);
+    char pair[8];
+    qToBigEndian<qint32>(user.Password1, pair);
+    qToBigEndian<qint32>(user.Password2, pair + 4);
+    mac.addData(pair, sizeof pair);
     mac.addData(user.UserInits.toUpper().toUtf8());
     mac.addData("\0", 1);
     mac.addData(salt);
@@ -58,8 +110,11 @@ Status enableAutoLogOn(QSettings &settings, const db::UserRow &user, const QStri
 {
     if (!db::checkPassword(typedPassword, user.Password1, user.Password2))
         return fail(admin::invalidPasswordText());
+    auto token = makeAutoLogOnToken(user);
+    if (!token)
+        return fail(token.error());
     settings.setValue(kGroup + kInits, user.UserInits);
-    settings.setValue(kGroup + kToken, makeAutoLogOnToken(user));
+    settings.setValue(kGroup + kToken, *token);
     settings.remove(kGroup + kPlainPassword);
     settings.sync();
     if (settings.status() != QSettings::NoError)
@@ -75,12 +130,23 @@ void disableAutoLogOn(QSettings &settings)
     settings.sync();
 }
 
-QString makeAutoLogOnToken(const db::UserRow &user)
+QString autoLogOnKeyPath()
 {
+    return QFileInfo(db::EngineConfig::filePath()).dir().filePath(QStringLiteral("autologon.key"));
+}
+
+Result<QString> makeAutoLogOnToken(const db::UserRow &user)
+{
+    const QString path = autoLogOnKeyPath();
+    auto key = readKey(path);
+    if (!key && key.error().code == ENOENT)
+        key = makeKey(path);
+    if (!key)
+        return fail(key.error());
     QByteArray salt(16, Qt::Uninitialized);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(salt.data()), salt.size() / 4);
     return kTokenVersion + QLatin1Char(':') + QString::fromLatin1(salt.toBase64()) + QLatin1Char(':')
-        + QString::fromLatin1(tokenMac(user, salt).toBase64());
+        + QString::fromLatin1(tokenMac(*key, user, salt).toBase64());
 }
 
 bool autoLogOnTokenMatches(const QString &token, const db::UserRow &user)
@@ -92,7 +158,8 @@ bool autoLogOnTokenMatches(const QString &token, const db::UserRow &user)
     const auto mac = QByteArray::fromBase64Encoding(parts.at(2).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!salt || !mac || (*salt).size() < 16)
         return false;
-    return sameBytes(*mac, tokenMac(user, *salt));
+    const auto key = readKey(autoLogOnKeyPath());
+    return key && sameBytes(*mac, tokenMac(*key, user, *salt));
 }
 
 Result<std::optional<db::UserRow>> tryAutoLogOn(db::Database &db, const AutoLogOnEntry &entry, Interaction &ui)

@@ -40,8 +40,16 @@ QString sideName(const db::FileRow &row, const CompareSide &side)
     return side.verNo == row.VerNo ? number + QStringLiteral(" (current)") : number;
 }
 
+QString tooLargeToCompareText(const QString &fileName, const QString &sideName)
+{
+    return QStringLiteral("'%1', %2, is too large to compare: each side may hold at most %3 MiB.")
+        .arg(fileName, sideName)
+        .arg(kMaxCompareBytes / (1024 * 1024));
+}
+
 Result<QByteArray> readSide(const flows::Workspace &ws, const db::FileRow &row, const CompareSide &side)
 {
+    const QString tooLarge = tooLargeToCompareText(row.Filename, sideName(row, side));
     if (side.isPrivateCopy) {
         const auto path = ws.privatePath(row.Filename);
         if (!path)
@@ -49,13 +57,20 @@ Result<QByteArray> readSide(const flows::Workspace &ws, const db::FileRow &row, 
         QFile file(*path);
         if (!file.open(QIODevice::ReadOnly))
             return fail(unableToLoadText(*path));
-        return file.readAll();
+        if (file.size() > kMaxCompareBytes)
+            return fail(tooLarge);
+        QByteArray bytes = file.read(kMaxCompareBytes + 1); // the file may grow meanwhile
+        if (bytes.size() > kMaxCompareBytes)
+            return fail(tooLarge);
+        return bytes;
     }
     const auto stored = storedVersionPath(ws, row, side.verNo);
     if (!stored)
         return fail(stored.error());
     QByteArray bytes;
-    const auto read = archive::readStored(*stored, [&bytes](const char *data, qint64 size) -> Status {
+    const auto read = archive::readStored(*stored, [&](const char *data, qint64 size) -> Status {
+        if (bytes.size() + size > kMaxCompareBytes)
+            return fail(tooLarge);
         bytes.append(data, size);
         return {};
     });

@@ -43,7 +43,11 @@ Result<QString> storedVersionPath(const flows::Workspace &ws, const db::FileRow 
 // "1.02", "1.05 (current)" or "private copy".
 QString sideName(const db::FileRow &row, const CompareSide &side);
 
-// The plain bytes of one side.
+// The most one side of a compare may hold: a larger side is refused before it is read whole.
+constexpr qint64 kMaxCompareBytes = 16 * 1024 * 1024;
+QString tooLargeToCompareText(const QString &fileName, const QString &sideName);
+
+// The plain bytes of one side; a side past kMaxCompareBytes is refused.
 Result<QByteArray> readSide(const flows::Workspace &ws, const db::FileRow &row, const CompareSide &side);
 
 // Reads both sides and compares them, older first.

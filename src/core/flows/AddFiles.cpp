@@ -1,6 +1,7 @@
 #include "AddFiles.h"
 
 #include "Broadcast.h"
+#include "ControlEscape.h"
 #include "FileStatus.h"
 #include "archive/Attributes.h"
 #include "archive/FileNames.h"
@@ -94,6 +95,13 @@ QString reservedNameText(const QString &fileName)
         .arg(fileName);
 }
 
+QString controlCharacterNameText(const QString &fileName)
+{
+    return QStringLiteral("'%1' cannot be added to the project:\nits name holds a line break or another control character.\n\n"
+                          "Please rename the file; it will be skipped.")
+        .arg(escapeControls(fileName));
+}
+
 QString categoryGoneText()
 {
     return QStringLiteral("The category you have selected\nno longer exists.\n\nThese file(s) will NOT be added\nto the archive.\n\n"
@@ -125,6 +133,11 @@ BatchResult addFiles(const Workspace &ws, const QStringList &fileNames, const Ad
         ui.progress(i, fileNames.size());
         ui.pumpEvents();
         const QString &fileName = fileNames.at(i);
+        if (hasControlCharacter(fileName)) {
+            ui.error(controlCharacterNameText(fileName));
+            result.add(fileName, FileResult::Skipped);
+            continue;
+        }
         auto existing = ws.findFile(fileName);
         if (!existing) {
             ui.error(existing.error().text);

@@ -81,6 +81,11 @@ QString noSuchUserText(const QString &inits)
     return QStringLiteral("There is no user '%1' to send messages to.").arg(inits);
 }
 
+QString messageTooLongText()
+{
+    return QStringLiteral("The message is too long: a message holds at most %1 KiB of text.").arg(kMaxMessageBytes / 1024);
+}
+
 Result<std::optional<db::UserRow>> findRecipient(Session &session, const QString &inits)
 {
     if (inits == admin::supportInits())
@@ -91,6 +96,27 @@ Result<std::optional<db::UserRow>> findRecipient(Session &session, const QString
 Result<QList<db::RequestRow>> ownQueue(Session &session)
 {
     return db::Table<db::RequestRow>(session.db()).rows(db::Where().eq(kDest, session.currentUser()));
+}
+
+Result<QList<db::RequestRow>> ownQueueHeads(Session &session)
+{
+    return db::Table<db::RequestRow>(session.db())
+        .rows(db::Where()
+                  .eq(kDest, session.currentUser())
+                  .fields({kDest, QStringLiteral("ReqDate"), QStringLiteral("ReqTime"), QStringLiteral("Unique"),
+                           QStringLiteral("FromUserInits"), QStringLiteral("MsgType")}));
+}
+
+Result<bool> readNotes(Session &session, db::RequestRow &row)
+{
+    db::Table<db::RequestRow> table(session.db());
+    auto full = table.first(table.keyOf(row));
+    if (!full)
+        return fail(full.error());
+    if (!*full)
+        return false;
+    row.Notes = (*full)->Notes;
+    return true;
 }
 
 Result<std::optional<db::RequestRow>> ownRow(Session &session, qint32 unique)
@@ -123,6 +149,9 @@ Result<db::RequestRow> postRow(Session &session, const QString &to, int msgType,
 
 admin::Outcome<QString> sendText(Session &session, const QString &to, const QString &notes, const QDateTime &made, Interaction &ui)
 {
+    // A UTF-16 unit takes one to three bytes of UTF-8: only a text between the bounds is converted.
+    if (notes.size() > kMaxMessageBytes || (notes.size() * 3 > kMaxMessageBytes && notes.toUtf8().size() > kMaxMessageBytes))
+        return admin::refuse(ui, QString(), messageTooLongText());
     auto user = checkRecipient(session, to, ui);
     if (!user) {
         if (user.error().shown() && user.error().text == disabledText(to))

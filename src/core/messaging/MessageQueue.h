@@ -17,6 +17,8 @@ namespace orv::messaging {
 enum MsgType : int { MsgFileRequest = 0, MsgReplyNegative = 1, MsgReplyPositive = 2, MsgText = 3, MsgReleased = 4 };
 
 constexpr int kPollIntervalMs = 2000;
+// The most text one message may carry, in UTF-8 bytes.
+constexpr qsizetype kMaxMessageBytes = 64 * 1024;
 
 // The kind of a queued row as listings name it: text, request, positive, negative, released, unknown.
 QString kindName(int msgType);
@@ -29,12 +31,17 @@ QString postedText(const QString &inits, const QString &collection);
 QString disabledText(const QString &inits);
 QString toSelfText();
 QString noSuchUserText(const QString &inits);
+QString messageTooLongText();
 
 // A user by initials; the support account counts as none.
 Result<std::optional<db::UserRow>> findRecipient(Session &session, const QString &inits);
 
 // The rows addressed to the current user, oldest first.
 Result<QList<db::RequestRow>> ownQueue(Session &session);
+// The same without the texts: what a poll tick looks through.
+Result<QList<db::RequestRow>> ownQueueHeads(Session &session);
+// Reads the text of one row into it; false when the row is no longer queued.
+Result<bool> readNotes(Session &session, db::RequestRow &row);
 // One row of the own queue by its Unique number.
 Result<std::optional<db::RequestRow>> ownRow(Session &session, qint32 unique);
 
@@ -46,8 +53,8 @@ Result<bool> takeRow(Session &session, const db::RequestRow &row);
 Result<db::RequestRow> postRow(Session &session, const QString &to, int msgType, const QString &notes, const QDateTime &made,
                                const QString &from = {});
 
-// Posts a composed text message; `made` is when composing began. Refusals (oneself, an unknown or
-// the support account, messages disabled) show their box; success shows the posted box and
+// Posts a composed text message; `made` is when composing began. Refusals (a text past
+// kMaxMessageBytes, oneself, an unknown or the support account, messages disabled) show their box; success shows the posted box and
 // returns the collection word.
 admin::Outcome<QString> sendText(Session &session, const QString &to, const QString &notes, const QDateTime &made, Interaction &ui);
 

@@ -10,10 +10,10 @@ namespace orv::messaging {
 namespace {
 
 // Claims the oldest row nobody else is presenting: a notice by deleting it, a text message or
-// request by its row lock.
+// request by its row lock. Only the claimed row's text is read.
 Result<std::optional<Presented>> claimOldest(Session &session)
 {
-    auto queue = ownQueue(session);
+    auto queue = ownQueueHeads(session);
     if (!queue)
         return fail(queue.error());
     for (const auto &row : *queue) {
@@ -31,7 +31,15 @@ Result<std::optional<Presented>> claimOldest(Session &session)
                 return fail(claim.error());
             }
             p.claim = std::move(*claim);
+            auto read = readNotes(session, p.row);
+            if (!read)
+                return fail(read.error());
+            if (!*read)
+                continue; // answered by another copy meanwhile
         } else {
+            auto read = readNotes(session, p.row);
+            if (!read)
+                return fail(read.error());
             auto taken = takeRow(session, row);
             if (!taken)
                 return fail(taken.error());
@@ -44,7 +52,7 @@ Result<std::optional<Presented>> claimOldest(Session &session)
         p.sender = sender->value_or(db::UserRow {});
         p.sender.UserInits = row.FromUserInits;
         if (!isAnswerable(row.MsgType))
-            p.notice = noticeText(row, p.sender);
+            p.notice = noticeText(p.row, p.sender);
         return std::optional<Presented>(std::move(p));
     }
     return std::optional<Presented>();

@@ -4,6 +4,7 @@
 #include "archive/FileNames.h"
 #include "db/TableAccess.h"
 #include "tools/DeflatePipeline.h"
+#include "tools/ProgramSettings.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -238,7 +239,7 @@ bool isBackupLevel(int level)
 
 Result<QString> backupArchivePath(const QString &destination, const QString &projectDescription)
 {
-    return archive::joinPath(destination.isEmpty() ? QDir::rootPath() : destination, projectDescription + QStringLiteral(".zip"));
+    return archive::joinPath(backupDirectory(destination), projectDescription + QStringLiteral(".zip"));
 }
 
 Result<BackupSummary> writeBackupArchive(const BackupJob &job, const BackupWatch &watch)

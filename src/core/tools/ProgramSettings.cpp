@@ -43,9 +43,14 @@ QString normaliseBackupDestination(const QString &typed)
     return db::normaliseDirectory(typed);
 }
 
+QString backupDirectory(const QString &destination)
+{
+    return destination.isEmpty() ? QDir::homePath() : destination;
+}
+
 Status testBackupDestination(const QString &destination)
 {
-    const QString dir = destination.isEmpty() ? QDir::rootPath() : destination; // as the archive's path has it
+    const QString dir = backupDirectory(destination);
     if (!QFileInfo(dir).isDir())
         return fail(QFileInfo::exists(dir) ? QStringLiteral("Not a directory") : QStringLiteral("No such file or directory"));
     QTemporaryFile probe(QDir(dir).filePath(QStringLiteral("orvane.XXXXXX.$$$")));

@@ -30,8 +30,11 @@ int compressionLevel(int index);
 
 // The destination as typed: trimmed, one trailing separator removed, made absolute.
 QString normaliseBackupDestination(const QString &typed);
-// Writes a line to a uniquely named file in dir and removes it again, also after a failed write.
-Status testBackupDestination(const QString &dir);
+// The directory a destination names: the user's home directory when it is empty.
+QString backupDirectory(const QString &destination);
+// Writes a line to a uniquely named file in the destination's directory and removes it again,
+// also after a failed write.
+Status testBackupDestination(const QString &destination);
 QString destinationInvalidText(const QString &systemText);
 
 // The current user's record held under its row lock from opening until accept or cancel.

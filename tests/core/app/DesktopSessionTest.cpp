@@ -12,7 +12,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMessageAuthenticationCode>
 #include <QSettings>
+#include <QtEndian>
+#include <functional>
 
 using namespace orv;
 using namespace orv::db;
@@ -112,6 +115,100 @@ TEST_P(DesktopSessionTest, AutoLogOnTokenHidesThePasswordAndDiesWithIt)
     EXPECT_TRUE(ui.boxes().isEmpty()); // a void token falls back to the dialog silently
 }
 
+namespace {
+
+// A token as anyone who reads the shared database can make it: keyed on a constant and the
+// account's stored digests, under either version mark.
+QString tokenFromSharedData(const UserRow &u, const QString &version)
+{
+    QByteArray key("orvane-autologon");
+    char pair[8];
+    qToBigEndian<qint32>(u.Password1, pair);
+    qToBigEndian<qint32>(u.Password2, pair + 4);
+    key.append(pair, sizeof pair);
+    const QByteArray salt(16, 'S');
+    QMessageAuthenticationCode mac(QCryptographicHash::Sha256, key);
+    mac.addData(u.UserInits.toUtf8());
+    mac.addData("\0", 1);
+    mac.addData(salt);
+    return version + QStringLiteral(":") + QString::fromLatin1(salt.toBase64()) + QStringLiteral(":")
+        + QString::fromLatin1(mac.result().toBase64());
+}
+
+void writeKey(const QString &path, const QByteArray &bytes, QFile::Permissions mode)
+{
+    QFile::remove(path);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    ASSERT_TRUE(f.setPermissions(mode));
+}
+
+} // namespace
+
+// Only a token made with this user's own key logs on: not one made from the shared database, nor
+// one whose key is gone, replaced, readable by others or reached through a link.
+TEST_P(DesktopSessionTest, AutoLogOnTokenNeedsTheUsersOwnKey)
+{
+    addUser(QStringLiteral("JOE"), QStringLiteral("joespassword"));
+    const UserRow joe = user(QStringLiteral("JOE"));
+    const QString keyPath = app::autoLogOnKeyPath();
+    EXPECT_EQ(keyPath, QDir(m_config.path()).filePath(QStringLiteral("orvane/autologon.key")));
+    EXPECT_FALSE(QFile::exists(keyPath));
+    const QString token = app::makeAutoLogOnToken(joe).value();
+    ASSERT_TRUE(QFile::exists(keyPath));
+    EXPECT_EQ(QFile::permissions(keyPath), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    QFile keyFile(keyPath);
+    ASSERT_TRUE(keyFile.open(QIODevice::ReadOnly));
+    const QByteArray key = keyFile.readAll();
+    keyFile.close();
+    EXPECT_EQ(key.size(), 32);
+    const QFile::Permissions own = QFile::ReadOwner | QFile::WriteOwner;
+
+    const struct
+    {
+        const char *name;
+        QString token;
+        std::function<void()> keyState;
+        bool applies;
+    } cases[] = {
+        {"own token", token, [&] { writeKey(keyPath, key, own); }, true},
+        {"forged from the shared database", tokenFromSharedData(joe, QStringLiteral("v1")), [&] { writeKey(keyPath, key, own); }, false},
+        {"forged under the new mark", tokenFromSharedData(joe, QStringLiteral("v2")), [&] { writeKey(keyPath, key, own); }, false},
+        {"key gone", token, [&] { QFile::remove(keyPath); }, false},
+        {"another key", token, [&] { writeKey(keyPath, QByteArray(32, 'k'), own); }, false},
+        {"key readable by others", token, [&] { writeKey(keyPath, key, own | QFile::ReadOther); }, false},
+        {"key cut short", token, [&] { writeKey(keyPath, key.left(16), own); }, false},
+        {"key through a link", token,
+         [&] {
+             const QString elsewhere = QDir(m_config.path()).filePath(QStringLiteral("elsewhere.key"));
+             writeKey(elsewhere, key, own);
+             QFile::remove(keyPath);
+             ASSERT_TRUE(QFile::link(elsewhere, keyPath));
+         },
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.keyState();
+        ScriptedInteraction ui;
+        auto r = app::tryAutoLogOn(db(), {QStringLiteral("JOE"), c.token}, ui);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->has_value(), c.applies);
+        EXPECT_TRUE(ui.boxes().isEmpty());
+    }
+
+    // Enabling again after the key was lost makes a new key, and its token works.
+    QFile::remove(keyPath);
+    QSettings store(QDir(m_config.path()).filePath(QStringLiteral("auto.ini")), QSettings::IniFormat);
+    ASSERT_TRUE(app::enableAutoLogOn(store, joe, QStringLiteral("joespassword")));
+    ScriptedInteraction ui;
+    auto again = app::tryAutoLogOn(db(), app::readAutoLogOn(store), ui);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->has_value());
+}
+
 struct AutoCase
 {
     const char *name;
@@ -145,7 +242,7 @@ TEST_P(DesktopSessionTest, AutoLogOnChecksInOrder)
         addUser(QStringLiteral("SUE"), QStringLiteral("pw"), c.enabled, c.loggedOn);
         app::AutoLogOnEntry entry {c.inits, QStringLiteral("v1:AAAAAAAAAAAAAAAAAAAAAA==:AAAA")};
         if (!c.tokenFor.isEmpty())
-            entry.token = app::makeAutoLogOnToken(user(c.tokenFor));
+            entry.token = app::makeAutoLogOnToken(user(c.tokenFor)).value();
         ScriptedInteraction ui;
         for (bool a : c.answers)
             ui.answer(a);

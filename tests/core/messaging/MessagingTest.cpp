@@ -161,6 +161,43 @@ TEST_P(MessagingTest, TextsArriveUnchanged)
     }
 }
 
+// The limit counts UTF-8 bytes: a text past it shows its box and posts nothing.
+TEST_P(MessagingTest, TextPastTheLimitIsRefused)
+{
+    const qsizetype limit = kMaxMessageBytes;
+    const struct
+    {
+        const char *name;
+        QString text;
+        bool posted;
+    } cases[] = {
+        {"one-byte characters at the limit", QString(limit, QLatin1Char('x')), true},
+        {"one byte past", QString(limit + 1, QLatin1Char('x')), false},
+        {"two-byte characters at the limit", QString(limit / 2, QChar(0xE9)), true},
+        {"two-byte characters one byte past", QString(limit / 2 - 1, QChar(0xE9)) + QStringLiteral("xxx"), false},
+        {"three-byte characters below", QString(limit / 3, QChar(0x20AC)), true},
+        {"three-byte characters past", QString(limit / 3 + 1, QChar(0x20AC)), false},
+        {"far past", QString(limit * 16, QLatin1Char('x')), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        clearEvents();
+        ScriptedInteraction box;
+        auto r = sendText(*m_session, QStringLiteral("AB"), c.text, QDateTime::currentDateTime(), box);
+        EXPECT_EQ(bool(r), c.posted);
+        const QList<db::RequestRow> queue = queueOf(QStringLiteral("AB"));
+        ASSERT_EQ(queue.size(), c.posted ? 1 : 0);
+        if (c.posted) {
+            EXPECT_EQ(queue.at(0).Notes, c.text);
+            ScriptedInteraction quiet;
+            ASSERT_TRUE(answer(*m_ab, queue.at(0), 0, quiet));
+        } else {
+            EXPECT_EQ(box.boxes(), QStringList {QStringLiteral("The message is too long: a message holds at most 64 KiB of text.")});
+            EXPECT_TRUE(events().isEmpty());
+        }
+    }
+}
+
 TEST_P(MessagingTest, QueuedMessagesArriveOneATickOldestFirst)
 {
     const QDateTime base = QDateTime::currentDateTime().addSecs(-60);

@@ -335,7 +335,7 @@ TEST_F(BackupWriter, AFileOverTwoGigabytes)
 TEST(BackupPaths, ArchiveIsNamedAfterTheProject)
 {
     EXPECT_EQ(tools::backupArchivePath(QStringLiteral("/b"), QStringLiteral("Demo")).value(), QStringLiteral("/b/Demo.zip"));
-    EXPECT_EQ(tools::backupArchivePath(QString(), QStringLiteral("Demo")).value(), QStringLiteral("/Demo.zip"));
+    EXPECT_EQ(tools::backupArchivePath(QString(), QStringLiteral("Demo")).value(), QDir::home().filePath(QStringLiteral("Demo.zip")));
     EXPECT_FALSE(tools::backupArchivePath(QStringLiteral("/b"), QStringLiteral("../x")));
     EXPECT_FALSE(tools::backupArchivePath(QStringLiteral("/b"), QStringLiteral("a/b")));
 }

@@ -1,5 +1,6 @@
 #include "../flows/FlowFixture.h"
 
+#include "tools/Backup.h"
 #include "tools/ProgramSettings.h"
 
 namespace orv::test {
@@ -81,6 +82,27 @@ TEST_P(ProgramSettingsEdit, AnInvalidDestinationKeepsTheEditOpenAndPostsNothing)
         EXPECT_TRUE(admRow().BackupDest.isEmpty());
     }
     EXPECT_TRUE(events().isEmpty());
+}
+
+// A new account has no destination: it stands for the home directory, which the user can write
+// (the root directory, which only root can write, would refuse every Okay).
+TEST_P(ProgramSettingsEdit, AnEmptyDestinationIsTheHomeDirectory)
+{
+    const QString home = dir(QStringLiteral("home"));
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", home.toLocal8Bit());
+    auto edit = tools::SettingsEdit::begin(*m_session, ui);
+    ASSERT_TRUE(edit);
+    tools::ProgramSettings s = edit->values();
+    EXPECT_TRUE(s.destination.isEmpty());
+    auto accepted = edit->accept(s, ui);
+    const QString archive = tools::backupArchivePath(QString(), QStringLiteral("Demo")).value();
+    qputenv("HOME", oldHome);
+    ASSERT_TRUE(accepted);
+    EXPECT_TRUE(*accepted) << ui.boxes().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(admRow().BackupDest.isEmpty());
+    EXPECT_TRUE(entries(home).isEmpty());
+    EXPECT_EQ(archive, QDir(home).filePath(QStringLiteral("Demo.zip")));
 }
 
 TEST_P(ProgramSettingsEdit, CloseAfterChoosingAColourChangesNothingAndReleasesTheRecord)

@@ -3,7 +3,6 @@
 #include "MainWindow.h"
 
 #include <QAction>
-#include <QChildEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -18,8 +17,12 @@ WindowMenu::WindowMenu(MainWindow &main)
     , m_menu(main.action(QStringLiteral("topWINDOW"))->menu())
 {
     connect(m_menu, &QMenu::aboutToShow, this, &WindowMenu::fill);
-    // Child windows are added to the area's viewport: each is watched for its close.
-    main.mdiArea()->viewport()->installEventFilter(this);
+    // A window that gets maximised has been active: from then on its close is watched (installing
+    // again only moves the filter to the front).
+    connect(main.mdiArea(), &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *window) {
+        if (window)
+            window->installEventFilter(this);
+    });
 }
 
 void WindowMenu::fill()
@@ -57,10 +60,7 @@ void WindowMenu::fill()
 
 bool WindowMenu::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::ChildAdded && watched == m_main.mdiArea()->viewport()) {
-        if (auto *window = qobject_cast<QMdiSubWindow *>(static_cast<QChildEvent *>(event)->child()))
-            window->installEventFilter(this);
-    } else if (event->type() == QEvent::Close) {
+    if (event->type() == QEvent::Close) {
         if (auto *window = qobject_cast<QMdiSubWindow *>(watched); window && window->isMaximized())
             closing(window);
     }

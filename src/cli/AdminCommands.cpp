@@ -5,7 +5,9 @@
 #include "admin/Logon.h"
 #include "admin/Projects.h"
 #include "admin/Users.h"
+#include "EventLog.h"
 #include "db/TableAccess.h"
+#include "messaging/EventViewerData.h"
 
 #include <QJsonObject>
 #include <unistd.h>
@@ -578,6 +580,21 @@ std::optional<db::ProjectRow> namedProject(Context &c, const QString &name, int 
         return std::nullopt;
     }
     return **p;
+}
+
+std::optional<qint32> eventProjectCode(Context &c, const QString &name, int &rc)
+{
+    if (name == messaging::noProjectCaption()) {
+        auto p = admin::findProjectByName(c.session->db(), name);
+        if (!p) {
+            rc = c.refuse(p.error().text);
+            return std::nullopt;
+        }
+        if (!*p)
+            return kNoProjectCode;
+    }
+    const auto project = namedProject(c, name, rc);
+    return project ? std::optional<qint32>(project->Code) : std::nullopt;
 }
 
 void addAdminCommands(QList<Command> &commands)

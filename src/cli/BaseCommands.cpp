@@ -61,7 +61,8 @@ int whoami(Context &c)
 
 QString eventsUsage()
 {
-    return QStringLiteral("usage: orvane-cli events [--project NAME] [--since DATE] [--user INITS] [--json]");
+    return QStringLiteral("usage: orvane-cli events [--project NAME] [--since DATE] [--user INITS] [--json]\n"
+                          "--project \"(no project)\" lists the events written without an active project (project -1 in --json).");
 }
 
 // Two decimal digits, zero-padded.
@@ -94,10 +95,9 @@ int events(Context &c)
         return rc;
     messaging::EventFilter filter;
     if (a->has(QStringLiteral("--project"))) {
-        const auto project = namedProject(c, a->value(QStringLiteral("--project")), rc);
-        if (!project)
+        filter.projCode = eventProjectCode(c, a->value(QStringLiteral("--project")), rc);
+        if (!filter.projCode)
             return rc;
-        filter.projCode = project->Code;
     }
     if (a->has(QStringLiteral("--since"))) {
         filter.since = QDate::fromString(a->value(QStringLiteral("--since")), Qt::ISODate);

@@ -144,6 +144,9 @@ void addEditorCommands(QList<Command> &commands); // form-text, form-binary
 
 // The project a command names, or the refusal already printed.
 std::optional<db::ProjectRow> namedProject(Context &c, const QString &name, int &rc);
+// The project code an event listing's --project names: a project's, or kNoProjectCode for
+// "(no project)", the events written without an active project.
+std::optional<qint32> eventProjectCode(Context &c, const QString &name, int &rc);
 
 QString readPassword(const char *envVar, const QString &prompt);
 

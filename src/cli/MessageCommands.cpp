@@ -4,6 +4,7 @@
 #include "flows/MasterList.h"
 #include "messaging/MessageQueue.h"
 #include "messaging/PollStep.h"
+#include "messaging/ReceivedLog.h"
 #include "messaging/ReleaseNotices.h"
 
 #include <QDateTime>
@@ -80,6 +81,7 @@ int messagesCommand(Context &c)
         return c.refuse(queue.error().text);
     for (const auto &row : *queue) {
         QString text = row.Notes;
+        QString fromName;
         if (!isAnswerable(row.MsgType)) {
             // A notice is shown once: only by the copy whose delete removed it.
             auto taken = takeRow(s, row);
@@ -92,8 +94,10 @@ int messagesCommand(Context &c)
                 return c.refuse(sender.error().text);
             db::UserRow from = sender->value_or(db::UserRow {});
             text = noticeText(row, from);
+            fromName = from.Fullname;
         }
         s.logEvent(QStringLiteral("Received text message from '%1'.").arg(row.FromUserInits), false);
+        (void)recordReceived(s.currentUser(), row, fromName, isAnswerable(row.MsgType) ? QString() : text); // the own record
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")); // shown as one \n in text output
         const QString date = row.ReqDate.toString(Qt::ISODate);
         const QString time = row.ReqTime.toString(QStringLiteral("HH:mm:ss"));

@@ -30,10 +30,9 @@ int reportCommand(Context &c)
         return c.usage(reportUsage());
     report::ReportOptions options;
     if (a->has(QStringLiteral("--project"))) {
-        const auto project = namedProject(c, a->value(QStringLiteral("--project")), rc);
-        if (!project)
+        options.project = eventProjectCode(c, a->value(QStringLiteral("--project")), rc);
+        if (!options.project)
             return rc;
-        options.project = project->Code;
     }
     const QString path = QDir::current().absoluteFilePath(a->value(QStringLiteral("--pdf")));
     auto pages = report::writeReportPdf(kinds.value(which), c.session->db(), path, options);

@@ -161,12 +161,13 @@ int replaceCommand(Context &c)
     JsonAwareInteraction ui(c);
     const tools::ReplaceResult r
         = tools::replaceInFiles(*ws, files, find, *replacement, caseSensitive, ui);
-    const QStringList notReplaced = r.refused + r.leftCheckedOut + r.failed;
-    if (!r.leftCheckedOut.isEmpty())
-        c.ui.error(QStringLiteral("Still checked out by you: %1").arg(r.leftCheckedOut.join(QStringLiteral(", "))));
-    if (!r.failed.isEmpty())
-        c.ui.error(QStringLiteral("Not rewritten: %1").arg(r.failed.join(QStringLiteral(", "))));
+    // The closing box lists the skipped files (a long list cut short); every one goes to stderr here.
+    for (const QString &line : r.skippedLines())
+        c.ui.error(QStringLiteral("Skipped %1").arg(line));
     if (c.json) {
+        QJsonArray skipped;
+        for (const auto &s : r.skipped)
+            skipped.append(QJsonObject {{QStringLiteral("name"), s.filename}, {QStringLiteral("reason"), s.reason}});
         QJsonArray done;
         for (const auto &d : r.replaced)
             done.append(QJsonObject {{QStringLiteral("name"), d.filename},
@@ -177,6 +178,7 @@ int replaceCommand(Context &c)
                      {QStringLiteral("refused"), jsonNames(r.refused)},
                      {QStringLiteral("checkedOut"), jsonNames(r.leftCheckedOut)},
                      {QStringLiteral("failed"), jsonNames(r.failed)},
+                     {QStringLiteral("skipped"), skipped},
                      {QStringLiteral("aborted"), r.aborted}});
     } else {
         for (const auto &d : r.replaced)

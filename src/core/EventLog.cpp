@@ -31,7 +31,7 @@ Result<EventTarget> readTarget(Session &session)
     auto active = session.activeRow();
     if (!active)
         return fail(active.error());
-    EventTarget target; // a user without an active project: every event, filed under project 0
+    EventTarget target; // a user without an active project: every event, filed under no project
     if (*active) {
         target.projCode = (*active)->Code;
         auto project = db::Table<db::ProjectRow>(session.db()).first(db::Where().eq(QStringLiteral("Code"), target.projCode));

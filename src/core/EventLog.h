@@ -7,12 +7,15 @@ namespace orv {
 class Session;
 
 constexpr int kEventTextLimit = 255;
+// The project code of events written without an active project: codes are given from 0 upwards,
+// so no project has it.
+constexpr qint32 kNoProjectCode = -1;
 
-// Where a session's events go: its active project (project 0 without one) and that project's
+// Where a session's events go: its active project (kNoProjectCode without one) and that project's
 // logging level.
 struct EventTarget
 {
-    qint32 projCode = 0;
+    qint32 projCode = kNoProjectCode;
     int level = 2;
 };
 

@@ -160,7 +160,7 @@ Result<int> paintEvents(db::Database &db, QPagedPaintDevice &device, const Repor
         const QLocale locale;
         return messaging::walkEvents(db, messaging::EventFilter {o.project, {}, {}}, [&](const db::EventRow &e) {
             const QStringList when = messaging::displayDateTime(e.Date, e.Time, locale);
-            layout.add(Band {{columns({QString::number(e.ProjCode), when.at(0), when.at(1), e.User, e.Desc}, detail)}, 1});
+            layout.add(Band {{columns({messaging::eventProjectText(e.ProjCode), when.at(0), when.at(1), e.User, e.Desc}, detail)}, 1});
             return true;
         });
     });

@@ -1,5 +1,6 @@
 #include "CliFixture.h"
 
+#include "EventLog.h"
 #include "db/RowLocks.h"
 #include "db/TableAccess.h"
 
@@ -165,6 +166,22 @@ TEST_P(CliBaseTest, EventsAreListedInKeyOrderAsJson)
     EXPECT_EQ(rows.at(0).toObject().value(QStringLiteral("text")).toString(), QStringLiteral("first 'quoted' %s"));
     EXPECT_EQ(rows.at(1).toObject().value(QStringLiteral("text")).toString(), QStringLiteral("second \\ back"));
     EXPECT_EQ(rows.at(1).toObject().value(QStringLiteral("user")).toString(), QStringLiteral("ADM"));
+    // Written without an active project: listed as "(no project)", never under the project with code 0.
+    EXPECT_EQ(rows.at(0).toObject().value(QStringLiteral("project")).toInt(), kNoProjectCode);
+    {
+        auto s = Session::open(m_data->location());
+        ASSERT_TRUE(s);
+        db::ProjectRow first;
+        first.Code = 0;
+        first.Description = QStringLiteral("First");
+        ASSERT_TRUE(db::Table<db::ProjectRow>((*s)->db()).insert(first));
+    }
+    auto none = m_cli->run({QStringLiteral("events"), QStringLiteral("--project"), QStringLiteral("(no project)")});
+    EXPECT_EQ(none.exitCode, 0) << none.err.toStdString();
+    EXPECT_EQ(none.out.count(QLatin1Char('\n')), 2) << none.out.toStdString();
+    auto first = m_cli->run({QStringLiteral("events"), QStringLiteral("--project"), QStringLiteral("First")});
+    EXPECT_EQ(first.exitCode, 1);
+    EXPECT_TRUE(first.out.isEmpty()) << first.out.toStdString();
 }
 
 TEST_P(CliBaseTest, PackRunsForTheLoggedOnUser)

@@ -1,5 +1,6 @@
 #include "CliFixture.h"
 
+#include "EventLog.h"
 #include "db/TableAccess.h"
 
 #include <QFile>
@@ -182,6 +183,14 @@ TEST_P(ReportCli, ALongDescriptionGrowsItsBandAndTheLogRunsOverPages)
     EXPECT_EQ(report({QStringLiteral("events"), QStringLiteral("--project"), QStringLiteral("Demo")}, one), 1);
     const QString t = text(one);
     EXPECT_TRUE(t.contains(QStringLiteral("ONLYDEMO")) && !t.contains(QStringLiteral("NEXTEVENT"))) << t.toStdString();
+
+    // The events written without a project, named so.
+    const QString none = pdf(QStringLiteral("none.pdf"));
+    addEvent(kNoProjectCode, 0, QStringLiteral("ADM"), QStringLiteral("NOPROJECT"));
+    EXPECT_EQ(report({QStringLiteral("events"), QStringLiteral("--project"), QStringLiteral("(no project)")}, none), 1);
+    const QString n = text(none);
+    EXPECT_TRUE(n.contains(QStringLiteral("(no project)")) && n.contains(QStringLiteral("NOPROJECT")) && !n.contains(QStringLiteral("ONLYDEMO")))
+        << n.toStdString();
 }
 
 TEST_P(ReportCli, RefusalsLeaveNoFile)

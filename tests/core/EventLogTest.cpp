@@ -90,11 +90,18 @@ TEST_P(EventLogTest, TwoCopiesWritingInOneSecondKeepEveryEventInOrder)
         EXPECT_EQ(rows.at(i).Desc, QStringLiteral("event %1").arg(i));
 }
 
-TEST_P(EventLogTest, AUserWithoutProjectIsLoggedUnderProjectZero)
+// The first project made gets code 0: an event without a project must not be filed under it.
+TEST_P(EventLogTest, AUserWithoutProjectIsLoggedUnderNoProject)
 {
-    ASSERT_TRUE(m_session->logEvent(QStringLiteral("User logged on system."), true));
+    ProjectRow first;
+    first.Code = 0;
+    first.Description = QStringLiteral("First");
+    first.EventLogging = 2;
+    ASSERT_TRUE(Table<ProjectRow>(m_session->db()).insert(first));
+    ASSERT_TRUE(m_session->logEvent(QStringLiteral("Appended user 'XY'."), true));
     ASSERT_EQ(events().size(), 1);
-    EXPECT_EQ(events().first().ProjCode, 0);
+    EXPECT_EQ(events().first().ProjCode, kNoProjectCode);
+    EXPECT_LT(kNoProjectCode, 0);
 }
 
 TEST_P(EventLogTest, ABatchReadsItsProjectOnceAndTheNextBatchSeesAChangedLevel)

@@ -9,6 +9,7 @@
 #include "app/Version.h"
 #include "db/TableAccess.h"
 #include "flows/Broadcast.h"
+#include "flows/CheckOutIn.h"
 #include "flows/FileListView.h"
 #include "flows/MasterListWindow.h"
 #include "flows/WorkViews.h"
@@ -17,18 +18,21 @@
 #include "messaging/PollStep.h"
 #include "messaging/MessageDialog.h"
 #include "messaging/RequestDialog.h"
+#include "messaging/MessagesWindow.h"
 
 #include <QComboBox>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTextBrowser>
 #include <QTextEdit>
+#include <QTreeWidget>
 
 using namespace orv;
 using namespace orv::gui;
@@ -126,6 +130,61 @@ private slots:
         if (response >= 0)
             QCOMPARE(back.at(0).MsgType, response);
         QVERIFY(m_boxes->texts().isEmpty());
+    }
+
+    // A message arriving while the user types elsewhere takes neither the focus nor the next Enter;
+    // once answered it is listed, with its answer, in System/Messages/Received.
+    void aMessageLeavesTheFocusAloneAndIsKeptInTheReceivedList()
+    {
+        QVERIFY(start());
+        m_main->show();
+        QLineEdit typing;
+        typing.setObjectName(QStringLiteral("typing"));
+        typing.show();
+        typing.activateWindow();
+        typing.setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), &typing);
+        abSends(QStringLiteral("Please check in a.c"));
+        tick();
+        auto *window = m_main->findChild<RequestDialog *>();
+        QVERIFY(window);
+        QVERIFY(window->isVisible());
+        QVERIFY(!window->isModal());
+        QVERIFY(window->testAttribute(Qt::WA_ShowWithoutActivating));
+        for (QPushButton *b : window->findChildren<QPushButton *>())
+            QVERIFY2(!b->isDefault() && !b->autoDefault(), qPrintable(b->objectName()));
+        QCOMPARE(QApplication::focusWidget(), &typing);
+        QVERIFY(!m_main->reqTimer()->isActive()); // the poll waits for the answer
+        // Enter (a stray key reaching it) neither answers nor dismisses it.
+        QTest::keyClick(window, Qt::Key_Return);
+        QTest::keyClick(window->findChild<QPushButton *>(QStringLiteral("btnNONE")), Qt::Key_Return);
+        QVERIFY(window->isVisible());
+        QCOMPARE(queueOf(QStringLiteral("ADM")).size(), 1);
+
+        child<QPushButton>(window, "btnPOS")->click();
+        QTRY_VERIFY(!m_main->findChild<RequestDialog *>());
+        QVERIFY(m_main->reqTimer()->isActive());
+        QVERIFY(queueOf(QStringLiteral("ADM")).isEmpty());
+
+        m_main->findChild<QAction *>(QStringLiteral("topMSGRECEIVED"))->trigger();
+        MessagesWindow *received = m_main->findChild<MessagePoll *>()->receivedWindow();
+        QVERIFY(received && received->isVisible());
+        QTreeWidget *list = child<QTreeWidget>(received, "lstMESSAGES");
+        QCOMPARE(list->topLevelItemCount(), 1);
+        const QTreeWidgetItem *row = list->topLevelItem(0);
+        QCOMPARE(row->text(1), QStringLiteral("AB (Alice Brown)"));
+        QCOMPARE(row->text(2), QStringLiteral("Message"));
+        QCOMPARE(row->text(3), QStringLiteral("Positive"));
+        QCOMPARE(child<QTextBrowser>(received, "rchMSG")->toPlainText(), QStringLiteral("Please check in a.c"));
+
+        // The next message is listed as it arrives, unanswered while its window is open.
+        abSends(QStringLiteral("And b.c"));
+        tick();
+        QCOMPARE(list->topLevelItemCount(), 2);
+        QCOMPARE(list->topLevelItem(0)->text(3), QStringLiteral("(not answered)"));
+        child<QPushButton>(m_main->findChild<RequestDialog *>(), "btnNONE")->click();
+        QTRY_COMPARE(list->topLevelItem(0)->text(3), QStringLiteral("None"));
+        received->close();
     }
 
     void hiddenWindowShowsATrayNotificationFirst()
@@ -330,6 +389,50 @@ private slots:
         QVERIFY(m_env->user(QStringLiteral("ADM"))->MsgsEnabled);
         tick();
         QVERIFY(shown);
+    }
+
+    // Without a tray the tray menu cannot be opened: System/Messages offers the same "&Paused".
+    void pausedIsReachedWithoutATray()
+    {
+        MainWindow::setTrayAvailableForTesting(false);
+        QVERIFY(start(false));
+        QVERIFY(!m_main->trayIcon());
+        QAction *paused = m_main->action(QStringLiteral("mniPAUSED"));
+        QVERIFY(m_main->action(QStringLiteral("topMSGCOMPOSE"))->menu()->actions().contains(paused));
+        m_main->reqTimer()->start();
+        paused->trigger();
+        QVERIFY(paused->isChecked());
+        QVERIFY(!m_main->reqTimer()->isActive());
+        paused->trigger();
+        QVERIFY(m_main->reqTimer()->isActive());
+    }
+
+    // A version AB checks in shows in ADM's tree at the remote refresh, which keeps the nodes the
+    // user opened and the node chosen.
+    void remoteRefreshShowsNewVersionsInTheNavigator()
+    {
+        ViewsFixture f;
+        f.addFiles({QStringLiteral("o.c"), QStringLiteral("p.c")});
+        QVERIFY(f.start());
+        f.main()->reqTimer()->stop();
+        const QStringList group = {QStringLiteral("Widgets"), QStringLiteral("Source"), QStringLiteral("2 File(s)")};
+        f.navigator()->tree()->expand(f.node(group));
+        f.chooseNode(group + QStringList {QStringLiteral("p.c")}, QStringLiteral("Source"));
+        QCOMPARE(f.childTexts(f.node(group + QStringList {QStringLiteral("o.c")})), QStringList());
+        {
+            auto ab = f.session(QStringLiteral("AB"));
+            auto ws = flows::Workspace::load(*ab);
+            QVERIFY(ws);
+            SilentInteraction quiet;
+            QCOMPARE(flows::checkOutFile(*ws, QStringLiteral("o.c"), quiet), flows::FileResult::Done);
+            ViewsFixture::write(f.privatePath(QStringLiteral("o.c"), QStringLiteral("AB")), "changed by AB\n");
+            QCOMPARE(flows::checkInFile(*ws, QStringLiteral("o.c"), quiet), flows::FileResult::Done);
+            QVERIFY(flows::broadcastRefresh(*ab));
+        }
+        f.main()->findChild<MessagePoll *>()->tmeREQTimer();
+        QCOMPARE(f.childTexts(f.node(group + QStringList {QStringLiteral("o.c")})), QStringList {QStringLiteral("1.00")});
+        QVERIFY(f.navigator()->tree()->isExpanded(f.node(group)));
+        QCOMPARE(f.navigator()->selectedNode(), f.node(group + QStringList {QStringLiteral("p.c")}));
     }
 
     void masterListRequestAndRemoteRefresh()

@@ -1,5 +1,6 @@
 #include "EventViewerData.h"
 
+#include "EventLog.h"
 #include "db/TableAccess.h"
 
 namespace orv::messaging {
@@ -19,6 +20,16 @@ QString noEventsText()
     return QStringLiteral("No event records found for the\nproject specified.\n\nEvent logging can be specified\nin project maintenance.");
 }
 
+QString noProjectCaption()
+{
+    return QStringLiteral("(no project)");
+}
+
+QString eventProjectText(qint32 projCode)
+{
+    return projCode == kNoProjectCode ? noProjectCaption() : QString::number(projCode);
+}
+
 Result<QStringList> eventProjectChoices(db::Database &db)
 {
     auto projects = db::Table<db::ProjectRow>(db).rows();
@@ -27,6 +38,7 @@ Result<QStringList> eventProjectChoices(db::Database &db)
     QStringList out {allProjectsCaption()};
     for (const auto &p : *projects)
         out << p.Description;
+    out << noProjectCaption();
     return out;
 }
 
@@ -38,6 +50,8 @@ Result<std::optional<qint32>> eventProjectOf(db::Database &db, const QString &de
         db::Where().eq(QStringLiteral("Description"), description).orderBy(QStringLiteral("DescOrder")));
     if (!project)
         return fail(project.error());
+    if (!*project && description == noProjectCaption())
+        return std::optional<qint32>(kNoProjectCode);
     if (!*project) {
         ui.error(projectGoneText());
         return std::optional<qint32>();

@@ -1,6 +1,7 @@
 #include "MessageQueue.h"
 
 #include "EventViewerData.h"
+#include "ReceivedLog.h"
 #include "ReleaseNotices.h"
 #include "Session.h"
 #include "admin/Logon.h"
@@ -226,6 +227,7 @@ admin::Outcome<> answer(Session &session, const db::RequestRow &row, int respons
             ORV_TRY_DB(postRow(session, row.FromUserInits, responseCode, QString(), QDateTime::currentDateTime()));
         ORV_TRY_DB(tx.commit());
     }
+    (void)recordAnswer(session.currentUser(), row, responseCode); // the own record; the answer stands without it
     if (respond && !senderTakes)
         return admin::refuse(
             ui, QString(),

@@ -1,6 +1,7 @@
 #include "PollStep.h"
 
 #include "MessageQueue.h"
+#include "ReceivedLog.h"
 #include "ReleaseNotices.h"
 #include "Session.h"
 #include "db/TableAccess.h"
@@ -123,6 +124,8 @@ Result<PollStep> pollStep(Session &session, Interaction &)
             return fail(message.error());
         if (*message) {
             ORV_TRY(session.logEvent(QStringLiteral("Received text message from '%1'.").arg((*message)->row.FromUserInits), false));
+            // The user's own record of it; a local file that cannot be written does not stop the poll.
+            (void)recordReceived(session.currentUser(), (*message)->row, (*message)->sender.Fullname, (*message)->notice);
             step.message = std::move(*message);
         }
     }

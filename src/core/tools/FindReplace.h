@@ -62,18 +62,29 @@ struct ReplaceResult
         qint64 count = 0;
         int verNo = 0; // hundredths, after the check-in
     };
+    // A file of the batch that was not rewritten, and why.
+    struct Skipped
+    {
+        QString filename;
+        QString reason;
+    };
     QList<Done> replaced;
     QStringList refused; // not checked out: held by someone, or the private copy is not current
     QStringList leftCheckedOut; // checked out but the private copy was missing: still checked out
     QStringList failed; // the rewrite failed: the old copy kept and released unchanged
+    QList<Skipped> skipped; // every file not rewritten (the three above, and files without an occurrence), in list order
     bool started = false; // false: declined or nothing to do before any check-out
     bool aborted = false; // the final confirmation was answered No
-    bool allDone() const { return started && !aborted && refused.isEmpty() && leftCheckedOut.isEmpty() && failed.isEmpty(); }
+    bool allDone() const { return started && !aborted && skipped.isEmpty(); }
+    // The skipped files as lines "name: reason".
+    QStringList skippedLines() const;
 };
 
 // The batch replace on the checked files: each is checked out, its private copy rewritten with
 // every occurrence of find replaced, and checked in again as a new version; every other user is
-// then told to refresh. The boxes and confirmations of the batch are raised through ui.
+// then told to refresh. The boxes and confirmations of the batch are raised through ui; they, the
+// closing box and the events name each file skipped and why, and speak of completion only for the
+// files rewritten.
 ReplaceResult replaceInFiles(const flows::Workspace &ws, const QStringList &files, const QByteArray &find, const QByteArray &replacement,
                              bool caseSensitive, Interaction &ui);
 

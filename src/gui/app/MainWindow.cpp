@@ -2,6 +2,7 @@
 
 #include "Session.h"
 #include "AboutDialog.h"
+#include "WindowMenu.h"
 #include "admin/AdminDialogs.h"
 #include "app/InternalError.h"
 #include "app/OrvaneApplication.h"
@@ -86,6 +87,7 @@ MainWindow::MainWindow(Session &session, const db::UserRow &user, QWidget *paren
     new FileWindows(*this);
     new MessagePoll(*this); // tmeREQ's handler and the message commands
     new WindowLayout(*this);
+    new WindowMenu(*this); // the list of open windows
 
     connect(m_description, &QDockWidget::visibilityChanged, this, [this](bool visible) {
         // The mark follows the tool window when it is closed on its own, not when the frame hides.

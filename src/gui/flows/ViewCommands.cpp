@@ -126,22 +126,23 @@ void ViewCommands::checkIn()
     m_views.refreshMasterListOnSelection();
 }
 
+// These flows change no history of their own, but the tree shows what others checked in meanwhile.
 void ViewCommands::checkOut()
 {
     if (runOnMasterSelection(flows::checkOutFiles))
-        m_views.refreshMasterListOnSelection();
+        m_views.refreshAfterFlow();
 }
 
 void ViewCommands::release()
 {
     if (runOnMasterSelection(flows::releaseCheckOuts))
-        m_views.refreshMasterListOnSelection();
+        m_views.refreshAfterFlow();
 }
 
 void ViewCommands::get()
 {
     if (runOnMasterSelection(flows::getFiles))
-        m_views.refreshMasterListOnSelection();
+        m_views.refreshAfterFlow();
 }
 
 void ViewCommands::revert()
@@ -291,7 +292,7 @@ void ViewCommands::synchronise()
         // The rows the master list holds now, whichever node was right-clicked.
         flows::synchronise(*ws, master->listedRows(), m_views.ui());
     }
-    m_views.refreshMasterListOnSelection();
+    m_views.refreshAfterFlow();
 }
 
 void ViewCommands::dropOnTree(const QModelIndex &node)

@@ -213,6 +213,7 @@ void WorkViews::refreshAll()
 
 void WorkViews::remoteRefresh()
 {
+    refreshNavigator(); // versions others checked in; the tree keeps its expansion and selection
     refreshMasterListOnSelection();
     refreshPrivateList();
     showSummary();
@@ -246,6 +247,12 @@ void WorkViews::refreshNavigator()
     if (tree)
         m_navigator->setCaption(tree->caption);
     m_navigator->setTree(tree ? &*tree : nullptr);
+}
+
+void WorkViews::refreshAfterFlow()
+{
+    refreshNavigator();
+    refreshMasterListOnSelection();
 }
 
 void WorkViews::updateNavigatorFiles(const QStringList &fileNames)

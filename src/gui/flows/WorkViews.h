@@ -54,11 +54,14 @@ public:
     void connectProject();
     // View/Refresh All: the tree, the master list on its selection, the private list.
     void refreshAll();
-    // Another copy asked for a refresh: the master list on the navigator's selection and the
-    // private list.
+    // Another copy asked for a refresh: the tree (keeping its expansion and selection), the master
+    // list on the navigator's selection and the private list.
     void remoteRefresh();
 
     void refreshNavigator();
+    // After a flow of this user: the tree, which keeps its expansion and selection, then the
+    // master list on its selection.
+    void refreshAfterFlow();
     // A flow changed these files' histories: their nodes in the tree follow, in place.
     void updateNavigatorFiles(const QStringList &fileNames);
     // The master list of the category of a navigator node (the whole project at its top).

@@ -2,6 +2,7 @@
 
 #include "Session.h"
 #include "MessageDialog.h"
+#include "MessagesWindow.h"
 #include "RequestDialog.h"
 #include "app/MainWindow.h"
 #include "app/Version.h"
@@ -17,6 +18,7 @@
 #include <QDateTime>
 #include <QLabel>
 #include <QLocale>
+#include <QMenu>
 #include <QRegularExpression>
 #include <QStyle>
 #include <QSystemTrayIcon>
@@ -60,6 +62,14 @@ MessagePoll::MessagePoll(MainWindow &main)
     QAction *paused = main.action(QStringLiteral("mniPAUSED"));
     paused->setCheckable(true);
     connect(paused, &QAction::triggered, this, &MessagePoll::setPaused);
+    QMenu *messages = main.action(QStringLiteral("topMSGCOMPOSE"))->menu();
+    // The same item under System/Messages, so that a desktop without a tray reaches it too.
+    messages->addAction(paused);
+    messages->addSeparator();
+    QAction *received = messages->addAction(QStringLiteral("&Received ..."));
+    received->setObjectName(QStringLiteral("topMSGRECEIVED"));
+    received->setStatusTip(QStringLiteral("The messages you received, with your answers."));
+    connect(received, &QAction::triggered, this, &MessagePoll::showReceived);
     connect(&main, &MainWindow::projectConnected, this, &MessagePoll::hookMasterList);
 }
 
@@ -102,15 +112,15 @@ void MessagePoll::tmeREQTimer()
     m_main.statusPanel(2)->setText(QLocale().toString(QDateTime::currentDateTime(), QStringLiteral("hh:mm  dd MMMM yyyy")));
     if (step->message) {
         timer->stop();
-        present(std::move(*step->message));
-        timer->start();
+        if (!present(std::move(*step->message)))
+            timer->start();
     }
     if (step->refresh && m_main.views())
         m_main.views()->remoteRefresh();
     m_inTick = false;
 }
 
-void MessagePoll::present(messaging::Presented message)
+bool MessagePoll::present(messaging::Presented message)
 {
     QSystemTrayIcon *tray = m_main.trayIcon();
     if (tray && !m_main.isVisible()) {
@@ -119,20 +129,44 @@ void MessagePoll::present(messaging::Presented message)
         tray->showMessage(title, firstLine(text));
         emit trayNotified(title, firstLine(text));
     }
+    // The task bar entry asks for attention; the focus stays where the user is typing.
     QApplication::alert(&m_main);
-    if (m_main.isVisible()) {
-        m_main.raise();
-        m_main.activateWindow();
-    }
+    if (m_received)
+        m_received->reload();
     if (!message.notice.isEmpty()) {
         MessageBoxes::information(&m_main, message.notice);
-        return;
+        return false;
     }
-    RequestDialog window(m_main.session(), std::move(message), &m_main);
-    if (g_presenter)
-        g_presenter(&window);
-    else
-        window.exec();
+    // Shown beside the windows, not over their input: the poll waits until it is answered or closed.
+    QPointer<RequestDialog> window = new RequestDialog(m_main.session(), std::move(message), &m_main);
+    connect(window, &QDialog::finished, this, [this] {
+        if (m_received)
+            m_received->reload(); // with its answer
+    });
+    connect(window, &QDialog::finished, window, &QObject::deleteLater);
+    if (g_presenter) {
+        g_presenter(window.data());
+        delete window.data(); // as the close box when unanswered: the message stays queued, free for the next tick
+        return false;
+    }
+    ++m_openWindows;
+    connect(window, &QObject::destroyed, this, [this] {
+        if (--m_openWindows == 0 && !m_main.loggedOff() && !m_main.action(QStringLiteral("mniPAUSED"))->isChecked())
+            m_main.reqTimer()->start();
+    });
+    window->show();
+    return true;
+}
+
+void MessagePoll::showReceived()
+{
+    if (!m_received) {
+        m_received = new MessagesWindow(m_main.session().currentUser(), &m_main);
+        m_received->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_received->show();
+    m_received->raise();
+    m_received->activateWindow();
 }
 
 void MessagePoll::setPaused(bool paused)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MessagesWindow.h"
 #include "messaging/PollStep.h"
 
 #include <QObject>
@@ -25,7 +26,12 @@ public:
     // The master list's "Re&quest" on its selection.
     void sendFileRequest();
 
-    // Test seam: runs instead of the modal received-message window (the window is still built).
+    // System/Messages/Received: the messages received in this and earlier sessions.
+    void showReceived();
+    MessagesWindow *receivedWindow() const { return m_received; }
+
+    // Test seam: runs instead of showing the received-message window (the window is still built,
+    // and closed afterwards when the seam left it open).
     static void setPresenterForTesting(std::function<void(QWidget *window)> presenter);
 
 signals:
@@ -33,12 +39,15 @@ signals:
     void trayNotified(const QString &title, const QString &text);
 
 private:
-    void present(messaging::Presented message);
+    // True while the received-message window stays open (the poll resumes when it closes).
+    bool present(messaging::Presented message);
     void setMessagesEnabled(bool on);
     void hookMasterList();
 
     MainWindow &m_main;
     QPointer<QAction> m_requestHooked;
+    QPointer<MessagesWindow> m_received;
+    int m_openWindows = 0; // received-message windows shown
     bool m_inTick = false;
 };
 

@@ -1,5 +1,7 @@
 #include "RequestDialog.h"
 
+#include "ContentView.h"
+
 #include "Session.h"
 #include "common/GuiInteraction.h"
 #include "common/MessageBoxes.h"
@@ -9,7 +11,6 @@
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -25,22 +26,6 @@ namespace orv::gui {
 namespace {
 
 std::optional<QString> g_savePath;
-
-// Shows what a message carries and nothing more: no image, style sheet or link is fetched or followed.
-class ContentView : public QTextBrowser
-{
-public:
-    using QTextBrowser::QTextBrowser;
-    // An empty value of the right kind: with none at all the document would read local files itself.
-    QVariant loadResource(int type, const QUrl &) override
-    {
-        if (type == QTextDocument::ImageResource)
-            return QImage();
-        if (type == QTextDocument::StyleSheetResource)
-            return QString();
-        return QByteArray();
-    }
-};
 
 QPushButton *button(QWidget *parent, const char *name, const QString &caption, const QString &hint)
 {
@@ -60,7 +45,6 @@ RequestDialog::RequestDialog(Session &session, messaging::Presented message, QWi
 {
     setObjectName(QStringLiteral("TfrmORVANERequest"));
     setWindowTitle(QStringLiteral("Message Received ..."));
-    setModal(true);
 
     auto *details = new QGroupBox(QStringLiteral("Details"), this);
     auto *icon = new QLabel(details);
@@ -77,9 +61,6 @@ RequestDialog::RequestDialog(Session &session, messaging::Presented message, QWi
     auto *view = new ContentView(content);
     m_content = view;
     m_content->setObjectName(QStringLiteral("rchMSG"));
-    m_content->setReadOnly(true);
-    m_content->setOpenLinks(false);
-    m_content->setOpenExternalLinks(false);
     m_content->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_content->setContextMenuPolicy(Qt::CustomContextMenu);
     auto *popup = new QMenu(this);
@@ -96,7 +77,6 @@ RequestDialog::RequestDialog(Session &session, messaging::Presented message, QWi
     auto *pos = button(bar, "btnPOS", QStringLiteral("&Positive"), QStringLiteral("Send a positive response to sender of this message."));
     auto *neg = button(bar, "btnNEG", QStringLiteral("&Negative"), QStringLiteral("Send a negative response to sender of this message."));
     auto *none = button(bar, "btnNONE", QStringLiteral("N&one"), QStringLiteral("Close. Send no response to sender."));
-    none->setDefault(true);
     auto *bl = new QHBoxLayout(bar);
     bl->addStretch(1);
     bl->addWidget(pos);
@@ -116,11 +96,12 @@ RequestDialog::RequestDialog(Session &session, messaging::Presented message, QWi
     const QStringList when = messaging::displayDateTime(row.ReqDate, row.ReqTime);
     m_details->setPlainText(QStringLiteral("Message received, text follows ...\nFrom '%1' (%2), on %3 at %4.")
                                 .arg(row.FromUserInits, m_message.sender.Fullname, when.at(0), when.at(1)));
-    // Rich text composed in the window is Qt's HTML; anything else (the command line, requests) is plain.
-    if (row.Notes.startsWith(QLatin1String("<!DOCTYPE HTML")))
-        m_content->setHtml(row.Notes);
-    else
-        m_content->setPlainText(row.Notes);
+    view->showNotes(row.Notes);
+    // It comes while the user may be typing elsewhere: it takes no focus when it shows, and no
+    // button answers Enter, so a stray key neither dismisses nor answers it. Once the user turns
+    // to it, the focus starts in the content.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    m_content->setFocus();
 }
 
 // Esc is N&one, the cancel button; the title bar's close box leaves the message queued.

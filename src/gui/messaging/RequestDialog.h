@@ -14,7 +14,8 @@ class Session;
 namespace orv::gui {
 
 // The received-message window: the details of a text message or file request, its content shown
-// read-only (rich text without fetching anything it refers to), and the three response buttons.
+// read-only (rich text without fetching anything it refers to), and the three response buttons,
+// none of them a default button. It stays on top but takes no focus when it shows.
 class RequestDialog : public QDialog
 {
     Q_OBJECT

@@ -376,18 +376,27 @@ void FindReplacePage::btnREPLACEClick()
     }
     // Files still held or never taken stay listed, unchecked; every file checked in leaves the list.
     const QStringList kept = r.refused + r.leftCheckedOut;
+    QHash<QString, QString> reasons;
+    for (const auto &s : r.skipped)
+        reasons.insert(s.filename, s.reason);
     for (int row = m_model->rowCount() - 1; row >= 0; --row) {
         QStandardItem *item = m_model->item(row, FilenameColumn);
         if (!files.contains(item->text()))
             continue;
-        if (kept.contains(item->text()))
+        if (kept.contains(item->text())) {
             item->setCheckState(Qt::Unchecked);
-        else
+            item->setToolTip(QStringLiteral("Skipped: %1").arg(reasons.value(item->text()))); // why it is still listed
+        } else {
             m_model->removeRow(row);
+        }
     }
     m_ui.progress(0, 0);
     unlock();
     releaseFind(true);
+    QStringList rewritten;
+    for (const auto &d : r.replaced)
+        rewritten << d.filename;
+    m_views.updateNavigatorFiles(rewritten); // their new versions in the tree
     m_views.refreshMasterListOnSelection();
 }
 

@@ -1,5 +1,6 @@
 #include "TestDb.h"
 
+#include "EventLog.h"
 #include "ScriptedInteraction.h"
 #include "admin/Logon.h"
 #include "db/PasswordDigest.h"
@@ -447,13 +448,13 @@ TEST_P(DesktopSessionTest, EventViewerSelections)
     addProject(3, QStringLiteral("Quiet"));
     auto choices = messaging::eventProjectChoices(db());
     ASSERT_TRUE(choices);
-    EXPECT_EQ(*choices,
-              (QStringList {messaging::allProjectsCaption(), QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Quiet")}));
+    EXPECT_EQ(*choices, (QStringList {messaging::allProjectsCaption(), QStringLiteral("Alpha"), QStringLiteral("Beta"),
+                                      QStringLiteral("Quiet"), messaging::noProjectCaption()}));
 
-    for (int code : {2, 1, 2}) {
+    for (int code : {2, 1, 2, kNoProjectCode}) {
         EventRow e;
         e.ProjCode = code;
-        e.Date = QDate(2026, 1, code);
+        e.Date = QDate(2026, 1, qMax(1, code));
         e.Time = QTime(9, 0);
         e.User = QStringLiteral("ADM");
         e.Desc = QStringLiteral("event of %1").arg(code);
@@ -466,11 +467,12 @@ TEST_P(DesktopSessionTest, EventViewerSelections)
         QStringList boxes;
     };
     const QList<Case> cases = {
-        {QString(), {1, 2, 2}, {}},
-        {messaging::allProjectsCaption(), {1, 2, 2}, {}},
+        {QString(), {kNoProjectCode, 1, 2, 2}, {}},
+        {messaging::allProjectsCaption(), {kNoProjectCode, 1, 2, 2}, {}},
         {QStringLiteral("Beta"), {2, 2}, {}},
         {QStringLiteral("Quiet"), {}, {}},
-        {QStringLiteral("Deleted meanwhile"), {1, 2, 2}, {messaging::projectGoneText()}},
+        {messaging::noProjectCaption(), {kNoProjectCode}, {}},
+        {QStringLiteral("Deleted meanwhile"), {kNoProjectCode, 1, 2, 2}, {messaging::projectGoneText()}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.choice.toStdString());

@@ -5,9 +5,11 @@
 #include "flows/GetRevert.h"
 #include "messaging/MessageQueue.h"
 #include "messaging/PollStep.h"
+#include "messaging/ReceivedLog.h"
 #include "messaging/ReleaseNotices.h"
 
 #include <QDateTime>
+#include <QFile>
 
 namespace orv::test {
 namespace {
@@ -292,6 +294,41 @@ TEST_P(MessagingTest, ARowIsPresentedByOneCopyOfTheUserOnly)
     ASSERT_TRUE(adm2);
     const int shownBy = (tick(*m_session).message ? 1 : 0) + (tick(*adm2).message ? 1 : 0);
     EXPECT_EQ(shownBy, 1);
+}
+
+// What the poll showed is kept in the user's own file: a message shown twice once, with the answer
+// given at last, and a notice (deleted from the queue as it is shown) with its text.
+TEST_P(MessagingTest, ReceivedMessagesAreKeptWithTheirAnswers)
+{
+    send(*m_session, QStringLiteral("AB"), QStringLiteral("first"));
+    send(*m_session, QStringLiteral("AB"), QStringLiteral("second"), QDateTime::currentDateTime().addSecs(1));
+    std::optional<PollStep> shown = tick(*m_ab);
+    ASSERT_TRUE(shown->message);
+    shown.reset(); // closed without an answer: shown again below
+    for (int response : {int(MsgReplyPositive), 0}) {
+        PollStep step = tick(*m_ab);
+        ASSERT_TRUE(step.message);
+        ScriptedInteraction quiet;
+        ASSERT_TRUE(answer(*m_ab, step.message->row, response, quiet));
+    }
+    ASSERT_TRUE(tick(*m_session).message); // ADM's notice of the positive answer
+    auto ab = receivedMessages(QStringLiteral("AB"));
+    ASSERT_TRUE(ab);
+    ASSERT_EQ(ab->size(), 2);
+    EXPECT_EQ(ab->at(0).text, QStringLiteral("second")); // newest first
+    EXPECT_EQ(ab->at(0).answer, QStringLiteral("none"));
+    EXPECT_EQ(ab->at(1).text, QStringLiteral("first"));
+    EXPECT_EQ(ab->at(1).answer, QStringLiteral("positive"));
+    EXPECT_EQ(ab->at(1).from, QStringLiteral("ADM"));
+    EXPECT_EQ(ab->at(1).msgType, int(MsgText));
+    auto adm = receivedMessages(QStringLiteral("ADM"));
+    ASSERT_TRUE(adm);
+    ASSERT_EQ(adm->size(), 1);
+    EXPECT_EQ(adm->at(0).msgType, int(MsgReplyPositive));
+    EXPECT_TRUE(adm->at(0).text.startsWith(QStringLiteral("re: file request/message."))) << adm->at(0).text.toStdString();
+    EXPECT_EQ(QFile(receivedLogPath(QStringLiteral("AB"))).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    // The queue itself holds nothing more.
+    EXPECT_TRUE(queueOf(QStringLiteral("AB")).isEmpty());
 }
 
 TEST_P(MessagingTest, ClosingWithoutAnswerShowsTheMessageAgain)

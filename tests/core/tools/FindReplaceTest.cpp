@@ -155,10 +155,20 @@ TEST_P(FindReplace, ReplaceMakesNewVersionsAndSkipsAFileTakenMeanwhile)
     EXPECT_FALSE(writable(adm(QStringLiteral("b.c"))));
     EXPECT_EQ(entries(dir(QStringLiteral("private-ADM"))),
               (QStringList {QStringLiteral("a.c"), QStringLiteral("b.c"), QStringLiteral("c.txt")}));
-    EXPECT_TRUE(events().contains(QStringLiteral("Batch replace completed; replaced with 'barbaz'.")));
-    EXPECT_TRUE(ui.has(
-        Kind::Inform,
-        QStringLiteral("Batch replace was completed successfully.\n\nAny files remaining in the results list\nhave NOT been changed.")));
+    // Completion is claimed for b.c only; c.txt is named with the reason it was left out.
+    const QString reason = QStringLiteral("You have selected a file which has been checked out since the last refresh.");
+    ASSERT_EQ(r.skipped.size(), 1);
+    EXPECT_EQ(r.skipped[0].filename, QStringLiteral("c.txt"));
+    EXPECT_EQ(r.skipped[0].reason, reason);
+    EXPECT_TRUE(ui.texts(Kind::Confirm).first().contains(QStringLiteral("1 of the 2 file(s) checked in the results list\nhave been checked out")))
+        << ui.texts(Kind::Confirm).first().toStdString();
+    EXPECT_TRUE(events().contains(QStringLiteral("Batch replace completed for 1 of 2 file(s); replaced with 'barbaz'.")));
+    EXPECT_TRUE(events().contains(QStringLiteral("Batch replace skipped file 'c.txt': %1.").arg(reason)));
+    EXPECT_FALSE(events().contains(QStringLiteral("Batch replace completed; replaced with 'barbaz'.")));
+    EXPECT_EQ(ui.texts(Kind::Warn),
+              QStringList {QStringLiteral("Batch replace was completed for 1 of 2 file(s).\n\nThese file(s) have NOT been changed:\n\nc.txt: ")
+                           + reason});
+    EXPECT_TRUE(ui.texts(Kind::Inform).filter(QStringLiteral("successfully")).isEmpty());
     EXPECT_EQ(
         ui.texts(Kind::Status).mid(0, 3),
         (QStringList {QStringLiteral("Preparing for replace ..."), QStringLiteral("Replacing ..."), QStringLiteral("Cleaning up ...")}));
@@ -167,6 +177,21 @@ TEST_P(FindReplace, ReplaceMakesNewVersionsAndSkipsAFileTakenMeanwhile)
     auto abRow = flows::masterRowOf(ab(), QStringLiteral("b.c"));
     ASSERT_TRUE(abRow && *abRow);
     EXPECT_EQ((*abRow)->statusText, QStringLiteral("Changed By 'ADM'"));
+}
+
+// A file whose occurrences went between the find and the replace is released, not called replaced.
+TEST_P(FindReplace, AFileWithoutOccurrenceIsNamedAsNotChanged)
+{
+    addThree();
+    ui.answer(true);
+    const tools::ReplaceResult r = tools::replaceInFiles(adm(), {QStringLiteral("a.c"), QStringLiteral("b.c")}, "foo", "x", false, ui);
+    ASSERT_EQ(r.replaced.size(), 1);
+    EXPECT_EQ(r.replaced[0].filename, QStringLiteral("b.c"));
+    ASSERT_EQ(r.skipped.size(), 1);
+    EXPECT_EQ(r.skippedLines(), QStringList {QStringLiteral("a.c: the find text no longer occurs in it")});
+    EXPECT_EQ(fileRow(QStringLiteral("a.c")).Status, 1);
+    EXPECT_EQ(fileRow(QStringLiteral("a.c")).VerNo, 100);
+    EXPECT_TRUE(ui.texts(Kind::Warn).first().startsWith(QStringLiteral("Batch replace was completed for 1 of 2 file(s).")));
 }
 
 TEST_P(FindReplace, BlankReplacementNeedsConsentAndThenRemovesEveryOccurrence)
@@ -230,6 +255,12 @@ TEST_P(FindReplace, OlderPrivateCopyListedAvailableIsRefused)
     const tools::ReplaceResult r = tools::replaceInFiles(ab(), {QStringLiteral("b.c")}, "foo", "bar", false, ui);
     EXPECT_EQ(r.refused, QStringList {QStringLiteral("b.c")});
     EXPECT_TRUE(ui.boxes().first().startsWith(QStringLiteral("Your private copy of 'b.c' is not the current version.")));
+    // Nothing was checked out: no question whether to go on, and no success claimed.
+    EXPECT_TRUE(ui.texts(Kind::Confirm).isEmpty());
+    EXPECT_EQ(ui.texts(Kind::Warn), QStringList {QStringLiteral("Batch replace changed no file.\n\nThese file(s) have NOT been changed:\n\n"
+                                                                "b.c: Your private copy of 'b.c' is not the current version.")});
+    EXPECT_TRUE(ui.texts(Kind::Inform).isEmpty());
+    EXPECT_FALSE(r.allDone());
     EXPECT_EQ(fileRow(QStringLiteral("b.c")).Status, 1);
     EXPECT_EQ(fileRow(QStringLiteral("b.c")).VerNo, 101);
     EXPECT_EQ(read(privatePath(QStringLiteral("AB"), QStringLiteral("b.c"))), "foo v1\n");
@@ -260,6 +291,9 @@ TEST_P(FindReplace, FailedRewriteKeepsTheOldCopyWholeAndReleasesIt)
     EXPECT_EQ(r.failed, QStringList {QStringLiteral("b.c")});
     EXPECT_TRUE(r.replaced.isEmpty());
     EXPECT_FALSE(r.allDone());
+    ASSERT_EQ(r.skipped.size(), 1);
+    EXPECT_TRUE(r.skipped[0].reason.startsWith(QStringLiteral("it could not be rewritten: "))) << r.skipped[0].reason.toStdString();
+    EXPECT_TRUE(s.texts(Kind::Warn).first().startsWith(QStringLiteral("Batch replace changed no file.")));
     EXPECT_EQ(read(adm(QStringLiteral("b.c"))), "foo Foo FOO\n");
     EXPECT_EQ(entries(dir(QStringLiteral("private-ADM"))),
               (QStringList {QStringLiteral("a.c"), QStringLiteral("b.c"), QStringLiteral("c.txt")}));

@@ -102,6 +102,45 @@ private slots:
         }
     }
 
+    // Window lists every open child window, the active one checked, and brings the one chosen to
+    // the front; closing a maximised file window leaves no other window maximised in its place.
+    void windowMenuListsTheWindowsAndAMaximisedOneClosesBackToTheLayout()
+    {
+        ViewsFixture &fx = f();
+        QMdiArea *area = fx.main()->mdiArea();
+        FileWindow *a = m_windows->open(fx.privatePath(QStringLiteral("a.c")), editor::FileSource::PrivateList);
+        FileWindow *b = m_windows->open(fx.privatePath(QStringLiteral("b.c")), editor::FileSource::PrivateList);
+        QVERIFY(a && b);
+        QMenu *menu = fx.main()->action(QStringLiteral("topWINDOW"))->menu();
+        const auto listed = [&] {
+            emit menu->aboutToShow();
+            QStringList out;
+            for (QAction *item : menu->actions())
+                if (item->objectName().startsWith(QLatin1String("mniWINDOW")))
+                    out << (item->isChecked() ? QStringLiteral("* ") : QString()) + item->text();
+            return out;
+        };
+        QStringList expected;
+        int n = 0;
+        for (QMdiSubWindow *w : area->subWindowList(QMdiArea::CreationOrder))
+            expected << (w->widget() == b ? QStringLiteral("* ") : QString()) + QStringLiteral("&%1 %2").arg(++n).arg(w->windowTitle());
+        QCOMPARE(listed(), expected);
+        QCOMPARE(expected.size(), 5);
+        QVERIFY(expected.at(3).endsWith(fx.privatePath(QStringLiteral("a.c"))));
+        emit menu->aboutToShow(); // filled again, not twice
+        menu->findChild<QAction *>(QStringLiteral("mniWINDOW4"))->trigger();
+        QCOMPARE(area->activeSubWindow()->widget(), a);
+
+        QMdiSubWindow *sub = qobject_cast<QMdiSubWindow *>(a->parentWidget());
+        sub->showMaximized();
+        QVERIFY(sub->isMaximized());
+        sub->close();
+        QTRY_VERIFY(!windows().contains(a));
+        for (QMdiSubWindow *w : area->subWindowList())
+            QTRY_VERIFY2(!w->isMaximized(), qPrintable(w->windowTitle()));
+        QCOMPARE(listed().size(), 4);
+    }
+
     void aCheckedOutFileIsEditedAndCheckInSkipsItWhileOpen()
     {
         ViewsFixture &fx = f();

@@ -383,29 +383,39 @@ private slots:
         QTest::addColumn<int>("aVersion");
         QTest::addColumn<QStringList>("remaining");
         QTest::addColumn<QString>("information");
+        QTest::addColumn<bool>("completed"); // the event "Batch replace completed; ..." is written
 
         const QString done = QStringLiteral(
             "Batch replace was completed successfully.\n\nAny files remaining in the results list\nhave NOT been changed.");
         const QStringList all = {QStringLiteral("a.c"), QStringLiteral("c.c"), QStringLiteral("d.c"), QStringLiteral("e.txt")};
         QTest::newRow("replaced") << QStringLiteral("bar") << QStringList {QStringLiteral("a.c"), QStringLiteral("d.c")} << QString()
                                   << QList<bool> {true} << QStringLiteral("bar bar bar\n") << 101
-                                  << QStringList {QStringLiteral("c.c"), QStringLiteral("e.txt")} << done;
+                                  << QStringList {QStringLiteral("c.c"), QStringLiteral("e.txt")} << done << true;
         QTest::newRow("final answer No") << QStringLiteral("bar") << QStringList {QStringLiteral("a.c")} << QString() << QList<bool> {false}
                                          << QStringLiteral("foo Foo FOO\n") << 100
                                          << QStringList {QStringLiteral("c.c"), QStringLiteral("d.c"), QStringLiteral("e.txt")}
-                                         << QStringLiteral("Batch replace was aborted by user.\n\nNo files have been changed.");
+                                         << QStringLiteral("Batch replace was aborted by user.\n\nNo files have been changed.") << false;
         QTest::newRow("blank text confirmed") << QString() << QStringList {QStringLiteral("a.c")} << QString() << QList<bool> {true, true}
                                               << QStringLiteral("  \n") << 101
                                               << QStringList {QStringLiteral("c.c"), QStringLiteral("d.c"), QStringLiteral("e.txt")}
-                                              << done;
+                                              << done << true;
         QTest::newRow("blank text declined") << QString() << QStringList {QStringLiteral("a.c")} << QString() << QList<bool> {false}
-                                             << QStringLiteral("foo Foo FOO\n") << 100 << all << QString();
+                                             << QStringLiteral("foo Foo FOO\n") << 100 << all << QString() << false;
         QTest::newRow("nothing checked") << QStringLiteral("bar") << QStringList() << QString() << QList<bool> {}
-                                         << QStringLiteral("foo Foo FOO\n") << 100 << all << QString();
+                                         << QStringLiteral("foo Foo FOO\n") << 100 << all << QString() << false;
         QTest::newRow("one taken by another user")
             << QStringLiteral("bar") << QStringList {QStringLiteral("a.c"), QStringLiteral("d.c")} << QStringLiteral("d.c")
             << QList<bool> {true} << QStringLiteral("bar bar bar\n") << 101
-            << QStringList {QStringLiteral("c.c"), QStringLiteral("d.c"), QStringLiteral("e.txt")} << done;
+            << QStringList {QStringLiteral("c.c"), QStringLiteral("d.c"), QStringLiteral("e.txt")}
+            << QStringLiteral("Batch replace was completed for 1 of 2 file(s).\n\nThese file(s) have NOT been changed:\n\n"
+                              "d.c: You have selected a file which has been checked out since the last refresh.")
+            << false;
+        // The private copy is older than the version recorded: skipped, nothing asked, no success claimed.
+        QTest::newRow("stale private copy") << QStringLiteral("bar") << QStringList {QStringLiteral("a.c")} << QStringLiteral("stale")
+                                            << QList<bool> {} << QStringLiteral("foo Foo FOO\n") << 100 << all
+                                            << QStringLiteral("Batch replace changed no file.\n\nThese file(s) have NOT been changed:\n\n"
+                                                              "a.c: Your private copy of 'a.c' is not the current version.")
+                                            << false;
     }
 
     void replaceBatch()
@@ -422,7 +432,9 @@ private slots:
         find(f, kFind);
         for (const QString &name : checked)
             page(f)->setChecked(name, true);
-        if (!heldByAB.isEmpty()) {
+        if (heldByAB == QLatin1String("stale")) {
+            f.setRow(QStringLiteral("a.c"), {{QStringLiteral("VersionA"), 12345}});
+        } else if (!heldByAB.isEmpty()) {
             auto ab = f.session(QStringLiteral("AB"));
             auto ws = flows::Workspace::load(*ab);
             SilentInteraction quiet;
@@ -459,7 +471,13 @@ private slots:
                          QStringList {QStringLiteral("You must check at least one\nfile for the replace procedure.")});
             return;
         }
-        QVERIFY(f.boxes().has(Kind::Information, information));
+        QVERIFY2(f.boxes().texts().contains(information), qPrintable(f.boxes().texts().join(QStringLiteral("\n--\n"))));
+        if (heldByAB == QLatin1String("stale")) {
+            QVERIFY(f.boxes().texts(Kind::Confirmation).isEmpty());
+            QVERIFY(page(f)->checkedNames().isEmpty()); // listed, unchecked, with the reason as its tip
+            QCOMPARE(page(f)->results()->model()->index(0, 0).data(Qt::ToolTipRole).toString(),
+                     QStringLiteral("Skipped: Your private copy of 'a.c' is not the current version."));
+        }
         // Released: the find field, its button and "&Find Now" are back; the master list shows the new versions.
         QVERIFY(!control<QLineEdit>(f, "dedFIND")->isReadOnly());
         QVERIFY(control(f, "btnBYTEFIND")->isEnabled());
@@ -467,6 +485,10 @@ private slots:
         QVERIFY(control(f, "btnCANCEL")->isHidden());
         QVERIFY(f.main()->reqTimer()->isActive());
         QCOMPARE(ViewsFixture::cell(f.master()->list(), QStringLiteral("a.c"), 2), db::formatVerNo(f.row(QStringLiteral("a.c")).VerNo));
+        // The version the replace archived is in the tree at once.
+        const QModelIndex aNode = f.node({QStringLiteral("Widgets"), QStringLiteral("Source"), QStringLiteral("5 File(s)"), QStringLiteral("a.c")});
+        QVERIFY(aNode.isValid());
+        QCOMPARE(f.childTexts(aNode), f.row(QStringLiteral("a.c")).VerNo == 101 ? QStringList {QStringLiteral("1.00")} : QStringList());
         QFile d(f.privatePath(QStringLiteral("d.c")));
         QVERIFY(d.open(QIODevice::ReadOnly));
         if (heldByAB == QLatin1String("d.c")) {
@@ -476,10 +498,10 @@ private slots:
         } else if (checked.contains(QStringLiteral("d.c"))) {
             QCOMPARE(d.readAll(), QByteArray("bar ").repeated(10));
         }
-        const bool yes = answers.last();
-        if (yes)
+        QFETCH(bool, completed);
+        if (!answers.isEmpty() && answers.last())
             QVERIFY(f.env().user(QStringLiteral("AB"))->Refresh);
-        QCOMPARE(f.env().eventTexts().contains(QStringLiteral("Batch replace completed; replaced with '%1'.").arg(replacement)), yes);
+        QCOMPARE(f.env().eventTexts().contains(QStringLiteral("Batch replace completed; replaced with '%1'.").arg(replacement)), completed);
     }
 };
 

@@ -6,6 +6,7 @@
 #include <QPointer>
 
 class QAction;
+class QDateTime;
 
 namespace orv::gui {
 
@@ -41,5 +42,8 @@ private:
     QPointer<QAction> m_requestHooked;
     bool m_inTick = false;
 };
+
+// The status bar's clock: "hh:mm  dd MMMM yyyy" in the user's language.
+QString clockText(const QDateTime &at);
 
 } // namespace orv::gui

@@ -144,7 +144,7 @@ int addCommand(Context &c)
     auto a = Args::parse(c.args, {QStringLiteral("--category"), QStringLiteral("--description")}, {});
     if (!a || a->positional.isEmpty())
         return c.usage(QStringLiteral("usage: orvane-cli add FILE... [--category CAT] [--description TEXT]\n"
-                                      "Without --category the files go to the project's first category by name."));
+                                      "Without --category the files go to the project's own category, Miscellaneous."));
     int rc = ExitOk;
     const auto ws = openWorkspace(c, rc);
     if (!ws)
@@ -168,10 +168,10 @@ int addCommand(Context &c)
     }
     QString category = a->value(QStringLiteral("--category"));
     if (!a->has(QStringLiteral("--category"))) {
-        auto choices = flows::categoryChoices(*ws);
-        if (!choices)
-            return c.refuse(choices.error().text);
-        category = choices->value(0);
+        auto own = flows::defaultCategory(*ws);
+        if (!own)
+            return c.refuse(own.error().text);
+        category = *own;
     }
     BatchResult result;
     if (!names.isEmpty())
@@ -293,7 +293,7 @@ void addFlowFileCommands(QList<Command> &commands)
     commands << Command {QStringLiteral("add"),
                          QStringLiteral("add FILE... [--category C] [--description D]  put private files under control"), addCommand,
                          QStringLiteral(
-                             "--category C  the category (else the first)\n--description D  the description of every file added")}
+                             "--category C  the category (else the project's own, Miscellaneous)\n--description D  the description of every file added")}
              << Command {QStringLiteral("checkout"), QStringLiteral("checkout FILE...       check files out"), checkoutCommand}
              << Command {QStringLiteral("checkin"), QStringLiteral("checkin FILE...        check files in"), checkinCommand}
              << Command {QStringLiteral("get"), QStringLiteral("get FILE...            fetch new or changed files"), getCommand}

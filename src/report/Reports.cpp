@@ -95,7 +95,7 @@ Result<int> paintUsers(db::Database &db, QPagedPaintDevice &device, const Report
                       << pairs(w, {QStringLiteral("Account Enabled?"), yesNo(u.Enabled)},
                                {QStringLiteral("Auto Refresh?"), yesNo(u.AutoRefresh)}, base)
                       << pairs(w, {QStringLiteral("Account Protected?"), l.passworded},
-                               {QStringLiteral("Auto System Tray?"), yesNo(u.AutoJump)}, base)
+                               {QStringLiteral("Start Hidden in Tray?"), yesNo(u.AutoJump)}, base)
                       << pairs(w, {QStringLiteral("Messages Enabled?"), yesNo(u.MsgsEnabled)},
                                {QStringLiteral("Read-Only Workfiles?"), yesNo(u.MakeReadOnly)}, base)
                       << line(10, QStringLiteral("E-Mail Address:"), 130, 0, u.EMailAddress, base)
@@ -110,6 +110,25 @@ Result<int> paintUsers(db::Database &db, QPagedPaintDevice &device, const Report
     });
 }
 
+// One project's band of the project list, also the head of its detail report.
+Band projectBand(const tools::ProjectReportLine &l, qreal w)
+{
+    const QFont base = reportFont(QStringLiteral("Arial"), 9);
+    const QFont bold = reportFont(QStringLiteral("Arial"), 9, true);
+    using tools::yesNo;
+    const auto &p = l.project;
+    Band band;
+    band.rows << bar({Cell {4, 80, QStringLiteral("Project Name:"), bold}, Cell {90, 0, p.Description, base, true}})
+              << pairs(w, {QStringLiteral("Version Control?"), yesNo(p.VControl)}, {QStringLiteral("Auto File Comments?"), yesNo(p.Comments)},
+                       base)
+              << pairs(w, {QStringLiteral("Version Purging?"), l.purging}, {QStringLiteral("Event Logging?"), l.logging}, base)
+              << line(10, QStringLiteral("Master Directory:"), 130, 0, p.MasterDir, base)
+              << line(10, QStringLiteral("Client Name:"), 130, 0, p.Client, base)
+              << line(10, QStringLiteral("Head Programmer:"), 130, 0, l.headProgrammer, base);
+    band.gapAfter = 10;
+    return band;
+}
+
 Result<int> paintProjects(db::Database &db, QPagedPaintDevice &device, const ReportOptions &o)
 {
     auto lines = tools::projectReportLines(db);
@@ -117,23 +136,68 @@ Result<int> paintProjects(db::Database &db, QPagedPaintDevice &device, const Rep
         return fail(lines.error());
     const QString title = o.title.isEmpty() ? previewTitle(ReportKind::Projects) : o.title;
     return paintBands(device, PageSetup {QPageSize::Letter, 10}, title, o.printedAt, [&](BandedLayout &layout) -> Status {
-        const qreal w = layout.width();
+        for (const auto &l : *lines)
+            layout.add(projectBand(l, layout.width()));
+        return {};
+    });
+}
+
+// Rows of cells at the given x positions, the last one wrapping to the right margin.
+Row columns(const QList<qreal> &x, const QStringList &texts, const QFont &font)
+{
+    Row row;
+    for (int i = 0; i < texts.size(); ++i)
+        row.cells << Cell {x.at(i), i + 1 < x.size() ? x.at(i + 1) - x.at(i) - 4 : 0, texts.at(i), font, i + 1 == x.size()};
+    return row;
+}
+
+Result<int> paintProjectDetail(db::Database &db, QPagedPaintDevice &device, const ReportOptions &o)
+{
+    if (!o.project)
+        return fail(QStringLiteral("The detail report needs a project."));
+    auto detail = tools::projectDetailReport(db, *o.project);
+    if (!detail)
+        return fail(detail.error());
+    if (!*detail)
+        return fail(QStringLiteral("Project %1 does not exist.").arg(*o.project));
+    const tools::ProjectDetailReport &d = **detail;
+    const QString title = o.title.isEmpty() ? previewTitle(ReportKind::ProjectDetail) : o.title;
+    return paintBands(device, PageSetup {QPageSize::Letter, 10}, title, o.printedAt, [&](BandedLayout &layout) -> Status {
         const QFont base = reportFont(QStringLiteral("Arial"), 9);
         const QFont bold = reportFont(QStringLiteral("Arial"), 9, true);
-        using tools::yesNo;
-        for (const auto &l : *lines) {
-            const auto &p = l.project;
-            Band band;
-            band.rows << bar({Cell {4, 80, QStringLiteral("Project Name:"), bold}, Cell {90, 0, p.Description, base, true}})
-                      << pairs(w, {QStringLiteral("Version Control?"), yesNo(p.VControl)},
-                               {QStringLiteral("Auto File Comments?"), yesNo(p.Comments)}, base)
-                      << pairs(w, {QStringLiteral("Version Purging?"), l.purging}, {QStringLiteral("Event Logging?"), l.logging}, base)
-                      << line(10, QStringLiteral("Master Directory:"), 130, 0, p.MasterDir, base)
-                      << line(10, QStringLiteral("Client Name:"), 130, 0, p.Client, base)
-                      << line(10, QStringLiteral("Head Programmer:"), 130, 0, l.headProgrammer, base);
-            band.gapAfter = 10;
-            layout.add(band);
+        const QFont small = reportFont(tahoma(), 7);
+        const auto heading = [&](const QString &text, const QList<qreal> &x, const QStringList &names) {
+            layout.add(Band {{bar({Cell {4, 0, text, bold}}), columns(x, names, bold)}, 2});
+        };
+        const auto none = [&] { layout.add(Band {{Row {{Cell {10, 0, QStringLiteral("None."), base}}}}, 2}); };
+        layout.add(projectBand(d.project, layout.width()));
+
+        const QList<qreal> catX = {10, 300};
+        heading(QStringLiteral("Categories"), catX, {QStringLiteral("Category:"), QStringLiteral("Files:")});
+        for (const auto &c : d.categories)
+            layout.add(Band {{columns(catX, {c.name, QString::number(c.files)}, base)}, 1});
+        if (d.categories.isEmpty())
+            none();
+        layout.add(Band {{}, 8});
+
+        const QList<qreal> outX = {10, 300, 460};
+        heading(QStringLiteral("Files Checked Out"), outX, {QStringLiteral("File:"), QStringLiteral("Checked Out By:"), QStringLiteral("Version:")});
+        for (const auto &f : d.checkedOut)
+            layout.add(Band {{columns(outX, {f.fileName, f.user, QString::number(f.verNo / 100.0, 'f', 2)}, base)}, 1});
+        if (d.checkedOut.isEmpty())
+            none();
+        layout.add(Band {{}, 8});
+
+        const QList<qreal> eventX = {10, 65, 115, 155};
+        heading(QStringLiteral("Last %1 Events").arg(tools::ProjectDetailReport::kEvents), eventX,
+                {QStringLiteral("Date:"), QStringLiteral("Time:"), QStringLiteral("User:"), QStringLiteral("Event Description:")});
+        const QLocale locale;
+        for (const auto &e : d.events) {
+            const QStringList when = messaging::displayDateTime(e.Date, e.Time, locale);
+            layout.add(Band {{columns(eventX, {when.at(0), when.at(1), e.User, e.Desc}, small)}, 1});
         }
+        if (d.events.isEmpty())
+            none();
         return {};
     });
 }
@@ -146,21 +210,16 @@ Result<int> paintEvents(db::Database &db, QPagedPaintDevice &device, const Repor
         const QFont heading = reportFont(tahoma(), 7, true);
         // Columns: project, date, time, user, description (the rest of the width).
         const QList<qreal> x = {0, 45, 105, 155, 195};
-        auto columns = [&](const QStringList &texts, const QFont &font) {
-            Row row;
-            for (int i = 0; i < texts.size(); ++i)
-                row.cells << Cell {x.at(i), i + 1 < x.size() ? x.at(i + 1) - x.at(i) - 4 : 0, texts.at(i), font, i + 1 == x.size()};
-            return row;
-        };
         layout.add(Band {{Row {{Cell {0, 0, title, reportFont(tahoma(), 16, false, true)}}},
-                          columns({QStringLiteral("Project:"), QStringLiteral("Date:"), QStringLiteral("Time:"), QStringLiteral("User:"),
+                          columns(x,
+                                  {QStringLiteral("Project:"), QStringLiteral("Date:"), QStringLiteral("Time:"), QStringLiteral("User:"),
                                    QStringLiteral("Event Description:")},
                                   heading)},
                          4});
         const QLocale locale;
         return messaging::walkEvents(db, messaging::EventFilter {o.project, {}, {}}, [&](const db::EventRow &e) {
             const QStringList when = messaging::displayDateTime(e.Date, e.Time, locale);
-            layout.add(Band {{columns({messaging::eventProjectText(e.ProjCode), when.at(0), when.at(1), e.User, e.Desc}, detail)}, 1});
+            layout.add(Band {{columns(x, {messaging::eventProjectText(e.ProjCode), when.at(0), when.at(1), e.User, e.Desc}, detail)}, 1});
             return true;
         });
     });
@@ -177,6 +236,8 @@ QString previewTitle(ReportKind kind)
         return QStringLiteral("Global Project List");
     case ReportKind::Events:
         return QStringLiteral("System Event Report");
+    case ReportKind::ProjectDetail:
+        return QStringLiteral("Active Project Detail Report");
     }
     return {};
 }
@@ -190,6 +251,8 @@ Result<int> paintReport(ReportKind kind, db::Database &db, QPagedPaintDevice &de
         return paintProjects(db, device, options);
     case ReportKind::Events:
         return paintEvents(db, device, options);
+    case ReportKind::ProjectDetail:
+        return paintProjectDetail(db, device, options);
     }
     return fail(QStringLiteral("Unknown report."));
 }

@@ -13,16 +13,17 @@ class Database;
 
 namespace orv::report {
 
-enum class ReportKind { Users, Projects, Events };
+enum class ReportKind { Users, Projects, Events, ProjectDetail };
 
 struct ReportOptions
 {
     QString title; // the title printed; empty: the report's own
-    std::optional<qint32> project; // the event report of one project only
+    std::optional<qint32> project; // the event report of one project only; the project of a detail report
     QDateTime printedAt = QDateTime::currentDateTime();
 };
 
-// The title a report is previewed under: "System User List", "Global Project List", "System Event Report".
+// The title a report is previewed under: "System User List", "Global Project List", "System Event Report",
+// "Active Project Detail Report".
 QString previewTitle(ReportKind kind);
 
 // Reads the report's rows and paints every page on device; returns the number of pages.

@@ -105,7 +105,14 @@ TEST_P(FlowCli, RefusalsPrintTheirReasonAndTheBatchGoesOn)
 {
     write(priv(kAdm, QStringLiteral("a.c")), "a");
     write(priv(kAdm, QStringLiteral("b.c")), "b");
-    ASSERT_EQ(run(kAdm, {QStringLiteral("add"), QStringLiteral("a.c"), QStringLiteral("b.c")}).exitCode, 0);
+    // Without --category: to the project's own category, not the first by name.
+    ASSERT_EQ(run(kAdm, {QStringLiteral("categories"), QStringLiteral("add"), QStringLiteral("Apps"), QStringLiteral("--project"),
+                         QStringLiteral("Shop")})
+                  .exitCode,
+              0);
+    const CliResult added = run(kAdm, {QStringLiteral("add"), QStringLiteral("a.c"), QStringLiteral("b.c")});
+    ASSERT_EQ(added.exitCode, 0) << added.err.toStdString();
+    EXPECT_EQ(added.out, QStringLiteral("Added 'a.c' to category 'Miscellaneous'.\nAdded 'b.c' to category 'Miscellaneous'.\n"));
     ASSERT_EQ(run(kAdm, {QStringLiteral("checkout"), QStringLiteral("b.c")}).exitCode, 0);
     write(dir(QStringLiteral("elsewhere")) + QStringLiteral("/x.c"), "x");
 
@@ -175,7 +182,6 @@ TEST_P(FlowCli, RefusalsPrintTheirReasonAndTheBatchGoesOn)
     }
     EXPECT_TRUE(QFileInfo::exists(dir(QStringLiteral("master")) + QStringLiteral("/a.c")));
 
-    // Added without --category: to the first category by name.
     EXPECT_EQ(
         run(kAdm, {QStringLiteral("move"), QStringLiteral("a.c"), QStringLiteral("b.c"), QStringLiteral("--to"), QStringLiteral("Source")})
             .out,

@@ -193,6 +193,47 @@ TEST_P(ReportCli, ALongDescriptionGrowsItsBandAndTheLogRunsOverPages)
         << n.toStdString();
 }
 
+// The detail report of a project named, or of the active one; refused without either.
+TEST_P(ReportCli, ProjectDetailPrintsCategoriesCheckOutsAndEvents)
+{
+    db::ProjectRow p;
+    p.Code = 3;
+    p.Description = QStringLiteral("Shop");
+    p.MasterDir = dir(QStringLiteral("m3"));
+    insert(p);
+    insert(db::CatRow {3, QStringLiteral("Miscellaneous"), 0});
+    insert(db::CatRow {3, QStringLiteral("Sources"), 1});
+    db::FileRow f;
+    f.ProjCode = 3;
+    f.Filename = QStringLiteral("held.c");
+    f.CatCode = 1;
+    f.Status = 2;
+    f.LastEdit = QStringLiteral("ADM");
+    insert(f);
+    addEvent(3, 1, QStringLiteral("ADM"), QStringLiteral("Checked out file 'held.c'."));
+    addEvent(4, 2, QStringLiteral("ADM"), QStringLiteral("another project's event"));
+
+    ASSERT_TRUE(db::Table<db::ActiveRow>(*m_db).remove(db::Where()));
+    const auto refused = m_cli->run({QStringLiteral("report"), QStringLiteral("project"), QStringLiteral("--pdf"), pdf(QStringLiteral("x.pdf"))});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("You have not specified an\nactive project."))) << refused.err.toStdString();
+
+    const QString named = pdf(QStringLiteral("named.pdf"));
+    EXPECT_EQ(report({QStringLiteral("project"), QStringLiteral("--project"), QStringLiteral("Shop")}, named), 1);
+    insert(db::ActiveRow {QStringLiteral("ADM"), 3, dir(QStringLiteral("private"))});
+    const QString active = pdf(QStringLiteral("active.pdf"));
+    EXPECT_EQ(report({QStringLiteral("project")}, active), 1);
+    for (const QString &file : {named, active}) {
+        const QString t = text(file);
+        for (const QString &expected :
+             {QStringLiteral("Active Project Detail Report"), QStringLiteral("Project Name:"), QStringLiteral("Shop"),
+              QStringLiteral("Categories"), QStringLiteral("Sources"), QStringLiteral("Files Checked Out"), QStringLiteral("held.c"),
+              QStringLiteral("Last 50 Events"), QStringLiteral("Checked out file 'held.c'.")})
+            EXPECT_TRUE(t.contains(expected)) << expected.toStdString() << " missing in:\n" << t.toStdString();
+        EXPECT_FALSE(t.contains(QStringLiteral("another project's event")));
+    }
+}
+
 TEST_P(ReportCli, RefusalsLeaveNoFile)
 {
     const QString missingDir = pdf(QStringLiteral("no/such/dir/r.pdf"));

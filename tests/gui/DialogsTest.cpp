@@ -92,6 +92,28 @@ private slots:
         QVERIFY(!dialog.isVisible());
     }
 
+    // Chosen from the menu while another user is on, the pack says so at once instead of opening.
+    void packChosenWhileAnotherUserIsOnSaysSo()
+    {
+        GuiEnvironment env;
+        env.setUpDatabase();
+        env.addUser(QStringLiteral("SUE"), QString(), true, true);
+        auto session = env.openSession();
+        QVERIFY(session->begin(QStringLiteral("ADM")));
+        BoxScript boxes;
+        bool opened = false;
+        whenModal<PackDatabaseDialog>(
+            [&](PackDatabaseDialog *dialog) {
+                opened = true;
+                dialog->reject();
+            },
+            500, false);
+        runPackDatabaseDialog(*session, nullptr);
+        QCOMPARE(boxes.texts(Kind::Error),
+                 QStringList {QStringLiteral("All users must log off before\nproceeding with re-index.\n\nUser 'SUE' is still logged on.")});
+        QVERIFY(!opened);
+    }
+
     void eventViewerLoadsAndSortsAsText()
     {
         GuiEnvironment env;

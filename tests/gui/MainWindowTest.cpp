@@ -91,7 +91,7 @@ private slots:
             {"topUSERS", "&Users ...", "", true},
             {"topPROJECTS", "&Projects ...", "", true},
             {"topCATEGORIES", "&Categories ...", "", true},
-            {"PackDatabase1", "Pack &Database", "", false},
+            {"PackDatabase1", "Pack &Database", "", true}, // the administrator
             {"topUSERLIST", "&System User List ...", "", true},
             {"topPROJECTLIST", "&Global Project List ...", "", true},
             {"topPROJECTDETAIL", "&Active Project Detail Report ...", "", false},
@@ -106,12 +106,12 @@ private slots:
             {"topBUILDLATEST", "Build &Latest ...", "F9", false},
             {"topBACKUP", "&Backup ...", "", false},
             {"topEXPLORE", "&Explore Directory ...", "", true},
-            {"topREGEDIT", "Re&gistry Editor", "", true},
+            {"topREGEDIT", "Edit Settings &File", "", true},
             {"topSYSINFO", "&System Information", "", true},
             {"topCASCADE", "&Cascade", "", true},
             {"topTILEVERT", "Tile &Vertically", "", true},
             {"topTILEHORIZ", "Tile &Horizontally", "", true},
-            {"topCONTENTS", "&Contents", "", false},
+            {"topCONTENTS", "&Contents", "", true},
             {"topABOUT", "&About ...", "", true},
             {"mniSHOW", "&Hide", "", true}, // the window is shown
             {"Startbackup1", "Start &Backup", "", true},
@@ -371,9 +371,10 @@ private slots:
         QCOMPARE(m_boxes->texts(Kind::Confirmation).first(),
                  QStringLiteral("Are you sure you want to build\nthe event log reports now?\n\nNOTE: they could take some time to\n"
                                 "produce depending on the number of records."));
-        // The two lists open their previews at once; the detail report stays disabled.
+        // The two lists and the active project's detail report open their previews at once.
         for (const auto &[item, title] :
-             {std::pair {"topUSERLIST", "System User List"}, std::pair {"topPROJECTLIST", "Global Project List"}}) {
+             {std::pair {"topUSERLIST", "System User List"}, std::pair {"topPROJECTLIST", "Global Project List"},
+              std::pair {"topPROJECTDETAIL", "Active Project Detail Report"}}) {
             QString caption;
             whenModal<PrintPreviewDialog>([&caption](PrintPreviewDialog *preview) {
                 caption = preview->windowTitle();
@@ -382,7 +383,6 @@ private slots:
             main->action(QString::fromLatin1(item))->trigger();
             QCOMPARE(caption, QStringLiteral("Print Preview - ") + QString::fromLatin1(title));
         }
-        QVERIFY(!main->action(QStringLiteral("topPROJECTDETAIL"))->isEnabled());
     }
 
     void maintenanceDialogsStopThePoll()

@@ -186,6 +186,35 @@ private slots:
             QCOMPARE(u->LoggedOn, inits == QLatin1String("ON"));
     }
 
+    // The dialog offers the user who last logged on from this account, else the first by initials.
+    void theLastUserIsOfferedFirst()
+    {
+        GuiEnvironment env;
+        env.setUpDatabase();
+        env.addUser(QStringLiteral("AB"), QString());
+        env.addUser(QStringLiteral("CD"), QString());
+        auto session = env.openSession();
+        BoxScript boxes;
+        const auto offered = [&](const QString &choose) {
+            LogonDialog dialog(*session);
+            dialog.show();
+            auto *users = child<QComboBox>(&dialog, "cmbUSERS");
+            const QString first = users->currentText();
+            if (!choose.isEmpty()) {
+                users->setCurrentText(choose);
+                emit users->activated(users->currentIndex());
+                child<QPushButton>(&dialog, "btnOK")->click();
+                if (dialog.result() != QDialog::Accepted)
+                    return QStringLiteral("<refused>");
+            }
+            return first;
+        };
+        QCOMPARE(offered(QStringLiteral("CD")), QStringLiteral("AB"));
+        QVERIFY(boxes.texts().isEmpty());
+        env.setUserField(QStringLiteral("CD"), QStringLiteral("LoggedOn"), false);
+        QCOMPARE(offered({}), QStringLiteral("CD"));
+    }
+
     void automaticLogon_data()
     {
         QTest::addColumn<bool>("passwordChanged");

@@ -18,4 +18,14 @@ std::unique_ptr<QSettings> openUserSettings()
     return std::make_unique<QSettings>(userSettingsPath(), QSettings::IniFormat);
 }
 
+QString lastLogonUser(const QSettings &settings)
+{
+    return settings.value(QStringLiteral("Logon/LastUser")).toString();
+}
+
+void rememberLogonUser(QSettings &settings, const QString &inits)
+{
+    settings.setValue(QStringLiteral("Logon/LastUser"), inits);
+}
+
 } // namespace orv::app

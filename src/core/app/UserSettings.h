@@ -10,4 +10,9 @@ namespace orv::app {
 QString userSettingsPath();
 std::unique_ptr<QSettings> openUserSettings();
 
+// The initials of the last user who logged on through the logon dialog from this account
+// ("Logon/LastUser"); the dialog offers them first.
+QString lastLogonUser(const QSettings &settings);
+void rememberLogonUser(QSettings &settings, const QString &inits);
+
 } // namespace orv::app

@@ -110,29 +110,34 @@ Result<bool> finishInterruptedPack(Database &db)
     return true;
 }
 
-Status packDatabase(Database &db, const QString &currentUser, const QString &ownSession, Interaction &ui)
+Result<QString> packRefusal(Database &db, const QString &currentUser, const QString &ownSession)
 {
-    if (currentUser != administratorInits()) {
-        ui.error(packAdministratorOnlyText());
-        return fail(packAdministratorOnlyText());
-    }
-    auto refuse = [&ui](const QString &inits) {
-        ui.error(packRefusedText(inits));
-        return fail(packRefusedText(inits));
-    };
-    Table<UserRow> users(db);
-    auto all = users.rows();
+    if (currentUser != administratorInits())
+        return packAdministratorOnlyText();
+    auto all = Table<UserRow>(db).rows();
     if (!all)
         return fail(all.error());
     for (const auto &u : *all)
         if (u.LoggedOn && u.UserInits != currentUser)
-            return refuse(u.UserInits);
+            return packRefusedText(u.UserInits);
     // A command-line copy does not set LoggedOn; its session shows it.
     auto running = otherSessionUsers(db, ownSession);
     if (!running)
         return fail(running.error());
     if (!running->isEmpty())
-        return refuse(running->first());
+        return packRefusedText(running->first());
+    return QString();
+}
+
+Status packDatabase(Database &db, const QString &currentUser, const QString &ownSession, Interaction &ui)
+{
+    auto refusal = packRefusal(db, currentUser, ownSession);
+    if (!refusal)
+        return fail(refusal.error());
+    if (!refusal->isEmpty()) {
+        ui.error(*refusal);
+        return fail(*refusal);
+    }
 
     // Nobody may log on while the tables are rebuilt.
     ORV_TRY(ensurePackTable(db));

@@ -22,6 +22,10 @@ Result<bool> finishInterruptedPack(Database &db);
 // The initials of the sessions other than ownSession, in order: the copies that are running now.
 Result<QStringList> otherSessionUsers(Database &db, const QString &ownSession);
 
+// Why the user may not pack now: packAdministratorOnlyText() or packRefusedText() naming a user
+// still logged on; empty when the pack may start.
+Result<QString> packRefusal(Database &db, const QString &currentUser, const QString &ownSession);
+
 QString packRefusedText(const QString &inits);
 QString packAdministratorOnlyText();
 

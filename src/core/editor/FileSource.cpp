@@ -1,5 +1,7 @@
 #include "FileSource.h"
 
+#include "db/Schema.h"
+
 #include <limits>
 
 namespace orv::editor {
@@ -21,6 +23,11 @@ QString sourceStatusText(FileSource source, const QString &listStatus)
         return QStringLiteral("Archived");
     }
     return {};
+}
+
+QString archivedCaption(const QString &fileName, int verNo)
+{
+    return QStringLiteral("%1 (version %2)").arg(fileName, db::formatVerNo(verNo));
 }
 
 bool isReadWrite(const QString &statusText)

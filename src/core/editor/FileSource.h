@@ -17,6 +17,9 @@ QString statusLine(const QString &statusText);
 // The digits of a size column read as one number: "1,234 bytes" gives 1234.
 qint64 digitsOnly(const QString &column);
 
+// The caption of a window on an archived version: "unit1.pas (version 1.02)".
+QString archivedCaption(const QString &fileName, int verNo);
+
 QString openedInternallyEventText(const QString &fileName);
 QString unableToLoadText(const QString &path);
 QString fileNotFoundText(const QString &path);

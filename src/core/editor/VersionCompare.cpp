@@ -87,7 +87,12 @@ Result<VersionCompare> compareSides(const flows::Workspace &ws, const db::FileRo
     auto b = readSide(ws, row, newer);
     if (!b)
         return fail(b.error());
-    return VersionCompare {row.Filename, sideName(row, older), sideName(row, newer), TextCompare::compare(*a, *b)};
+    VersionCompare out {row.Filename, sideName(row, older), sideName(row, newer), TextCompare::compare(*a, *b), {}, {}};
+    if (out.result.outcome() == TextCompare::Outcome::Binary) {
+        out.oldBytes = std::move(*a);
+        out.newBytes = std::move(*b);
+    }
+    return out;
 }
 
 } // namespace orv::editor

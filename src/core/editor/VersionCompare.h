@@ -26,6 +26,9 @@ struct VersionCompare
     QString oldName; // sideName() of each side
     QString newName;
     TextCompare result;
+    // The bytes of each side when they are binary, for a view of both in hex; empty otherwise.
+    QByteArray oldBytes;
+    QByteArray newBytes;
 
     // "core.c<tab>1.02": a unified header's file name, then what it holds.
     QString oldLabel() const { return fileName + u'\t' + oldName; }

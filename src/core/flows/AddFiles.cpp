@@ -124,6 +124,20 @@ Result<QStringList> categoryChoices(const Workspace &ws)
     return out;
 }
 
+Result<QString> defaultCategory(const Workspace &ws)
+{
+    auto own = db::Table<db::CatRow>(ws.db()).first(
+        db::Where().eq(QStringLiteral("ProjCode"), ws.project.Code).eq(QStringLiteral("CatCode"), 0));
+    if (!own)
+        return fail(own.error());
+    if (*own)
+        return (*own)->Description;
+    auto choices = categoryChoices(ws);
+    if (!choices)
+        return fail(choices.error());
+    return choices->value(0);
+}
+
 BatchResult addFiles(const Workspace &ws, const QStringList &fileNames, const AddDialog &dialog, Interaction &ui)
 {
     BatchResult result;

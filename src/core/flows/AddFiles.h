@@ -33,6 +33,9 @@ BatchResult addFiles(const Workspace &ws, const QStringList &fileNames, const Ad
 
 // The add dialog's category list: the project's categories by name.
 Result<QStringList> categoryChoices(const Workspace &ws);
+// Where added files go unless another category is chosen: the project's own category (code 0,
+// "Miscellaneous", which cannot be deleted), else the first by name; empty when there is none.
+Result<QString> defaultCategory(const Workspace &ws);
 
 QString categoryGoneText();
 QString reservedNameText(const QString &fileName);

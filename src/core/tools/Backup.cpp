@@ -82,6 +82,7 @@ struct DeflatedEntry
     bool done = false;
     quint32 crc = 0;
     quint64 deflatedSize = 0;
+    qint64 plainDone = 0; // the bytes of the file handed over so far
     std::optional<Error> failure;
     zip_error_t error {};
 };
@@ -118,6 +119,7 @@ zip_int64_t deflatedSource(void *state, void *data, zip_uint64_t len, zip_source
                 e->piece = std::move(piece->deflated);
                 e->crc = piece->crc;
                 e->done = piece->last;
+                e->plainDone = piece->plainEnd;
                 e->deflatedSize += quint64(e->piece.size());
                 continue;
             }
@@ -168,10 +170,17 @@ zip_int64_t deflatedSource(void *state, void *data, zip_uint64_t len, zip_source
     }
 }
 
+// Progress by bytes. The library reports each entry as an equal share of the whole, the part done
+// within an entry as the bytes it copied of the entry's size; that is turned into bytes of the
+// files packed so far. An entry deflated ahead counts the plain bytes the pipeline handed over
+// (what the library copies of it is the deflated data).
 struct Watching
 {
     const BackupWatch *watch;
     const std::vector<File> *files;
+    std::vector<const DeflatedEntry *> ahead; // per file; null for the library's own sources
+    std::vector<qint64> before; // per file: the bytes of the files before it
+    qint64 total = 0;
     int percent = -1;
     size_t index = SIZE_MAX;
 };
@@ -181,13 +190,18 @@ void onProgress(zip_t *, double done, void *state)
     auto *w = static_cast<Watching *>(state);
     if (!w->watch->progress || w->files->empty())
         return;
-    const int percent = static_cast<int>(std::lround(done * 100));
-    const size_t index = std::min(w->files->size() - 1, static_cast<size_t>(done * static_cast<double>(w->files->size())));
-    if (percent == w->percent && index == w->index)
+    const double share = done * static_cast<double>(w->files->size());
+    const size_t index = std::min(w->files->size() - 1, static_cast<size_t>(share));
+    const qint64 size = (*w->files)[index].size;
+    const qint64 within = w->ahead[index] ? w->ahead[index]->plainDone
+                                          : static_cast<qint64>(std::clamp(share - double(index), 0.0, 1.0) * double(size));
+    const qint64 bytes = w->before[index] + std::min(within, size);
+    const int percent = w->total > 0 ? static_cast<int>(bytes * 100 / w->total) : static_cast<int>(std::lround(done * 100));
+    if (percent <= w->percent && index == w->index)
         return;
-    w->percent = percent;
+    w->percent = std::max(percent, w->percent); // never backwards
     w->index = index;
-    w->watch->progress(percent, (*w->files)[index].entry);
+    w->watch->progress(w->percent, (*w->files)[index].entry);
 }
 
 int onCancel(zip_t *, void *state)
@@ -303,8 +317,17 @@ Result<BackupSummary> writeBackupArchive(const BackupJob &job, const BackupWatch
             return fail(error);
         }
     }
-    Watching watching {&watch, &files};
-    zip_register_progress_callback_with_state(za, 0.005, onProgress, nullptr, &watching);
+    Watching watching {&watch, &files, {}, {}};
+    watching.ahead.assign(files.size(), nullptr);
+    for (const DeflatedEntry &e : deflated)
+        watching.ahead[size_t(e.file - files.data())] = &e;
+    for (const File &f : files) {
+        watching.before.push_back(watching.total);
+        watching.total += f.size;
+    }
+    // Every step the library makes is looked at: within one large entry of many its share moves
+    // by less than any fixed step.
+    zip_register_progress_callback_with_state(za, 0.0, onProgress, nullptr, &watching);
     zip_register_cancel_callback_with_state(za, onCancel, nullptr, &watching);
     const QStringList before = temporaries(job.archivePath);
     if (zip_close(za) < 0) {

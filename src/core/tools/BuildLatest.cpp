@@ -1,15 +1,34 @@
 #include "BuildLatest.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace orv::tools {
 
+namespace {
+
+QStringList pathOf(const QProcessEnvironment &environment)
+{
+    return environment.value(QStringLiteral("PATH")).split(QLatin1Char(':'), Qt::SkipEmptyParts);
+}
+
+QString howToName()
+{
+    return QStringLiteral("Type the compiler's full path in Compiler Path, or choose it with the \"...\" button.");
+}
+
+} // namespace
+
+QStringList knownCompilers()
+{
+    return {QStringLiteral("lazbuild"), QStringLiteral("fpc")};
+}
+
 QString defaultCompiler(const QProcessEnvironment &environment)
 {
-    const QStringList path = environment.value(QStringLiteral("PATH")).split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    for (const QString &name : {QStringLiteral("lazbuild"), QStringLiteral("fpc")}) {
-        const QString found = QStandardPaths::findExecutable(name, path);
+    for (const QString &name : knownCompilers()) {
+        const QString found = QStandardPaths::findExecutable(name, pathOf(environment));
         if (!found.isEmpty())
             return found;
     }
@@ -26,9 +45,40 @@ QString defaultProjectFile(const QString &privateDir)
     return {};
 }
 
-QStringList buildArguments(const QString &privateDir, const QString &projectFile)
+QString noCompilerFoundText()
 {
-    return {QStringLiteral("-B"), QDir(privateDir).filePath(projectFile)};
+    return QStringLiteral("No compiler found: %1 were looked for on PATH.").arg(knownCompilers().join(QStringLiteral(" and ")));
+}
+
+Result<QString> resolveCompiler(const QString &typed, const QProcessEnvironment &environment)
+{
+    const QString name = typed.trimmed();
+    if (name.isEmpty())
+        return fail(noCompilerFoundText() + QStringLiteral("\n\n") + howToName());
+    if (!name.contains(QLatin1Char('/'))) {
+        const QString found = QStandardPaths::findExecutable(name, pathOf(environment));
+        if (found.isEmpty())
+            return fail(QStringLiteral("The compiler '%1' was not found on PATH.\n\n%2").arg(name, howToName()));
+        return found;
+    }
+    const QFileInfo program(name);
+    if (!program.exists())
+        return fail(QStringLiteral("The compiler '%1' does not exist.\n\n%2").arg(name, howToName()));
+    if (!program.isFile() || !program.isExecutable())
+        return fail(QStringLiteral("'%1' is not a program that can be run.\n\n%2").arg(name, howToName()));
+    return program.absoluteFilePath();
+}
+
+QStringList buildArguments(const QString &compiler, const QString &privateDir, const QString &projectFile, const QString &outputDir)
+{
+    QStringList out {QStringLiteral("-B")};
+    if (!outputDir.isEmpty()) {
+        const bool lazbuild = QFileInfo(compiler).fileName().startsWith(QLatin1String("lazbuild"));
+        for (const QString &option : {QStringLiteral("-FE"), QStringLiteral("-FU")})
+            out << (lazbuild ? QStringLiteral("--opt=") : QString()) + option + outputDir;
+    }
+    out << QDir(privateDir).filePath(projectFile);
+    return out;
 }
 
 QString buildExitText(int exitCode, bool crashed)
@@ -40,6 +90,11 @@ QString buildExitText(int exitCode, bool crashed)
 QString buildCommandText(const QString &compiler, const QStringList &arguments)
 {
     return compiler + QLatin1Char(' ') + arguments.join(QLatin1Char(' '));
+}
+
+QString outputDirectoryText(const QString &outputDir, const QString &systemText)
+{
+    return QStringLiteral("The output directory '%1' cannot be made.\n\n>> %2").arg(outputDir, systemText);
 }
 
 } // namespace orv::tools

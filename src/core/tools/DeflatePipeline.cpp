@@ -153,7 +153,7 @@ Result<DeflatePipeline::Piece> DeflatePipeline::take(size_t index)
     if (!taken.deflated)
         return fail(taken.deflated.error());
     m_crc = c.offset == 0 ? taken.crc : quint32(crc32_combine(m_crc, taken.crc, c.length));
-    return Piece {std::move(*taken.deflated), m_crc, c.last};
+    return Piece {std::move(*taken.deflated), m_crc, c.last, c.offset + c.length};
 }
 
 } // namespace orv::tools

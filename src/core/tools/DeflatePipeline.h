@@ -32,6 +32,7 @@ public:
         QByteArray deflated;
         quint32 crc = 0; // CRC-32 of the file up to the end of this piece
         bool last = false;
+        qint64 plainEnd = 0; // the bytes of the file this piece and those before it hold
     };
 
     static constexpr qint64 DefaultChunkSize = qint64(1) << 20;

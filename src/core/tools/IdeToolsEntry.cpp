@@ -75,7 +75,14 @@ Result<bool> addToLazarusTools(const QString &optionsFile, const QString &progra
 
 QString ideToolsAddedText()
 {
-    return QStringLiteral("Successfully added 'Orvane System'\nto Borlands Lazarus tool menu.");
+    return QStringLiteral("Successfully added 'Orvane System'\nto the Lazarus Tools menu.");
+}
+
+QString ideNotFoundText(const QString &optionsFile)
+{
+    return QStringLiteral("The Lazarus IDE is not set up for this account:\n%1 does not exist.\n\n"
+                          "Start Lazarus once, then add Orvane again.")
+        .arg(optionsFile);
 }
 
 } // namespace orv::tools

@@ -19,5 +19,7 @@ Result<bool> addToLazarusTools(const QString &optionsFile, const QString &progra
 
 // The box after an entry was added.
 QString ideToolsAddedText();
+// The box when there is no options file to add to.
+QString ideNotFoundText(const QString &optionsFile);
 
 } // namespace orv::tools

@@ -3,6 +3,8 @@
 #include "db/TableAccess.h"
 
 #include <QHash>
+
+#include <algorithm>
 #include <utility>
 
 namespace orv::tools {
@@ -108,26 +110,85 @@ Result<QList<UserReportLine>> userReportLines(db::Database &db)
     return out;
 }
 
+namespace {
+
+Result<QHash<QString, QString>> fullnames(db::Database &db)
+{
+    auto users = db::Table<db::UserRow>(db).rows(db::Where().fields({QStringLiteral("UserInits"), QStringLiteral("Fullname")}));
+    if (!users)
+        return fail(users.error());
+    QHash<QString, QString> out;
+    for (const auto &u : *users)
+        out.insert(u.UserInits, u.Fullname);
+    return out;
+}
+
+ProjectReportLine projectLine(const db::ProjectRow &p, const QHash<QString, QString> &fullname)
+{
+    return {p, purgingText(p.Purge, p.PurgeAfter, p.PurgePeriod), loggingText(p.EventLogging), fullname.value(p.Originator, unknownText())};
+}
+
+} // namespace
+
 Result<QList<ProjectReportLine>> projectReportLines(db::Database &db)
 {
     ReadSnapshot snapshot(db);
     ORV_TRY(snapshot.started());
     auto projects = db::Table<db::ProjectRow>(db).rows();
-    auto users = db::Table<db::UserRow>(db).rows(db::Where().fields({QStringLiteral("UserInits"), QStringLiteral("Fullname")}));
-    if (!projects || !users)
-        return fail(!projects ? projects.error() : users.error());
+    auto fullname = fullnames(db);
+    if (!projects || !fullname)
+        return fail(!projects ? projects.error() : fullname.error());
     snapshot.end();
-
-    QHash<QString, QString> fullname;
-    for (const auto &u : *users)
-        fullname.insert(u.UserInits, u.Fullname);
 
     QList<ProjectReportLine> out;
     out.reserve(projects->size());
     for (const auto &p : *projects)
-        out.append({p, purgingText(p.Purge, p.PurgeAfter, p.PurgePeriod), loggingText(p.EventLogging),
-                    fullname.value(p.Originator, unknownText())});
+        out.append(projectLine(p, *fullname));
     return out;
+}
+
+Result<std::optional<ProjectDetailReport>> projectDetailReport(db::Database &db, qint32 code)
+{
+    ReadSnapshot snapshot(db);
+    ORV_TRY(snapshot.started());
+    const auto inProject = [code] { return db::Where().eq(QStringLiteral("ProjCode"), code); };
+    auto project = db::Table<db::ProjectRow>(db).first(db::Where().eq(QStringLiteral("Code"), code));
+    auto fullname = fullnames(db);
+    auto cats = db::Table<db::CatRow>(db).rows(inProject());
+    auto files = db::Table<db::FileRow>(db).rows(
+        inProject().fields({QStringLiteral("Filename"), QStringLiteral("Status"), QStringLiteral("LastEdit"), QStringLiteral("CatCode"),
+                            QStringLiteral("VerNo")}));
+    auto events = db::Table<db::EventRow>(db).rows(inProject().descending().limit(ProjectDetailReport::kEvents));
+    if (!project || !fullname || !cats || !files || !events)
+        return fail(!project    ? project.error()
+                    : !fullname ? fullname.error()
+                    : !cats     ? cats.error()
+                    : !files    ? files.error()
+                                : events.error());
+    snapshot.end();
+    if (!*project)
+        return std::optional<ProjectDetailReport>();
+
+    ProjectDetailReport out;
+    out.project = projectLine(**project, *fullname);
+    QHash<int, int> filesIn;
+    for (const auto &f : *files) {
+        filesIn[f.CatCode] += 1;
+        if (f.Status == 2) {
+            const QString name = fullname->value(f.LastEdit);
+            out.checkedOut.append({f.Filename, name.isEmpty() ? f.LastEdit : QStringLiteral("%1 (%2)").arg(f.LastEdit, name), f.VerNo});
+        }
+    }
+    for (const auto &c : *cats) // in key order: by name
+        out.categories.append({c.Description, int(filesIn.take(c.CatCode))});
+    int orphans = 0;
+    for (int n : std::as_const(filesIn))
+        orphans += n;
+    if (orphans > 0)
+        out.categories.append({unknownText(), orphans});
+    out.events = *events;
+    std::reverse(out.events.begin(), out.events.end());
+    return std::optional<ProjectDetailReport>(std::move(out));
 }
 
 } // namespace orv::tools

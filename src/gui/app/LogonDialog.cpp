@@ -4,6 +4,7 @@
 #include "admin/Logon.h"
 #include "app/OrvaneApplication.h"
 #include "app/SessionLife.h"
+#include "app/UserSettings.h"
 #include "common/DialogButtons.h"
 #include "common/GuiInteraction.h"
 #include "common/MessageBoxes.h"
@@ -92,7 +93,9 @@ void LogonDialog::fillUsers()
     m_users->clear();
     for (const auto &u : *users)
         m_users->addItem(u.UserInits);
-    m_users->setCurrentIndex(m_users->count() > 0 ? 0 : -1);
+    // The last user who logged on from this account first, else the first by initials.
+    const int last = m_users->findText(app::lastLogonUser(*app::openUserSettings()));
+    m_users->setCurrentIndex(last >= 0 ? last : m_users->count() > 0 ? 0 : -1);
     cmbUSERSChange();
     m_users->setFocus();
 }
@@ -140,6 +143,7 @@ void LogonDialog::btnOKClick()
     }
     m_user = *check->user;
     m_user.LoggedOn = true;
+    app::rememberLogonUser(*app::openUserSettings(), m_user.UserInits);
     accept();
 }
 

@@ -7,6 +7,7 @@
 #include "app/InternalError.h"
 #include "app/OrvaneApplication.h"
 #include "app/SessionLife.h"
+#include "app/UserGuide.h"
 #include "app/Version.h"
 #include "common/MessageBoxes.h"
 #include "common/ProgramIcon.h"
@@ -204,9 +205,10 @@ void MainWindow::buildMenus()
                     refreshViews();
             });
     maintain->addSeparator();
-    connect(addItem(maintain, QStringLiteral("PackDatabase1"), QStringLiteral("Pack &Database"),
-                    QStringLiteral("Compact and re-index the database."), {}, false),
-            &QAction::triggered, this, [this] { runModal([this] { runPackDatabaseDialog(m_session, this); }); });
+    QAction *pack = addItem(maintain, QStringLiteral("PackDatabase1"), QStringLiteral("Pack &Database"),
+                            QStringLiteral("Compact and re-index the database."), {},
+                            m_session.currentUser() == db::administratorInits()); // only the administrator may pack
+    connect(pack, &QAction::triggered, this, [this] { runModal([this] { runPackDatabaseDialog(m_session, this); }); });
     QAction *verify = addItem(maintain, QStringLiteral("VerifyDatabase1"), QStringLiteral("&Verify Database ..."),
                               QStringLiteral("Check the shared data and mend what a crash left behind."));
     connect(verify, &QAction::triggered, this, [this] { runModal([this] { runVerifyDialog(m_session, this); }); });
@@ -219,7 +221,9 @@ void MainWindow::buildMenus()
     connect(addItem(reports, QStringLiteral("topPROJECTLIST"), QStringLiteral("&Global Project List ..."),
                     QStringLiteral("Print the list of projects.")),
             &QAction::triggered, this, [this] { runModal([this] { runReportPreview(m_session, report::ReportKind::Projects, this); }); });
-    addItem(reports, QStringLiteral("topPROJECTDETAIL"), QStringLiteral("&Active Project Detail Report ..."), {}, {}, false);
+    connect(addItem(reports, QStringLiteral("topPROJECTDETAIL"), QStringLiteral("&Active Project Detail Report ..."),
+                    QStringLiteral("Print the active project's settings, categories, check-outs and last events."), {}, false),
+            &QAction::triggered, this, [this] { runModal([this] { runReportPreview(m_session, report::ReportKind::ProjectDetail, this); }); });
     reports->addSeparator();
     connect(
         addItem(reports, QStringLiteral("topEVENTLOGENQ"), QStringLiteral("&Event Log Enquiry ..."), QStringLiteral("View the event log.")),
@@ -227,7 +231,7 @@ void MainWindow::buildMenus()
     connect(
         addItem(reports, QStringLiteral("topEVENTLOGRPT"), QStringLiteral("Event Log Report ..."), QStringLiteral("Print the event log.")),
         &QAction::triggered, this, &MainWindow::confirmEventReport);
-    QMenu *messages = addMenu(system, QStringLiteral("topMSGCOMPOSE"), QStringLiteral("&Messages"));
+    QMenu *messages = addMenu(system, QStringLiteral("topMSGCOMPOSE"), QStringLiteral("M&essages"));
     addItem(messages, QStringLiteral("topMSGANYONE"), QStringLiteral("To &Anyone ..."), QStringLiteral("Send a message to another user."));
     addItem(messages, QStringLiteral("topMSGAUTHOR"), QStringLiteral("To &Last Editor ..."),
             QStringLiteral("Send a message to the last editor of the selected file."));
@@ -256,7 +260,7 @@ void MainWindow::buildMenus()
             &QAction::triggered, this, [this] { runModal([this] { runBackupDialog(m_session, this); }); });
     tools->addSeparator();
     addItem(tools, QStringLiteral("topEXPLORE"), QStringLiteral("&Explore Directory ..."), QStringLiteral("Open the file manager."));
-    addItem(tools, QStringLiteral("topREGEDIT"), QStringLiteral("Re&gistry Editor"), QStringLiteral("Open the settings file."));
+    addItem(tools, QStringLiteral("topREGEDIT"), QStringLiteral("Edit Settings &File"), QStringLiteral("Open the settings file in a text editor."));
     addItem(tools, QStringLiteral("topSYSINFO"), QStringLiteral("&System Information"), QStringLiteral("Show system information."));
 
     QMenu *window = addMenu(nullptr, QStringLiteral("topWINDOW"), QStringLiteral("&Window"));
@@ -270,7 +274,8 @@ void MainWindow::buildMenus()
             &QAction::triggered, this, [this] { arrange(Qt::Vertical); });
 
     QMenu *help = addMenu(nullptr, QStringLiteral("topHELP"), QStringLiteral("&Help"));
-    addItem(help, QStringLiteral("topCONTENTS"), QStringLiteral("&Contents"), QStringLiteral("Help contents."), {}, false);
+    connect(addItem(help, QStringLiteral("topCONTENTS"), QStringLiteral("&Contents"), QStringLiteral("Help contents.")),
+            &QAction::triggered, this, [this] { showUserGuide(this); });
     connect(addItem(help, QStringLiteral("topABOUT"), QStringLiteral("&About ..."), QStringLiteral("About Orvane.")), &QAction::triggered,
             this, &MainWindow::showAbout);
 }
@@ -286,10 +291,14 @@ void MainWindow::buildStatusBar()
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         m_panels << panel;
     }
-    m_panels.at(0)->setFixedWidth(560);
+    // The summary gives way before the clock: the date and time are read whole at any width.
+    m_panels.at(0)->setMinimumWidth(160);
+    m_panels.at(0)->setMaximumWidth(560);
     m_panels.at(1)->setFixedWidth(150);
-    m_panels.at(2)->setMinimumWidth(50);
-    bar->addWidget(m_panels.at(0));
+    const QFontMetrics metrics(m_panels.at(2)->font());
+    m_panels.at(2)->setMinimumWidth(
+        metrics.horizontalAdvance(clockText(QDateTime(QDate(2026, 9, 28), QTime(23, 58)))) + 4 * metrics.averageCharWidth());
+    bar->addWidget(m_panels.at(0), 1);
     bar->addWidget(m_panels.at(1));
     bar->addWidget(m_panels.at(2), 1); // the last panel takes the rest
 
@@ -413,7 +422,7 @@ void MainWindow::enableProjectMenus()
 {
     auto active = m_session.activeRow();
     const bool on = active && active->has_value();
-    for (const char *name : {"topVIEW", "topBACKUP", "topBUILDLATEST", "topFINDREPLACE", "topMSGAUTHOR"})
+    for (const char *name : {"topVIEW", "topBACKUP", "topBUILDLATEST", "topFINDREPLACE", "topMSGAUTHOR", "topPROJECTDETAIL"})
         action(QString::fromLatin1(name))->setEnabled(on);
 }
 

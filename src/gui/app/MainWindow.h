@@ -90,6 +90,8 @@ public:
     std::function<void()> createMessageWindow; // the received-message window, at the first idle moment
     // A file window on a file; source 0 private list, 1 master list, 2 external file, 3 archived version.
     std::function<void(const QString &path, int source)> openFileWindow;
+    // A file window on an archived version's temporary copy, under the caption given.
+    std::function<void(const QString &path, const QString &caption)> openArchivedWindow;
     // A file window showing a compare of two versions of a file.
     std::function<void(const editor::VersionCompare &compare)> openCompareWindow;
 

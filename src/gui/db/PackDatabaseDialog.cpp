@@ -94,6 +94,13 @@ void PackDatabaseDialog::closeEvent(QCloseEvent *event)
 
 void runPackDatabaseDialog(Session &session, QWidget *parent)
 {
+    // Refused at once, before the dialog, when others are logged on.
+    auto own = session.registry();
+    auto refusal = own ? db::packRefusal(session.db(), session.currentUser(), (*own)->id()) : Result<QString>(fail(own.error()));
+    if (!refusal || !refusal->isEmpty()) {
+        MessageBoxes::error(parent, refusal ? *refusal : refusal.error().text);
+        return;
+    }
     PackDatabaseDialog dialog(session, parent);
     dialog.exec();
 }

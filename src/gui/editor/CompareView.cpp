@@ -1,22 +1,58 @@
 #include "CompareView.h"
 
 #include "CompareModel.h"
+#include "HexView.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QRadioButton>
+#include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
 
 namespace orv::gui {
+
+namespace {
+
+// One side of a binary compare: its name over its bytes in hex.
+QWidget *hexSide(const QString &name, QByteArray bytes, const QString &objectName)
+{
+    auto *side = new QWidget;
+    auto *layout = new QVBoxLayout(side);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *caption = new QLabel(name);
+    auto *hex = new HexView;
+    hex->setObjectName(objectName);
+    QFont font(QStringLiteral("Courier New"));
+    font.setStyleHint(QFont::Monospace);
+    font.setPointSize(10);
+    hex->setFont(font);
+    const qint64 size = bytes.size();
+    hex->setData([bytes = std::move(bytes)](qint64 offset, qint64 length) { return bytes.mid(offset, length); }, size);
+    caption->setBuddy(hex);
+    layout->addWidget(caption);
+    layout->addWidget(hex);
+    return side;
+}
+
+} // namespace
 
 CompareView::CompareView(editor::VersionCompare compare, QWidget *parent)
     : QWidget(parent)
 {
     m_summary = new QLabel(summaryText(compare.result));
     m_summary->setObjectName(QStringLiteral("lblCOMPARESTAT"));
+    const bool binary = compare.result.outcome() == editor::TextCompare::Outcome::Binary;
+    QWidget *hexes = nullptr;
+    if (binary) { // no lines to show: both sides' bytes side by side instead
+        auto *splitter = new QSplitter(Qt::Horizontal);
+        splitter->setObjectName(QStringLiteral("splHEXCOMPARE"));
+        splitter->addWidget(hexSide(compare.oldName, std::move(compare.oldBytes), QStringLiteral("hexOLD")));
+        splitter->addWidget(hexSide(compare.newName, std::move(compare.newBytes), QStringLiteral("hexNEW")));
+        hexes = splitter;
+    }
     m_model = new CompareModel(std::move(compare), this);
     m_sideBySide = new QRadioButton(QStringLiteral("S&ide by Side"));
     m_sideBySide->setObjectName(QStringLiteral("rdoSIDEBYSIDE"));
@@ -51,6 +87,11 @@ CompareView::CompareView(editor::VersionCompare compare, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(bar);
     layout->addWidget(m_table);
+    if (hexes) {
+        for (QWidget *w : {static_cast<QWidget *>(m_table), static_cast<QWidget *>(m_sideBySide), static_cast<QWidget *>(m_unified)})
+            w->hide();
+        layout->addWidget(hexes);
+    }
     connect(modes, &QButtonGroup::buttonToggled, this, [this](QAbstractButton *, bool on) {
         if (on)
             showMode();
@@ -69,8 +110,11 @@ void CompareView::showMode()
         header->setSectionResizeMode(CompareModel::OldText, QHeaderView::Stretch);
         header->setSectionResizeMode(CompareModel::NewText, QHeaderView::Stretch);
     } else {
+        // Wide enough for the version names in the header ("1.05 (current)").
+        const QFontMetrics metrics(header->font());
         for (int c : {CompareModel::UnifiedOld, CompareModel::UnifiedNew})
-            m_table->setColumnWidth(c, 96);
+            m_table->setColumnWidth(
+                c, std::max(96, metrics.horizontalAdvance(m_model->headerData(c, Qt::Horizontal).toString()) + 3 * metrics.averageCharWidth()));
         header->setSectionResizeMode(CompareModel::UnifiedText, QHeaderView::Stretch);
     }
 }

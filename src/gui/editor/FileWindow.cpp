@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -153,6 +154,7 @@ QWidget *FileWindow::textPage(const QString &, QPlainTextEdit *&editor, QLabel *
     editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     editor->setContextMenuPolicy(Qt::CustomContextMenu);
+    editor->installEventFilter(this); // F3, which the main window's Find/Replace also has
     layout->addWidget(editor);
     auto *bar = new QHBoxLayout;
     status = new QLabel;
@@ -166,6 +168,22 @@ QWidget *FileWindow::textPage(const QString &, QPlainTextEdit *&editor, QLabel *
     connect(e, &QPlainTextEdit::selectionChanged, this, [this, e] { editorChanged(e); });
     connect(e, &QWidget::customContextMenuRequested, this, [this, e](const QPoint &at) { m_popup->popup(e->mapToGlobal(at)); });
     return page;
+}
+
+// In an editor F3 is Search Again, not the main window's Find/Replace in Files: the editor claims
+// the key before the shortcuts see it.
+bool FileWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_F3 && key->modifiers() == Qt::NoModifier) {
+            event->accept();
+            if (event->type() == QEvent::KeyPress)
+                m_searchAgain->trigger();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void FileWindow::buildMenu()
@@ -223,10 +241,9 @@ void FileWindow::buildMenu()
         QApplication::restoreOverrideCursor();
     });
     m_popup->addSeparator();
-    m_find = item("mniFIND", QStringLiteral("&Find ..."), QKeySequence(Qt::CTRL | Qt::Key_F), [] {});
-    m_searchAgain = item("SearchAgain1", QStringLiteral("&Search Again "), QKeySequence(Qt::Key_F3), [] {});
-    m_find->setEnabled(false);
-    m_searchAgain->setEnabled(false);
+    m_find = item("mniFIND", QStringLiteral("&Find ..."), QKeySequence(Qt::CTRL | Qt::Key_F), [this] { finder.find(m_current, this); });
+    m_searchAgain = item("SearchAgain1", QStringLiteral("&Search Again "), QKeySequence(Qt::Key_F3),
+                         [this] { finder.findAgain(m_current, this); });
     m_popup->addSeparator();
     m_wordWrap = item("mniWORDWRAP", QStringLiteral("Word &Wrap"), {}, [this] {
         if (m_current)
@@ -244,10 +261,13 @@ void FileWindow::setPageShown(QWidget *page, bool shown)
 bool FileWindow::load(const QString &path, const QString &statusText, qint64 byteCount)
 {
     GuiInteraction ui(this);
+    m_path = path;
     setWindowTitle(path);
     m_readWrite = editor::isReadWrite(statusText);
     for (QPlainTextEdit *e : {m_ascii, m_object}) {
         e->setReadOnly(!m_readWrite);
+        if (!m_readWrite) // the caret still moves by keyboard (Ctrl+End, Ctrl+Home, the arrows)
+            e->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         QPalette p = e->palette();
         p.setColor(QPalette::Base,
                    m_readWrite ? QApplication::palette().color(QPalette::Base) : QApplication::palette().color(QPalette::Window));

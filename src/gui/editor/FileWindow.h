@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TextFinder.h"
 #include "editor/FileSource.h"
 #include "editor/TextFile.h"
 #include "editor/VersionCompare.h"
@@ -39,11 +40,14 @@ public:
     // when it must close again (the box was shown).
     bool loadCompare(editor::VersionCompare compare);
 
-    QString path() const { return windowTitle(); }
+    // The file shown; the caption too, unless the window was given another (an archived version's).
+    QString path() const { return m_path; }
     bool readWrite() const { return m_readWrite; }
     QPlainTextEdit *currentEditor() const { return m_current; }
     // Asked for the file Save As writes; empty cancels. A file dialog unless replaced.
     std::function<QString(QWidget *parent, const QString &path)> chooseSaveFile;
+    // Find and Search Again in the current editor.
+    TextFinder finder;
 
     void save();
     void saveAs();
@@ -51,6 +55,7 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QWidget *textPage(const QString &name, QPlainTextEdit *&editor, QLabel *&status, QLabel *&position);
@@ -85,6 +90,7 @@ private:
     // shown), so an unedited form is never written back through its text.
     QByteArray m_formBytes;
     QByteArray m_formTextShown;
+    QString m_path;
 };
 
 // The text of a plain-text editor as typed, with '\n' between lines.

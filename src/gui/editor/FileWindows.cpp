@@ -18,12 +18,28 @@
 
 namespace orv::gui {
 
+namespace {
+
+// A new window opens centred in the frame, two thirds of its size and no smaller than its text needs
+// (a full status line), within the frame.
+void placeCentred(QMdiSubWindow *sub, QMdiArea *area)
+{
+    const QSize room = area->viewport()->size();
+    const QSize wanted = (room * 2 / 3).expandedTo(QSize(640, 420)).expandedTo(sub->minimumSizeHint());
+    const QSize size = wanted.boundedTo(room);
+    sub->resize(size);
+    sub->move(std::max(0, (room.width() - size.width()) / 2), std::max(0, (room.height() - size.height()) / 2));
+}
+
+} // namespace
+
 FileWindows::FileWindows(MainWindow &main)
     : QObject(&main)
     , m_main(main)
     , m_table(std::make_shared<editor::OpenFileTable>())
 {
     main.openFileWindow = [this](const QString &path, int source) { open(path, editor::FileSource(source)); };
+    main.openArchivedWindow = [this](const QString &path, const QString &caption) { open(path, editor::FileSource::Archived, caption); };
     main.openCompareWindow = [this](const editor::VersionCompare &compare) { openCompare(compare); };
     chooseOpenFile = [](QWidget *parent) { return QFileDialog::getOpenFileName(parent); };
     connect(main.action(QStringLiteral("topOPENFILE")), &QAction::triggered, this, &FileWindows::openExternal);
@@ -36,7 +52,7 @@ void FileWindows::openExternal()
         open(path, editor::FileSource::External);
 }
 
-FileWindow *FileWindows::open(const QString &path, editor::FileSource source)
+FileWindow *FileWindows::open(const QString &path, editor::FileSource source, const QString &caption)
 {
     const QFileInfo info(path);
     if (!info.exists()) {
@@ -61,6 +77,8 @@ FileWindow *FileWindows::open(const QString &path, editor::FileSource source)
     auto window = std::make_unique<FileWindow>(m_table);
     if (!window->load(path, editor::sourceStatusText(source, listStatus), byteCount))
         return nullptr;
+    if (!caption.isEmpty())
+        window->setWindowTitle(caption);
     FileWindow *child = show(std::move(window));
     orv::logEvent(m_main.session(), editor::openedInternallyEventText(info.fileName()), false);
     return child;
@@ -79,6 +97,7 @@ FileWindow *FileWindows::show(std::unique_ptr<FileWindow> window)
     FileWindow *child = window.release();
     QMdiSubWindow *sub = m_main.mdiArea()->addSubWindow(child);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    placeCentred(sub, m_main.mdiArea());
     sub->show();
     child->currentEditor() ? child->currentEditor()->setFocus() : child->setFocus();
     return child;

@@ -25,8 +25,9 @@ class FileWindows : public QObject
 public:
     explicit FileWindows(MainWindow &main);
 
-    // The window opened, or null when the file could not be shown (the boxes were shown).
-    FileWindow *open(const QString &path, editor::FileSource source);
+    // The window opened, or null when the file could not be shown (the boxes were shown). A caption
+    // given replaces the path in the window's title.
+    FileWindow *open(const QString &path, editor::FileSource source, const QString &caption = {});
     // A window with a compare of two versions, or null at the limit of windows (the box was shown).
     FileWindow *openCompare(const editor::VersionCompare &compare);
     // Asked for the file Tools/Open External File opens; empty cancels. A file dialog unless replaced.

@@ -20,7 +20,7 @@ const QString kSizeKey = QStringLiteral("Window/AddFileSize");
 
 } // namespace
 
-AddFileDialog::AddFileDialog(const QStringList &categories, QWidget *parent)
+AddFileDialog::AddFileDialog(const QStringList &categories, const QString &preselected, QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("TfrmORVANEAddFile"));
@@ -31,7 +31,7 @@ AddFileDialog::AddFileDialog(const QStringList &categories, QWidget *parent)
     m_categories = new QComboBox(this);
     m_categories->setObjectName(QStringLiteral("cmbCATS"));
     m_categories->addItems(categories);
-    m_categories->setCurrentIndex(categories.isEmpty() ? -1 : 0);
+    m_categories->setCurrentIndex(categories.isEmpty() ? -1 : std::max(0, int(categories.indexOf(preselected))));
     auto *catLabel = new QLabel(QStringLiteral("&Category:"), this);
     catLabel->setBuddy(m_categories);
 

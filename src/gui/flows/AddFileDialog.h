@@ -20,7 +20,8 @@ class AddFileDialog : public QDialog
 {
     Q_OBJECT
 public:
-    AddFileDialog(const QStringList &categories, QWidget *parent = nullptr);
+    // The category preselected is the one named, else the first.
+    AddFileDialog(const QStringList &categories, const QString &preselected = {}, QWidget *parent = nullptr);
     ~AddFileDialog() override;
 
     // Shows the file and runs the dialog. With a single file neither "to all" nor skip is offered.

@@ -13,6 +13,8 @@
 #include <QTableView>
 #include <QToolTip>
 
+#include <algorithm>
+
 namespace orv::gui {
 
 namespace {
@@ -129,11 +131,13 @@ void FileListView::setViewStyle(int style)
     m_icons->setFlow(m_style == 2 ? QListView::TopToBottom : QListView::LeftToRight);
     m_icons->setMovement(QListView::Static);
     // Large icons wrap their names over up to three lines of a fixed grid; the other styles
-    // give each entry the width of its own name.
+    // give each entry the width of its own name. Each name is measured on its own: a grid of the
+    // first name's size cuts the longer ones.
     const int lines = 3 * m_icons->fontMetrics().lineSpacing();
-    m_icons->setGridSize(m_style == 0 ? QSize(96, 32 + lines + 8) : QSize());
+    const int width = std::max(96, 14 * m_icons->fontMetrics().averageCharWidth());
+    m_icons->setGridSize(m_style == 0 ? QSize(width, 32 + lines + 8) : QSize());
     m_icons->setWordWrap(m_style == 0);
-    m_icons->setUniformItemSizes(m_style == 0);
+    m_icons->setUniformItemSizes(false);
     m_icons->setTextElideMode(m_style == 0 ? Qt::ElideMiddle : Qt::ElideRight);
     m_icons->setDragEnabled(true);
     setCurrentWidget(m_icons);

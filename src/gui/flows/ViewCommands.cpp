@@ -14,6 +14,7 @@
 #include "flows/RevertToVersion.h"
 #include "common/GuiInteraction.h"
 #include "common/MessageBoxes.h"
+#include "editor/FileSource.h"
 #include "editor/VersionCompare.h"
 #include "flows/AddFiles.h"
 #include "flows/CheckOutIn.h"
@@ -176,11 +177,12 @@ void ViewCommands::add()
     m_views.main().runModal([&] {
         Batch batch(m_views);
         auto categories = flows::categoryChoices(*ws);
-        if (!categories) {
-            m_views.ui().error(categories.error().text);
+        auto preselected = flows::defaultCategory(*ws);
+        if (!categories || !preselected) {
+            m_views.ui().error(!categories ? categories.error().text : preselected.error().text);
             return;
         }
-        AddFileDialog dialog(*categories, &m_views.main());
+        AddFileDialog dialog(*categories, *preselected, &m_views.main());
         const flows::AddDialog ask = [&](const QString &fileName, bool single) {
             ArrowCursor arrow;
             flows::AddAnswer answer = dialog.ask(fileName, single, int(names.indexOf(fileName)) + 1, int(names.size()));
@@ -342,7 +344,11 @@ void ViewCommands::openVersion()
     auto busy = std::make_unique<BusyCursor>();
     const auto copy = archive::ArchivedCopy::open(ws.db(), ws.project, version.fileName, version.verNo, m_views.ui(), ws.events());
     busy.reset();
-    if (copy)
+    if (!copy)
+        return;
+    if (m_views.main().openArchivedWindow) // titled with the file and its version, not the temporary path
+        m_views.main().openArchivedWindow(copy->path(), editor::archivedCaption(version.fileName, version.verNo));
+    else
         m_views.openFile(copy->path(), 3); // the temporary copy goes when this returns
 }
 

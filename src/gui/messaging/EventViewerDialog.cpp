@@ -212,10 +212,20 @@ void EventViewerDialog::done(int result)
 void EventViewerDialog::resizeEvent(QResizeEvent *event)
 {
     QDialog::resizeEvent(event);
-    m_events->setColumnWidth(0, 80);
-    m_events->setColumnWidth(1, 64);
-    m_events->setColumnWidth(2, 64);
-    m_events->setColumnWidth(3, qMax(40, width() - 266));
+    // Date, time and user as wide as their longest texts in this locale's formats; the
+    // description takes the rest.
+    const QFontMetrics metrics(m_events->font());
+    const int padding = 3 * metrics.averageCharWidth();
+    const QStringList widest = messaging::displayDateTime(QDate(2026, 12, 28), QTime(23, 58, 58), QLocale());
+    const int widths[] = {metrics.horizontalAdvance(widest.at(0)) + padding, metrics.horizontalAdvance(widest.at(1)) + padding,
+                          metrics.horizontalAdvance(QStringLiteral("WWWW")) + padding};
+    int used = 0;
+    for (int c = 0; c < 3; ++c) {
+        const int w = std::max(widths[c], m_events->header()->sectionSizeHint(c));
+        m_events->setColumnWidth(c, w);
+        used += w;
+    }
+    m_events->setColumnWidth(3, qMax(40, m_events->viewport()->width() - used));
 }
 
 } // namespace orv::gui

@@ -109,7 +109,7 @@ void MessagePoll::tmeREQTimer()
         return;
     }
     m_main.statusPanel(1)->setText(QStringLiteral("%1 - %2").arg(m_main.session().currentUser(), step->user.Fullname));
-    m_main.statusPanel(2)->setText(QLocale().toString(QDateTime::currentDateTime(), QStringLiteral("hh:mm  dd MMMM yyyy")));
+    m_main.statusPanel(2)->setText(clockText(QDateTime::currentDateTime()));
     if (step->message) {
         timer->stop();
         if (!present(std::move(*step->message)))
@@ -245,6 +245,11 @@ void MessagePoll::sendFileRequest()
     // Files released meanwhile are noticed by this copy's next tick.
     if (auto told = messaging::addPendingNotice(s.db(), {s.currentUser(), files.constFirst().holder, (*project)->Code, fileNames}); !told)
         MessageBoxes::error(&m_main, told.error().text);
+}
+
+QString clockText(const QDateTime &at)
+{
+    return QLocale().toString(at, QStringLiteral("hh:mm  dd MMMM yyyy"));
 }
 
 } // namespace orv::gui

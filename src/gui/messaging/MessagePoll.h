@@ -7,6 +7,7 @@
 #include <QPointer>
 
 class QAction;
+class QDateTime;
 
 namespace orv::gui {
 
@@ -50,5 +51,8 @@ private:
     int m_openWindows = 0; // received-message windows shown
     bool m_inTick = false;
 };
+
+// The status bar's clock: "hh:mm  dd MMMM yyyy" in the user's language.
+QString clockText(const QDateTime &at);
 
 } // namespace orv::gui

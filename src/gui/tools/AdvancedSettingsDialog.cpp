@@ -111,6 +111,8 @@ void AdvancedSettingsDialog::btnADDClick()
         MessageBoxes::error(this, added.error().text);
     else if (*added)
         MessageBoxes::information(this, tools::ideToolsAddedText());
+    else
+        MessageBoxes::information(this, tools::ideNotFoundText(lazarusOptions()));
 }
 
 void AdvancedSettingsDialog::btnOKClick()

@@ -1,5 +1,6 @@
 #include "BackupDialog.h"
 
+#include "common/ElidedLabel.h"
 #include "common/MessageBoxes.h"
 
 #include <QApplication>
@@ -9,6 +10,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QThread>
 #include <QVBoxLayout>
 
@@ -16,12 +18,7 @@ namespace orv::gui {
 
 namespace {
 
-constexpr qsizetype kFileLabelRoom = 48;
-
-QString shortened(const QString &entry)
-{
-    return entry.size() <= kFileLabelRoom ? entry : QStringLiteral("...") + entry.right(kFileLabelRoom - 3);
-}
+constexpr int kFileLabelRoom = 48; // characters
 
 } // namespace
 
@@ -44,16 +41,20 @@ BackupDialog::BackupDialog(Session &session, QWidget *parent)
     (new QVBoxLayout(m_note))->addWidget(noteText);
     m_inProgress = new QLabel(QStringLiteral("Backup in progress..."), this);
     m_inProgress->setObjectName(QStringLiteral("lblINPROGRESS"));
-    m_inProgress->hide();
-    layout->addWidget(m_note);
-    layout->addWidget(m_inProgress);
+    m_inProgress->setAlignment(Qt::AlignCenter);
+    // The label takes the note's place: the window keeps its size (and its whole title) meanwhile.
+    m_noteOrProgress = new QStackedWidget(this);
+    m_noteOrProgress->addWidget(m_note);
+    m_noteOrProgress->addWidget(m_inProgress);
+    layout->addWidget(m_noteOrProgress);
 
     auto *progress = new QGroupBox(QStringLiteral("Progress"), this);
     auto *progressLayout = new QVBoxLayout(progress);
     auto *fileRow = new QHBoxLayout;
     auto *fileLabel = new QLabel(QStringLiteral("&File:"), progress);
-    m_file = new QLabel(progress);
+    m_file = new ElidedLabel(progress);
     m_file->setObjectName(QStringLiteral("lblFILE"));
+    m_file->setMinimumWidth(m_file->fontMetrics().averageCharWidth() * kFileLabelRoom);
     fileLabel->setBuddy(m_file);
     fileRow->addWidget(fileLabel);
     fileRow->addWidget(m_file, 1);
@@ -96,8 +97,7 @@ void BackupDialog::setRunning(bool running)
     m_running = running;
     m_ok->setEnabled(!running);
     m_close->setEnabled(!running);
-    m_note->setVisible(!running);
-    m_inProgress->setVisible(running);
+    m_noteOrProgress->setCurrentWidget(running ? static_cast<QWidget *>(m_inProgress) : m_note);
     if (running)
         QApplication::setOverrideCursor(Qt::WaitCursor);
     else
@@ -130,7 +130,7 @@ void BackupDialog::showProgress(int percent, const QString &entry)
     if (!m_running)
         return;
     m_bar->setValue(percent);
-    m_file->setText(shortened(entry));
+    m_file->setFullText(entry);
 }
 
 void BackupDialog::finished()
@@ -138,7 +138,7 @@ void BackupDialog::finished()
     m_worker->deleteLater();
     m_worker = nullptr;
     m_bar->setValue(0);
-    m_file->clear();
+    m_file->setFullText({});
     setRunning(false);
     if (m_written)
         tools::finishBackup(m_session, m_ui, *m_written);

@@ -11,9 +11,12 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QGroupBox;
+class QStackedWidget;
 class QThread;
 
 namespace orv::gui {
+
+class ElidedLabel;
 
 // Packs the private directory into the project's archive. The archive is written on a worker
 // thread so the window (and the poll) stay live; closing is refused while it runs.
@@ -41,7 +44,8 @@ private:
     GuiInteraction m_ui;
     QGroupBox *m_note = nullptr;
     QLabel *m_inProgress = nullptr;
-    QLabel *m_file = nullptr;
+    QStackedWidget *m_noteOrProgress = nullptr;
+    ElidedLabel *m_file = nullptr;
     QProgressBar *m_bar = nullptr;
     QPushButton *m_ok = nullptr;
     QPushButton *m_close = nullptr;

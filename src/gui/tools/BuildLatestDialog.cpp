@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -19,6 +20,9 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QVBoxLayout>
+
+#include <cerrno>
+#include <cstring>
 
 namespace orv::gui {
 
@@ -63,8 +67,13 @@ BuildLatestDialog::BuildLatestDialog(const QString &privateDir, QWidget *parent)
     compilerBrowse->setObjectName(QStringLiteral("btnCOMPPATH"));
     m_compiler = addField(0, QStringLiteral("dedCOMPPATH"), QStringLiteral("Compiler Path"), tools::defaultCompiler(), compilerBrowse);
     m_project = addField(1, QStringLiteral("dedPROJFILE"), QStringLiteral("Project File"), tools::defaultProjectFile(privateDir), nullptr);
+    auto *outDirBrowse = new QPushButton(QStringLiteral("..."), this);
+    outDirBrowse->setObjectName(QStringLiteral("btnOUTDIR"));
     m_outDir = addField(2, QStringLiteral("dedOUTDIR"), QStringLiteral("Output Directory"),
-                        QStandardPaths::writableLocation(QStandardPaths::DesktopLocation), nullptr);
+                        QStandardPaths::writableLocation(QStandardPaths::DesktopLocation), outDirBrowse);
+    m_outDir->setToolTip(QStringLiteral("Where the compiled program and units go; empty leaves it to the project."));
+    if (m_compiler->text().isEmpty()) // say what was looked for, and how to name one
+        m_compiler->setPlaceholderText(tools::noCompilerFoundText() + QStringLiteral(" Type or choose one."));
 
     auto *logGroup = new QGroupBox(QStringLiteral("Orvane Log"), this);
     m_log = textArea(logGroup, QStringLiteral("memLOG"));
@@ -93,6 +102,11 @@ BuildLatestDialog::BuildLatestDialog(const QString &privateDir, QWidget *parent)
     connect(m_close, &QPushButton::clicked, this, &BuildLatestDialog::reject);
     connect(m_stop, &QPushButton::clicked, this, &BuildLatestDialog::btnSTOPClick);
     connect(compilerBrowse, &QPushButton::clicked, this, &BuildLatestDialog::btnCOMPPATHClick);
+    connect(outDirBrowse, &QPushButton::clicked, this, [this] {
+        const QString chosen = QFileDialog::getExistingDirectory(this, QStringLiteral("Output Directory"), m_outDir->text());
+        if (!chosen.isEmpty())
+            m_outDir->setText(chosen);
+    });
     connect(&m_process, &QProcess::readyRead, this, &BuildLatestDialog::readOutput);
     connect(&m_process, &QProcess::errorOccurred, this, &BuildLatestDialog::failedToStart);
     connect(&m_process, &QProcess::finished, this, &BuildLatestDialog::ended);
@@ -127,13 +141,25 @@ void BuildLatestDialog::btnOKClick()
 {
     if (running())
         return;
-    const QString compiler = m_compiler->text().trimmed();
-    const QStringList arguments = tools::buildArguments(m_privateDir, m_project->text().trimmed());
+    const auto compiler = tools::resolveCompiler(m_compiler->text());
+    if (!compiler) {
+        log(compiler.error().text.section(QLatin1Char('\n'), 0, 0));
+        MessageBoxes::error(this, compiler.error().text);
+        m_compiler->setFocus();
+        return;
+    }
+    const QString outDir = m_outDir->text().trimmed();
+    if (!outDir.isEmpty() && !QDir().mkpath(outDir)) {
+        MessageBoxes::error(this, tools::outputDirectoryText(outDir, QString::fromLocal8Bit(std::strerror(errno))));
+        m_outDir->setFocus();
+        return;
+    }
+    const QStringList arguments = tools::buildArguments(*compiler, m_privateDir, m_project->text().trimmed(), outDir);
     m_output->clear();
-    log(tools::buildCommandText(compiler, arguments));
+    log(tools::buildCommandText(*compiler, arguments));
     m_process.setWorkingDirectory(m_privateDir);
     setRunning(true);
-    m_process.start(compiler, arguments); // an argument list: no shell sees it
+    m_process.start(*compiler, arguments); // an argument list: no shell sees it
 }
 
 void BuildLatestDialog::btnSTOPClick()

@@ -1,5 +1,9 @@
 #include "CleanUpPage.h"
 
+#include "common/ScrolledPage.h"
+
+#include <QScrollArea>
+
 #include "CleanUpDialog.h"
 #include "app/MainWindow.h"
 #include "app/UserSettings.h"
@@ -47,7 +51,7 @@ CleanUpPage::CleanUpPage(WorkViews &views, QWidget *parent)
     auto *layout = new QVBoxLayout(central);
     layout->addWidget(group);
     layout->addStretch(1);
-    setCentralWidget(central);
+    setCentralWidget(scrolledPage(central));
 
     m_bar = addKeptToolBar(this, QStringLiteral("barCLEANUP"), QStringLiteral("Clean Up"));
     m_start = new QToolButton(m_bar);

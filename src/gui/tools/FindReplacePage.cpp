@@ -1,5 +1,9 @@
 #include "FindReplacePage.h"
 
+#include "common/ScrolledPage.h"
+
+#include <QScrollArea>
+
 #include "FindOptionsDialog.h"
 #include "InsertByteDialog.h"
 #include "admin/RecordNavigator.h"
@@ -122,10 +126,16 @@ FindReplacePage::FindReplacePage(WorkViews &views, QWidget *parent)
     buttons->addWidget(m_msg, 1);
     for (QPushButton *b : {m_selectAll, m_findNow, m_cancel, m_replaceButton, m_optionsButton})
         buttons->addWidget(b);
-    auto *layout = new QVBoxLayout(this);
+    auto *content = new QWidget;
+    auto *layout = new QVBoxLayout(content);
     layout->addLayout(fields);
     layout->addWidget(m_list, 1);
     layout->addLayout(buttons);
+    // A few result rows at the least; below that the page scrolls.
+    m_list->setMinimumHeight(header->sizeHint().height() + 4 * m_list->verticalHeader()->defaultSectionSize());
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->addWidget(scrolledPage(content));
 
     m_ui.setStatusSink([this](const QString &text) { m_msg->setText(text); });
     m_ui.setProgressBar(m_views.main().progressBar(), true);

@@ -3,6 +3,7 @@
 #include "Session.h"
 #include "common/GuiInteraction.h"
 #include "common/MessageBoxes.h"
+#include "tools/Backup.h"
 
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -123,6 +124,14 @@ void PrintPreviewDialog::btnSAVEPDFClick()
 void runReportPreview(Session &session, report::ReportKind kind, QWidget *parent)
 {
     PrintPreviewDialog preview(session, kind, parent);
+    if (kind == report::ReportKind::ProjectDetail) {
+        auto active = session.activeRow();
+        if (!active || !*active) {
+            MessageBoxes::error(parent, active ? tools::noActiveProjectText() : active.error().text);
+            return;
+        }
+        preview.setProject((*active)->Code);
+    }
     if (preview.prepare(report::previewTitle(kind)))
         preview.exec();
 }

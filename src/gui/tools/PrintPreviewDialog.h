@@ -25,6 +25,8 @@ public:
 
     // Lays out every page under title and shows them; false (reported) when the report failed.
     bool prepare(const QString &title);
+    // The project of a detail report.
+    void setProject(qint32 code) { m_options.project = code; }
     int pageCount() const;
 
 private:
@@ -44,7 +46,8 @@ private:
     QString m_failure; // the error of the last painting, if any
 };
 
-// Builds the report and shows it in the preview under its title, modally.
+// Builds the report and shows it in the preview under its title, modally. The detail report is of
+// the active project, refused without one.
 void runReportPreview(Session &session, report::ReportKind kind, QWidget *parent);
 
 } // namespace orv::gui

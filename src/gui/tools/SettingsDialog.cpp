@@ -70,7 +70,7 @@ SettingsDialog::SettingsDialog(Session &session, QWidget *parent)
 
     auto *switches = new QGroupBox(QStringLiteral("Preferences"), this);
     auto *switchLayout = new QVBoxLayout(switches);
-    m_autoJump = new QCheckBox(QStringLiteral("&Jump To SysTray on Startup"), switches);
+    m_autoJump = new QCheckBox(QStringLiteral("&Start hidden in the system tray"), switches);
     m_autoJump->setObjectName(QStringLiteral("chkAUTOJUMP"));
     m_autoRefresh = new QCheckBox(QStringLiteral("Automatically &Refresh Files"), switches);
     m_autoRefresh->setObjectName(QStringLiteral("chkAUTOREFRESH"));

@@ -57,7 +57,9 @@ void VerifyDialog::run(bool repair)
         BusyCursor busy;
         return tools::verifyData(m_session, {std::nullopt, repair, {}}, &ui);
     }();
-    m_progress->setValue(0);
+    // A check that ran to its end shows full, so its result is not read as not begun.
+    m_progress->setRange(0, 100);
+    m_progress->setValue(report ? 100 : 0);
     m_close->setEnabled(true);
     m_running = false;
     if (!report) {

@@ -305,6 +305,42 @@ TEST_F(BackupWriter, ProgressNamesEachEntryAndEndsAtOneHundred)
     EXPECT_EQ(named, (QStringList {QStringLiteral("a.txt"), QStringLiteral("b/b.txt"), QStringLiteral("c.txt")}));
 }
 
+// Nine small files and one large one: the bar moves with the bytes packed, so it is near its start
+// when the large file begins and passes through the middle while that file is packed; stored by
+// the library and deflated ahead alike.
+TEST_F(BackupWriter, ProgressCountsBytesNotFiles)
+{
+    for (int i = 1; i <= 9; ++i)
+        put(priv(QStringLiteral("a%1.txt").arg(i)), QByteArray(1024, 'x'));
+    QByteArray big(8 << 20, Qt::Uninitialized);
+    quint32 seed = 12345; // incompressible, so deflated and stored sizes are alike
+    for (char &c : big) {
+        seed = seed * 1664525u + 1013904223u;
+        c = char(seed >> 24);
+    }
+    put(priv(QStringLiteral("z.bin")), big);
+    for (int level : {0, 1}) {
+        SCOPED_TRACE(level);
+        int first = -1, last = -1;
+        bool midway = false, rising = true;
+        tools::BackupWatch watch;
+        watch.progress = [&](int percent, const QString &entry) {
+            rising = rising && percent >= last;
+            last = percent;
+            if (entry != QLatin1String("z.bin"))
+                return;
+            if (first < 0)
+                first = percent;
+            midway = midway || (percent >= 25 && percent <= 75);
+        };
+        ASSERT_TRUE(tools::writeBackupArchive(job(level), watch));
+        EXPECT_LE(first, 1);
+        EXPECT_TRUE(midway);
+        EXPECT_TRUE(rising);
+        EXPECT_EQ(last, 100);
+    }
+}
+
 TEST_F(BackupWriter, TenThousandSmallFiles)
 {
     for (int i = 0; i < 10000; ++i)

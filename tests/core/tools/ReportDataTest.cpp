@@ -142,6 +142,62 @@ TEST_P(ReportData, EventReportWalksKeyOrderAndOnlyTheEventsPresentAtItsStart)
     EXPECT_TRUE(eventTexts(5).isEmpty());
 }
 
+// The detail report of one project: categories by name with their files (those of a deleted
+// category under "[Unknown]"), the check-outs with their holders, and the last fifty events.
+TEST_P(ReportData, ProjectDetailCountsCategoriesListsCheckOutsAndTheLastFiftyEvents)
+{
+    addUser(QStringLiteral("AB"), QStringLiteral("Alice Brown"));
+    addProject(1, QStringLiteral("Shop"), QStringLiteral("AB"));
+    addProject(2, QStringLiteral("Other"), QStringLiteral("AB"));
+    insert(db::CatRow {1, QStringLiteral("Zeta"), 1});
+    insert(db::CatRow {1, QStringLiteral("Miscellaneous"), 0});
+    insert(db::CatRow {1, QStringLiteral("Empty"), 2});
+    insert(db::CatRow {2, QStringLiteral("Miscellaneous"), 0});
+    const auto file = [&](qint32 proj, const QString &name, int cat, const QString &holder) {
+        db::FileRow f;
+        f.ProjCode = proj;
+        f.Filename = name;
+        f.CatCode = cat;
+        f.Status = holder.isEmpty() ? 1 : 2;
+        f.LastEdit = holder.isEmpty() ? QStringLiteral("AB") : holder;
+        f.VerNo = 103;
+        insert(f);
+    };
+    file(1, QStringLiteral("c.c"), 0, {});
+    file(1, QStringLiteral("b.c"), 0, QStringLiteral("AB"));
+    file(1, QStringLiteral("a.c"), 0, QStringLiteral("GONE"));
+    file(1, QStringLiteral("z.c"), 1, {});
+    file(1, QStringLiteral("lost.c"), 7, {}); // its category was deleted
+    file(2, QStringLiteral("other.c"), 0, QStringLiteral("AB"));
+    ASSERT_TRUE(db::Table<db::EventRow>(m_session->db()).remove(db::Where()));
+    for (int i = 1; i <= 60; ++i)
+        addEvent(1, QDate(2026, 3, 1).addDays(i / 30), QTime(8, 0).addSecs(60 * i), QStringLiteral("AB"), QStringLiteral("e%1").arg(i));
+    addEvent(2, QDate(2027, 1, 1), QTime(8, 0), QStringLiteral("AB"), QStringLiteral("other project"));
+
+    auto detail = projectDetailReport(m_session->db(), 1);
+    ASSERT_TRUE(detail);
+    ASSERT_TRUE(detail->has_value());
+    const ProjectDetailReport &d = **detail;
+    EXPECT_EQ(d.project.project.Description, QStringLiteral("Shop"));
+    EXPECT_EQ(d.project.headProgrammer, QStringLiteral("Alice Brown"));
+    QStringList categories;
+    for (const auto &c : d.categories)
+        categories << QStringLiteral("%1=%2").arg(c.name).arg(c.files);
+    EXPECT_EQ(categories, (QStringList {QStringLiteral("Empty=0"), QStringLiteral("Miscellaneous=3"), QStringLiteral("Zeta=1"),
+                                        QStringLiteral("[Unknown]=1")}));
+    QStringList out;
+    for (const auto &c : d.checkedOut)
+        out << QStringLiteral("%1 %2 %3").arg(c.fileName, c.user).arg(c.verNo);
+    EXPECT_EQ(out, (QStringList {QStringLiteral("a.c GONE 103"), QStringLiteral("b.c AB (Alice Brown) 103")}));
+    ASSERT_EQ(d.events.size(), ProjectDetailReport::kEvents);
+    EXPECT_EQ(d.events.first().Desc, QStringLiteral("e11")); // the last fifty, oldest first
+    EXPECT_EQ(d.events.last().Desc, QStringLiteral("e60"));
+
+    auto none = projectDetailReport(m_session->db(), 42);
+    ASSERT_TRUE(none);
+    EXPECT_FALSE(none->has_value());
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ReportData, ::testing::ValuesIn(backends()), backendName);
 
 } // namespace

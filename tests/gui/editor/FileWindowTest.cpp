@@ -196,7 +196,7 @@ private slots:
         for (const char *item : {"mniSAVE", "mniCUT", "mniPASTE", "mniDELETE"})
             QVERIFY2(!menuItem(w, item)->isEnabled(), item);
         QVERIFY(menuItem(w, "mniSAVEAS")->isEnabled());
-        QVERIFY(!menuItem(w, "mniFIND")->isEnabled());
+        QVERIFY(menuItem(w, "mniFIND")->isEnabled());
 
         // Save As writes the text elsewhere; the window keeps its file.
         const QString copy = fx.dir(QStringLiteral("out")) + QStringLiteral("/copy.c");

@@ -59,11 +59,19 @@ private slots:
         BoxScript boxes;
         BackupDialog dialog(*s);
         dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QSize idle = dialog.size();
         auto *ok = dialog.findChild<QPushButton *>(QStringLiteral("btnOK"));
         QVERIFY(ok);
         QTest::mouseClick(ok, Qt::LeftButton);
         QVERIFY(dialog.running());
         QVERIFY(!ok->isEnabled());
+        // While it runs the note gives way to the label and the window keeps its size. Only the
+        // layout's events run here, so the end of the backup waits.
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QVERIFY(dialog.findChild<QLabel *>(QStringLiteral("lblINPROGRESS"))->isVisible());
+        QCOMPARE(dialog.size(), idle);
         dialog.reject();
         QCOMPARE(boxes.texts(Kind::Error), QStringList {QStringLiteral("Unable to close at the moment;\n\nBackup is in progress.")});
         QVERIFY(dialog.isVisible());

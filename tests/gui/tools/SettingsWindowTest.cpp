@@ -228,7 +228,9 @@ private slots:
             AdvancedSettingsDialog dialog(*s);
             QVERIFY(!child<QLabel>(&dialog, "lblINTEGRATION")->isEnabled());
             click(&dialog, "btnADD");
-            QVERIFY(boxes.texts().isEmpty()); // nothing written, nothing said
+            // nothing written; the box says why
+            QCOMPARE(boxes.texts(Kind::Information), QStringList {tools::ideNotFoundText(tools::lazarusOptionsFile(home.path()))});
+            boxes.clear();
             QVERIFY(!QDir(home.path()).exists(QStringLiteral(".lazarus")));
         }
         QVERIFY(QDir(home.path()).mkpath(QStringLiteral(".lazarus")));
@@ -240,7 +242,7 @@ private slots:
         QVERIFY(child<QLabel>(&dialog, "lblINTEGRATION")->isEnabled());
         click(&dialog, "btnADD");
         QCOMPARE(boxes.texts(Kind::Information),
-                 QStringList {QStringLiteral("Successfully added 'Orvane System'\nto Borlands Lazarus tool menu.")});
+                 QStringList {QStringLiteral("Successfully added 'Orvane System'\nto the Lazarus Tools menu.")});
         QVERIFY(options.open(QIODevice::ReadOnly));
         const QByteArray written = options.readAll();
         QVERIFY(written.contains("&amp;Orvane System"));

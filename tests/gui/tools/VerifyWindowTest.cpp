@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
 
@@ -59,6 +60,9 @@ private slots:
         QVERIFY(QFile::exists(QDir(tools::lostAndFoundDir(master)).filePath(QStringLiteral("stray.c"))));
         dialog.run(false);
         QCOMPARE(lines(dialog), QStringList {QStringLiteral("No faults found.")});
+        auto *progress = dialog.findChild<QProgressBar *>(QStringLiteral("prgVERIFY"));
+        QCOMPARE(progress->value(), progress->maximum()); // done, not "0 %"
+        QVERIFY(progress->maximum() > 0);
     }
 
     void onlyTheAdministratorMayOpenIt()

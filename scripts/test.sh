@@ -60,8 +60,10 @@ export LSAN_OPTIONS=suppressions="$root/tests/lsan.supp":print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 stage "every suite (core, command line, windows, package)"
+# Twice as many at once as there are cores: most cases spend their time waiting on the processes
+# and servers they drive.
 status=0
-"${as_user[@]}" ctest --test-dir build --output-on-failure -j"$jobs" 2>&1 | tee /tmp/orvane-ctest.log || status=1
+"${as_user[@]}" ctest --test-dir build --output-on-failure -j"$((jobs * 2))" 2>&1 | tee /tmp/orvane-ctest.log || status=1
 [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
 cp /tmp/orvane-ctest.log build/ctest.log 2>/dev/null || true
 pg_passed=$(grep -cE '/Postgres .*Passed' build/ctest.log || true)

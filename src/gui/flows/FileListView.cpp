@@ -39,6 +39,25 @@ public:
         return true;
     }
 
+protected:
+    // A wrapped name (large icons) may break anywhere, not only at spaces, which file names seldom
+    // have: a zero-width space after each character lets the layout break there.
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (!(option->features & QStyleOptionViewItem::WrapText))
+            return;
+        QString breakable;
+        breakable.reserve(option->text.size() * 2);
+        for (const QChar c : std::as_const(option->text)) {
+            breakable += c;
+            if (!c.isHighSurrogate())
+                breakable += QChar(0x200B);
+        }
+        option->text = breakable;
+    }
+
+public:
     bool isCut(const QStyleOptionViewItem &option, const QModelIndex &index) const
     {
         const QSize needed = sizeHint(option, index);

@@ -72,12 +72,15 @@ BuildLatestDialog::BuildLatestDialog(const QString &privateDir, QWidget *parent)
     m_outDir = addField(2, QStringLiteral("dedOUTDIR"), QStringLiteral("Output Directory"),
                         QStandardPaths::writableLocation(QStandardPaths::DesktopLocation), outDirBrowse);
     m_outDir->setToolTip(QStringLiteral("Where the compiled program and units go; empty leaves it to the project."));
-    if (m_compiler->text().isEmpty()) // say what was looked for, and how to name one
-        m_compiler->setPlaceholderText(tools::noCompilerFoundText() + QStringLiteral(" Type or choose one."));
 
     auto *logGroup = new QGroupBox(QStringLiteral("Orvane Log"), this);
     m_log = textArea(logGroup, QStringLiteral("memLOG"));
     (new QVBoxLayout(logGroup))->addWidget(m_log);
+    if (m_compiler->text().isEmpty()) { // say what was looked for, and how to name one
+        m_compiler->setPlaceholderText(tools::noCompilerFoundText() + QStringLiteral(" Type or choose one."));
+        m_compiler->setToolTip(m_compiler->placeholderText());
+        log(tools::noCompilerFoundText() + QStringLiteral(" Name the compiler in Compiler Path, or choose it with \"...\"."));
+    }
     auto *outputGroup = new QGroupBox(QStringLiteral("Compiler Output"), this);
     m_output = textArea(outputGroup, QStringLiteral("memOUTPUT"));
     (new QVBoxLayout(outputGroup))->addWidget(m_output);

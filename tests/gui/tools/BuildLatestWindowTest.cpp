@@ -108,6 +108,7 @@ private slots:
         auto *field = child<QLineEdit>(&dialog, "dedCOMPPATH");
         QVERIFY(field->text().isEmpty());
         QVERIFY(field->placeholderText().startsWith(QStringLiteral("No compiler found: lazbuild and fpc were looked for on PATH.")));
+        QVERIFY(text(&dialog, "memLOG").startsWith(QStringLiteral("No compiler found: lazbuild and fpc were looked for on PATH.")));
         child<QPushButton>(&dialog, "btnOK")->click();
         QVERIFY(boxes.texts(Kind::Error).value(0).startsWith(QStringLiteral("No compiler found: lazbuild and fpc were looked for on PATH.")));
     }

@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <sys/stat.h>
+
 using namespace orv;
 using namespace orv::test;
 
@@ -182,6 +184,29 @@ TEST_P(ReportCli, ALongDescriptionGrowsItsBandAndTheLogRunsOverPages)
     EXPECT_EQ(report({QStringLiteral("events"), QStringLiteral("--project"), QStringLiteral("Demo")}, one), 1);
     const QString t = text(one);
     EXPECT_TRUE(t.contains(QStringLiteral("ONLYDEMO")) && !t.contains(QStringLiteral("NEXTEVENT"))) << t.toStdString();
+}
+
+// A report names users, their directories and what they did: it is the user's alone, written
+// new or over an older one that everybody could read.
+TEST_P(ReportCli, AReportIsReadableByTheUserAlone)
+{
+    const mode_t before = ::umask(022);
+    const QString old = pdf(QStringLiteral("old.pdf"));
+    {
+        QFile f(old);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("an older report");
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(old).constData(), 0644), 0);
+    for (const QString &file : {pdf(QStringLiteral("new.pdf")), old}) {
+        SCOPED_TRACE(file.toStdString());
+        EXPECT_EQ(report({QStringLiteral("users")}, file), 1);
+        struct stat st;
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        EXPECT_TRUE(text(file).contains(QStringLiteral("System User List")));
+    }
+    ::umask(before);
 }
 
 TEST_P(ReportCli, RefusalsLeaveNoFile)

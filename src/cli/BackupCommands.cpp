@@ -2,6 +2,7 @@
 
 #include "tools/Backup.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 
 namespace orv::cli {
@@ -43,7 +44,8 @@ int backup(Context &c)
     if (c.json)
         c.print(QString::fromUtf8(QJsonDocument(QJsonObject {{QStringLiteral("files"), written->files},
                                                              {QStringLiteral("archive"), written->archivePath},
-                                                             {QStringLiteral("size"), written->size}})
+                                                             {QStringLiteral("size"), written->size},
+                                                             {QStringLiteral("skipped"), QJsonArray::fromStringList(written->skipped)}})
                                       .toJson(QJsonDocument::Compact)));
     return ExitOk;
 }

@@ -85,13 +85,18 @@ int privateCommand(Context &c)
         return c.refuse(list.error().text);
     if (c.json) {
         QJsonArray rows;
-        for (const auto &r : list->rows)
-            rows.append(QJsonObject {{QStringLiteral("name"), r.name}, {QStringLiteral("size"), r.size}});
+        for (const auto &r : list->rows) {
+            QJsonObject row {{QStringLiteral("name"), r.name}, {QStringLiteral("size"), r.size}};
+            if (!r.refusal.isEmpty())
+                row.insert(QStringLiteral("refused"), r.refusal);
+            rows.append(row);
+        }
         c.printJson(rows);
         return ExitOk;
     }
     for (const auto &r : list->rows)
-        c.print(joined({shown(r.name), r.sizeText}));
+        c.print(r.refusal.isEmpty() ? joined({shown(r.name), r.sizeText})
+                                    : joined({shown(r.name), r.sizeText, QStringLiteral("refused: ") + shown(r.refusal)}));
     c.print(list->hint);
     return ExitOk;
 }

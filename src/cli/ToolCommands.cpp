@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <optional>
 
 namespace orv::cli {
@@ -193,7 +194,7 @@ int cleanupCommand(Context &c)
                                              "Deletes the files directly in the private directory that match the patterns\n"
                                              "(wildcards * and ?); without patterns, the ones stored for the user.");
     auto a = Args::parse(c.args, {}, {QStringLiteral("--dry-run")});
-    if (!a)
+    if (!a || std::any_of(a->positional.begin(), a->positional.end(), [](const QString &p) { return p.trimmed().isEmpty(); }))
         return c.usage(usageText);
     int rc = ExitOk;
     const auto ws = openWorkspace(c, rc);
@@ -203,26 +204,34 @@ int cleanupCommand(Context &c)
     if (patterns.isEmpty())
         patterns = tools::CleanUpOptions::load(*app::openUserSettings()).filters();
     JsonAwareInteraction ui(c);
-    const auto matches = tools::cleanUpMatches(ws->localDir, patterns, ui);
+    const auto matches = tools::cleanUpMatches(*ws->session, ws->localDir, patterns, ui);
     if (!matches)
         return c.refuse(matches.error().text);
-    if (matches->isEmpty())
+    if (matches->names.isEmpty() && matches->kept.isEmpty())
         return patterns.isEmpty() ? ExitRefused : ExitOk;
-    if (!c.json)
-        for (const QString &m : *matches)
+    if (!c.json) {
+        for (const QString &m : matches->names)
             c.print(shown(m));
+        for (const tools::KeptFile &k : matches->kept)
+            c.print(QStringLiteral("kept\t%1\t%2").arg(shown(k.name), shown(k.reason)));
+    }
     int deleted = 0;
-    const bool remove = !a->has(QStringLiteral("--dry-run"));
+    const bool remove = !a->has(QStringLiteral("--dry-run")) && !matches->names.isEmpty();
     if (remove) {
         if (!c.ui.confirm(QStringLiteral("Delete these files from '%1'?").arg(ws->localDir)))
             return ExitRefused;
-        deleted = tools::deleteCleanUpFiles(*ws->session, ws->localDir, *matches, ui);
+        deleted = tools::deleteCleanUpFiles(*ws->session, ws->localDir, matches->names, ui);
     }
-    if (c.json)
+    if (c.json) {
+        QJsonArray kept;
+        for (const tools::KeptFile &k : matches->kept)
+            kept.append(QJsonObject {{QStringLiteral("name"), k.name}, {QStringLiteral("reason"), k.reason}});
         printObject(c,
                     {{QStringLiteral("path"), ws->localDir},
-                     {QStringLiteral("matches"), jsonNames(*matches)},
+                     {QStringLiteral("matches"), jsonNames(matches->names)},
+                     {QStringLiteral("kept"), kept},
                      {QStringLiteral("deleted"), deleted}});
+    }
     return ExitOk;
 }
 

@@ -11,6 +11,10 @@
 #include <QPdfWriter>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
 namespace orv::report {
 
 namespace {
@@ -259,9 +263,14 @@ Result<int> paintReport(ReportKind kind, db::Database &db, QPagedPaintDevice &de
 
 Result<int> writeReportPdf(ReportKind kind, db::Database &db, const QString &path, const ReportOptions &options)
 {
+    // Written beside the target and renamed over it; readable by the user alone, whatever the umask
+    // or the mode of a report it replaces (reports list users' directories and events).
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return fail(QStringLiteral("Cannot write the report to '%1': %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+    if (::fchmod(file.handle(), 0600) != 0)
+        return fail(QStringLiteral("Cannot write the report to '%1': %2")
+                        .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(errno))));
     Result<int> pages = 0;
     {
         QPdfWriter pdf(&file);

@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <sys/stat.h>
+
 using namespace orv;
 using namespace orv::test;
 
@@ -232,6 +234,29 @@ TEST_P(ReportCli, ProjectDetailPrintsCategoriesCheckOutsAndEvents)
             EXPECT_TRUE(t.contains(expected)) << expected.toStdString() << " missing in:\n" << t.toStdString();
         EXPECT_FALSE(t.contains(QStringLiteral("another project's event")));
     }
+}
+
+// A report names users, their directories and what they did: it is the user's alone, written
+// new or over an older one that everybody could read.
+TEST_P(ReportCli, AReportIsReadableByTheUserAlone)
+{
+    const mode_t before = ::umask(022);
+    const QString old = pdf(QStringLiteral("old.pdf"));
+    {
+        QFile f(old);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("an older report");
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(old).constData(), 0644), 0);
+    for (const QString &file : {pdf(QStringLiteral("new.pdf")), old}) {
+        SCOPED_TRACE(file.toStdString());
+        EXPECT_EQ(report({QStringLiteral("users")}, file), 1);
+        struct stat st;
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        EXPECT_TRUE(text(file).contains(QStringLiteral("System User List")));
+    }
+    ::umask(before);
 }
 
 TEST_P(ReportCli, RefusalsLeaveNoFile)

@@ -171,6 +171,29 @@ TEST_P(ToolCli, CleanupListsThenDeletesAfterConfirmation)
     EXPECT_TRUE(QFile::exists(priv(kAdm, QStringLiteral("keep.c"))));
 }
 
+// `cleanup '*'` right after a check-out: the copy with the unsaved edits stays, listed as kept.
+TEST_P(ToolCli, CleanupKeepsWhatTheUserHoldsCheckedOut)
+{
+    addTwo();
+    ASSERT_EQ(run(kAdm, args({"checkout", "main.c"})).exitCode, 0);
+    write(priv(kAdm, QStringLiteral("main.c")), "edited, not checked in\n");
+    write(priv(kAdm, QStringLiteral("old.bak")), "x");
+    CliResult r = run(kAdm, args({"--yes", "cleanup", "*"}));
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("kept\tmain.c\tchecked out by you: its edits are not checked in\n"))) << r.out.toStdString();
+    EXPECT_EQ(read(priv(kAdm, QStringLiteral("main.c"))), QByteArray("edited, not checked in\n"));
+    EXPECT_FALSE(QFile::exists(priv(kAdm, QStringLiteral("old.bak"))));
+    EXPECT_FALSE(QFile::exists(priv(kAdm, QStringLiteral("notes.txt")))); // not held: clean-up's to delete
+
+    // An empty pattern is a usage error, not "every file".
+    for (const char *empty : {"", " "}) {
+        r = run(kAdm, args({"--yes", "cleanup", empty}));
+        EXPECT_EQ(r.exitCode, 2) << empty;
+        EXPECT_TRUE(r.err.contains(QStringLiteral("usage: orvane-cli cleanup"))) << r.err.toStdString();
+    }
+    EXPECT_TRUE(QFile::exists(priv(kAdm, QStringLiteral("main.c"))));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ToolCli, ::testing::ValuesIn(backends()), backendName);
 
 } // namespace

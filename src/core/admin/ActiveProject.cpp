@@ -74,6 +74,8 @@ Outcome<db::ActiveRow> ActiveEdit::accept(std::optional<int> code, const QString
     if (dir.size() > kDirWidth)
         return refuse(ui, kLocalDir,
                       QStringLiteral("The private directory you have specified is longer\nthan %1 characters.").arg(kDirWidth));
+    if (const QString wide = privateDirectoryTooWide(dir); !wide.isEmpty())
+        return refuse(ui, kLocalDir, wide);
     if (auto written = db::testWriteAccess(dir); !written)
         return refuse(ui, kLocalDir, directoryInvalidText(QStringLiteral("private"), written.error().text));
     auto clash = privateDirectoryClash(*m_session, dir, *code);

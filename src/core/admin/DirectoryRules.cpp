@@ -3,6 +3,7 @@
 #include "db/Setup.h"
 #include "db/TableAccess.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace orv::admin {
@@ -61,6 +62,15 @@ Result<QString> masterDirectoryClash(Session &session, const QString &dir, int o
     if (*other)
         return QStringLiteral("The master directory specified is already\nthe master directory of project '%1'.")
             .arg((*other)->Description);
+    return QString();
+}
+
+QString privateDirectoryTooWide(const QString &dir)
+{
+    if (sameDirectory(dir, QDir::rootPath()))
+        return QStringLiteral("The private directory specified is the root\nof the file system.\n\nPlease choose a directory of its own.");
+    if (sameDirectory(dir, QDir::homePath()))
+        return QStringLiteral("The private directory specified is your\nhome directory itself.\n\nPlease choose a directory of its own.");
     return QString();
 }
 

@@ -14,6 +14,10 @@ bool sameDirectory(const QString &a, const QString &b);
 // private directory is not the data directory nor any project's master directory. Each gives the
 // text of the first clash found, or an empty text when there is none.
 Result<QString> masterDirectoryClash(Session &session, const QString &dir, int ownCode);
+// A private directory is a folder of its own, never the root of the file system nor the user's
+// home directory itself: clean-up deletes there, and a backup packs everything under it. Gives the
+// refusal's text, or an empty text.
+QString privateDirectoryTooWide(const QString &dir);
 // The chosen project's own master directory is left to the caller, which has its own text for it.
 Result<QString> privateDirectoryClash(Session &session, const QString &dir, int projectCode);
 

@@ -1,5 +1,6 @@
 #include "FileHandle.h"
 
+#include "DirectoryListing.h"
 #include "FaultSeam.h"
 
 #include <QFile>
@@ -36,6 +37,16 @@ Error symLinkError(const QString &path)
 
 Result<FileHandle> FileHandle::open(const QString &path, Access access)
 {
+    return open(QFile::encodeName(path), path, access);
+}
+
+Result<FileHandle> FileHandle::open(const QByteArray &native, Access access)
+{
+    return open(native, escapedName(native), access);
+}
+
+Result<FileHandle> FileHandle::open(const QByteArray &native, const QString &path, Access access)
+{
     int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW; // a FIFO must not block the open
     switch (access) {
     case Access::Read:
@@ -49,14 +60,15 @@ Result<FileHandle> FileHandle::open(const QString &path, Access access)
         flags |= O_RDWR;
         break;
     }
-    const QByteArray native = QFile::encodeName(path);
     int fd;
     do {
         fd = faults::shouldFail(faults::Op::Open) ? -1 : ::open(native.constData(), flags);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         const int err = errno;
-        return fail(err == ELOOP && isSymLink(path) ? symLinkError(path) : systemError(err, "Cannot open", path));
+        struct stat link;
+        const bool isLink = err == ELOOP && ::lstat(native.constData(), &link) == 0 && S_ISLNK(link.st_mode);
+        return fail(isLink ? symLinkError(path) : systemError(err, "Cannot open", path));
     }
     FileHandle handle(fd, path);
 

@@ -2,6 +2,7 @@
 
 #include "Result.h"
 
+#include <QByteArray>
 #include <QString>
 
 namespace orv::archive {
@@ -31,6 +32,8 @@ public:
     enum class Access { Read, Write, ReadWrite, ReadUnlocked };
 
     static Result<FileHandle> open(const QString &path, Access access);
+    // The same for a path as the system holds it, which need not be UTF-8 text.
+    static Result<FileHandle> open(const QByteArray &nativePath, Access access);
 
     explicit FileHandle(int fd, QString path)
         : m_fd(fd)
@@ -56,6 +59,8 @@ public:
     Status close();
 
 private:
+    static Result<FileHandle> open(const QByteArray &native, const QString &path, Access access);
+
     int m_fd = -1;
     QString m_path;
     qint64 m_sizeAtOpen = 0;

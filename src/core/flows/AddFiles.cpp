@@ -160,6 +160,11 @@ BatchResult addFiles(const Workspace &ws, const QStringList &fileNames, const Ad
         }
         if (*existing)
             continue; // already under control: passed over without a question
+        if (!ws.privatePath(fileName)) { // refused before the question: it can never be added
+            ui.error(ws.badNameText(fileName));
+            result.add(fileName, FileResult::Skipped);
+            continue;
+        }
         if (archive::isReservedName(fileName)) {
             ui.error(reservedNameText(fileName));
             result.add(fileName, FileResult::Skipped);

@@ -35,7 +35,7 @@ BatchResult deletePrivateFiles(const Workspace &ws, const QStringList &fileNames
     for (const QString &fileName : fileNames) {
         const auto path = ws.privatePath(fileName);
         if (!path) {
-            ui.error(invalidNameText(fileName));
+            ui.error(ws.badNameText(fileName));
             result.add(fileName, FileResult::Skipped);
             continue;
         }

@@ -9,6 +9,7 @@ struct PrivateRow
     QString name;
     QString sizeText; // thousands separators
     qint64 size = 0;
+    QString refusal; // why the file cannot be added ("its name is not ..."); empty when it can
 };
 
 struct PrivateList
@@ -21,7 +22,8 @@ struct PrivateList
 // The files of the private directory that are not under version control: those matching the
 // project's filters in filter order (every file with anyFile, the "*.*" button), normal files only
 // (no hidden files, no directories). A file matching several filters is listed once, where its
-// first filter puts it.
+// first filter puts it. A file whose name is not UTF-8 text is listed under its escaped name, with
+// the reason it cannot be added.
 Result<PrivateList> buildPrivateList(const Workspace &ws, bool anyFile);
 // buildPrivateList, then the event "Refreshed private directory.".
 Result<PrivateList> refreshPrivateList(const Workspace &ws, bool anyFile);

@@ -1,12 +1,14 @@
 #include "Workspace.h"
 
 #include "Broadcast.h"
+#include "archive/DirectoryListing.h"
 #include "archive/FileHandle.h"
 #include "archive/FileNames.h"
 #include "archive/VersionStamp.h"
 #include "db/TableAccess.h"
 #include "EventLog.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace orv::flows {
@@ -80,12 +82,23 @@ Result<QString> Workspace::masterPath(const QString &fileName) const
     return archive::joinPath(project.MasterDir, fileName);
 }
 
+QString Workspace::badNameText(const QString &fileName) const
+{
+    // Escaped names hold a backslash; names read without escaping, the replacement character.
+    if (fileName.contains(QLatin1Char('\\')) || fileName.contains(QChar::ReplacementCharacter))
+        if (const auto found = archive::listDirectory(localDir, true))
+            for (const archive::DirEntry &e : *found)
+                if (e.name == fileName || QFile::decodeName(e.native) == fileName)
+                    return archive::notUtf8NameText(e.name);
+    return invalidNameText(fileName);
+}
+
 std::optional<Workspace::CopyPaths> Workspace::copiesOf(const QString &fileName, Interaction &ui) const
 {
     auto priv = privatePath(fileName);
     auto master = masterPath(fileName);
     if (!priv || !master) {
-        ui.error(invalidNameText(fileName));
+        ui.error(badNameText(fileName));
         return std::nullopt;
     }
     // Acting on a link would write, read or change the file it leads to.

@@ -44,6 +44,9 @@ struct Workspace
         QString masterCopy;
     };
     std::optional<CopyPaths> copiesOf(const QString &fileName, Interaction &ui) const;
+    // The box for a name that is no bare file name: for a private file whose name is not UTF-8
+    // text (listed under its escaped name), that reason; otherwise invalidNameText.
+    QString badNameText(const QString &fileName) const;
 
     Result<std::optional<db::FileRow>> findFile(const QString &fileName) const;
     // Commits tx, which stored the file row written. When the connection broke during the commit,

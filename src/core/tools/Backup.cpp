@@ -1,14 +1,16 @@
 #include "Backup.h"
 
 #include "archive/AtomicFile.h"
+#include "archive/DirectoryListing.h"
+#include "archive/FileHandle.h"
 #include "archive/FileNames.h"
 #include "db/TableAccess.h"
 #include "tools/DeflatePipeline.h"
 #include "tools/ProgramSettings.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <zip.h>
 
@@ -18,45 +20,117 @@
 #include <cstring>
 #include <optional>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace orv::tools {
 
 namespace {
 
+Error systemError(int code)
+{
+    return Error {QString::fromLocal8Bit(std::strerror(code)), code};
+}
+
 struct File
 {
-    QString path;
-    QString entry;
+    QByteArray path;  // as the system holds it
+    QByteArray entry; // the same relative to the private directory: the entry's name, byte for byte
+    QString shown;    // the entry as text, escaped where it is not UTF-8
     qint64 size = 0;
     time_t mtime = 0;
     mode_t mode = 0;
 };
 
-// Every regular file under dir, links left out, in a stable order; never the archive itself.
-std::vector<File> filesToPack(const QString &dir, const QString &archivePath)
+struct Packing
 {
-    const QDir root(dir);
-    const QString archive = QFileInfo(archivePath).absoluteFilePath();
     std::vector<File> files;
-    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (QFileInfo(path).absoluteFilePath() == archive)
-            continue;
-        const QString entry = root.relativeFilePath(path);
-        if (entry.startsWith(QLatin1Char('/')) || entry.split(QLatin1Char('/')).contains(QStringLiteral("..")))
-            continue;
-        struct stat st
-        {
-        };
-        if (::lstat(QFile::encodeName(path).constData(), &st) == 0)
-            files.push_back({path, entry, qint64(st.st_size), st.st_mtime, st.st_mode});
-        else
-            files.push_back({path, entry}); // gone already: its read fails with the system's text
+    QStringList skipped; // neither files nor folders: links, pipes, sockets, devices
+};
+
+// The temporary names of an archive "Demo.zip": this program's ".Demo.zip.XXXXXX.tmp" beside it,
+// the zip library's file made from that ("….tmp.XXXXXX"), and the library's own "Demo.zip.XXXXXX"
+// of older runs, which wrote the archive straight.
+enum class Temporary { None, Ours, Library, Legacy };
+
+Temporary temporaryKind(const QByteArray &archiveName, const QByteArray &name)
+{
+    static const QRegularExpression ours(QStringLiteral(R"(^\.(.*)\.[a-z0-9]{6}\.tmp(\.[A-Za-z0-9]{6})?$)"));
+    static const QRegularExpression legacy(QStringLiteral(R"(^(.*)\.[A-Za-z0-9]{6}$)"));
+    const QString text = QString::fromLatin1(name); // byte for byte: compared with the archive's name as bytes
+    const QString archive = QString::fromLatin1(archiveName);
+    if (const auto m = ours.match(text); m.hasMatch() && m.captured(1) == archive)
+        return m.capturedLength(2) > 0 ? Temporary::Library : Temporary::Ours;
+    if (const auto m = legacy.match(text); m.hasMatch() && m.captured(1) == archive)
+        return Temporary::Legacy;
+    return Temporary::None;
+}
+
+// Where the archive lives, known by device and inode so that a link or a second path to the same
+// folder does not hide it: the archive and its temporaries are never packed into themselves.
+struct ArchivePlace
+{
+    dev_t dev = 0;
+    ino_t ino = 0;
+    bool known = false;
+    QByteArray name;
+
+    bool holds(const struct stat &folder, const QByteArray &entry) const
+    {
+        return known && folder.st_dev == dev && folder.st_ino == ino
+            && (entry == name || temporaryKind(name, entry) == Temporary::Ours || temporaryKind(name, entry) == Temporary::Library);
     }
-    std::sort(files.begin(), files.end(), [](const File &a, const File &b) { return a.entry < b.entry; });
-    return files;
+};
+
+ArchivePlace placeOf(const QString &archivePath)
+{
+    const QFileInfo info(archivePath);
+    ArchivePlace place;
+    place.name = QFile::encodeName(info.fileName());
+    struct stat st;
+    if (::stat(QFile::encodeName(info.path()).constData(), &st) == 0) {
+        place.dev = st.st_dev;
+        place.ino = st.st_ino;
+        place.known = true;
+    }
+    return place;
+}
+
+// Every regular file under dir at the byte level, whatever its name; folders are walked, links
+// never followed, and anything else is listed as skipped. A folder that cannot be read fails.
+Status walk(const QByteArray &dir, const struct stat &dirStat, const QByteArray &prefix, const ArchivePlace &archive, Packing &out)
+{
+    auto entries = archive::listDirectory(dir);
+    if (!entries)
+        return fail(entries.error());
+    for (const archive::DirEntry &e : *entries) {
+        const QByteArray path = dir + '/' + e.native;
+        const QByteArray entry = prefix.isEmpty() ? e.native : prefix + '/' + e.native;
+        if (S_ISDIR(e.st.st_mode)) {
+            ORV_TRY(walk(path, e.st, entry, archive, out));
+        } else if (S_ISREG(e.st.st_mode)) {
+            if (!archive.holds(dirStat, e.native))
+                out.files.push_back({path, entry, archive::escapedName(entry), qint64(e.st.st_size), e.st.st_mtime, e.st.st_mode});
+        } else if (e.st.st_mode != 0) { // 0: gone while listed
+            out.skipped << archive::escapedName(entry);
+        }
+    }
+    return {};
+}
+
+Result<Packing> filesToPack(const QString &dir, const QString &archivePath)
+{
+    const QByteArray root = QFile::encodeName(dir);
+    struct stat st;
+    if (::stat(root.constData(), &st) != 0)
+        return fail(systemError(errno));
+    Packing packing;
+    ORV_TRY(walk(root, st, {}, placeOf(archivePath), packing));
+    std::sort(packing.files.begin(), packing.files.end(), [](const File &a, const File &b) { return a.entry < b.entry; });
+    packing.skipped.sort();
+    return packing;
 }
 
 // Files this large go to the zip library's own deflate: an entry's zip64 form is fixed before its
@@ -201,7 +275,7 @@ void onProgress(zip_t *, double done, void *state)
         return;
     w->percent = std::max(percent, w->percent); // never backwards
     w->index = index;
-    w->watch->progress(w->percent, (*w->files)[index].entry);
+    w->watch->progress(w->percent, (*w->files)[index].shown);
 }
 
 int onCancel(zip_t *, void *state)
@@ -216,32 +290,88 @@ Error zipError(zip_t *za)
     return Error {QString::fromLocal8Bit(zip_error_strerror(const_cast<zip_error_t *>(e))), zip_error_code_system(e)};
 }
 
-Error systemError(int code)
+// Whether a file ends in a zip end record: a temporary that a killed run left half-written does not.
+bool isWholeArchive(const QByteArray &path)
 {
-    return Error {QString::fromLocal8Bit(std::strerror(code)), code};
-}
-
-// An archive without entries is its end record alone; the zip library writes none.
-Status writeEmptyArchive(const QString &path)
-{
-    auto file = archive::AtomicFile::create(path);
+    auto file = archive::FileHandle::open(path, archive::FileHandle::Access::ReadUnlocked);
     if (!file)
-        return fail(file.error());
-    static const char endRecord[22] = {'P', 'K', 5, 6};
-    ORV_TRY(file->write(endRecord, sizeof endRecord));
-    return file->commit();
+        return true; // unreadable: left alone
+    const qint64 size = file->sizeAtOpen();
+    const qint64 tail = std::min<qint64>(size, 22 + 0xFFFF); // the record and the longest comment
+    QByteArray bytes(tail, Qt::Uninitialized);
+    if (!file->seek(size - tail))
+        return true;
+    const auto got = file->read(bytes.data(), tail);
+    return !got || bytes.left(*got).contains(QByteArrayView("PK\x05\x06", 4));
 }
 
-// The temporary files the zip library makes beside an archive ("Demo.zip.XXXXXX").
-QStringList temporaries(const QString &archivePath)
+// Whether no running backup holds a temporary of ours (each holds its own locked while it writes).
+bool unheld(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return errno == ENOENT;
+    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return free;
+}
+
+// Removes what earlier runs that were killed left beside the archive: temporaries no running
+// backup holds, and half-written ones of the zip library's older runs.
+void removeLeftovers(const QString &archivePath)
 {
     const QFileInfo info(archivePath);
-    return QDir(info.path()).entryList({info.fileName() + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden | QDir::System);
+    const QByteArray dir = QFile::encodeName(info.path());
+    const QByteArray name = QFile::encodeName(info.fileName());
+    const auto entries = archive::listDirectory(dir);
+    if (!entries)
+        return; // the archive's own creation reports the folder
+    for (const archive::DirEntry &e : *entries) {
+        if (!S_ISREG(e.st.st_mode))
+            continue;
+        const QByteArray path = dir + '/' + e.native;
+        bool leftover = false;
+        switch (temporaryKind(name, e.native)) {
+        case Temporary::None:
+            break;
+        case Temporary::Ours:
+            leftover = unheld(path);
+            break;
+        case Temporary::Library: // made from ours: a leftover when ours is
+            leftover = unheld(path.left(path.size() - 7));
+            break;
+        case Temporary::Legacy:
+            leftover = !isWholeArchive(path);
+            break;
+        }
+        if (leftover)
+            ::unlink(path.constData());
+    }
 }
 
-Result<BackupSummary> summary(const QString &path, int files)
+// The archive's temporary file beside it: private to the user whatever the umask or the old
+// archive's mode, and held while this run writes it.
+Result<archive::AtomicFile> createTemporary(const QString &archivePath)
 {
-    return BackupSummary {files, path, QFileInfo(path).size()};
+    auto file = archive::AtomicFile::create(archivePath);
+    if (!file)
+        return fail(file.error());
+    if (::fchmod(file->file().fd(), 0600) != 0)
+        return fail(systemError(errno));
+    (void)::flock(file->file().fd(), LOCK_EX | LOCK_NB); // a new file: nobody else holds it
+    return file;
+}
+
+// The zip library writes "temp.XXXXXX" beside the file it writes and renames it over that file.
+void removeLibraryTemporaries(const QString &tempPath)
+{
+    const QFileInfo info(tempPath);
+    const QByteArray dir = QFile::encodeName(info.path());
+    const QByteArray prefix = QFile::encodeName(info.fileName()) + '.';
+    if (const auto entries = archive::listDirectory(dir))
+        for (const archive::DirEntry &e : *entries)
+            if (e.native.startsWith(prefix) && e.native.size() == prefix.size() + 6)
+                ::unlink(QByteArray(dir + '/' + e.native).constData());
 }
 
 } // namespace
@@ -260,16 +390,30 @@ Result<BackupSummary> writeBackupArchive(const BackupJob &job, const BackupWatch
 {
     if (!QFileInfo(job.privateDir).isDir())
         return fail(systemError(ENOENT));
-    const std::vector<File> files = filesToPack(job.privateDir, job.archivePath);
+    removeLeftovers(job.archivePath);
+    // Everything is written under the temporary name, which takes the archive's place only once
+    // complete: until then the old archive is untouched.
+    auto out = createTemporary(job.archivePath);
+    if (!out)
+        return fail(out.error());
+    auto packing = filesToPack(job.privateDir, job.archivePath);
+    if (!packing)
+        return fail(packing.error());
+    const std::vector<File> &files = packing->files;
+    const auto done = [&]() -> Result<BackupSummary> {
+        ORV_TRY(out->commit());
+        return BackupSummary {static_cast<int>(files.size()), job.archivePath, QFileInfo(job.archivePath).size(), packing->skipped};
+    };
     if (files.empty()) {
-        ORV_TRY(writeEmptyArchive(job.archivePath));
-        return summary(job.archivePath, 0);
+        // An archive without entries is its end record alone; the zip library writes none.
+        static const char endRecord[22] = {'P', 'K', 5, 6};
+        ORV_TRY(out->write(endRecord, sizeof endRecord));
+        return done();
     }
 
-    // The library writes a temporary file beside the archive when closing and renames it over the
-    // old one only when every entry is in; until then the old archive is untouched.
+    const QString tempPath = out->tempPath();
     int openError = 0;
-    zip_t *za = zip_open(QFile::encodeName(job.archivePath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &openError);
+    zip_t *za = zip_open(QFile::encodeName(tempPath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &openError);
     if (!za) {
         zip_error_t e;
         zip_error_init_with_code(&e, openError);
@@ -300,9 +444,11 @@ Result<BackupSummary> writeBackupArchive(const BackupJob &job, const BackupWatch
             zip_error_init(&e.error);
             source = zip_source_function(za, deflatedSource, &e);
         } else {
-            source = zip_source_file(za, QFile::encodeName(f.path).constData(), 0, 0);
+            source = zip_source_file(za, f.path.constData(), 0, 0); // opened when packed, not now
         }
-        zip_int64_t index = source ? zip_file_add(za, f.entry.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8) : -1;
+        // A name that is not UTF-8 is stored as its bytes, without the UTF-8 mark.
+        const zip_flags_t encoding = archive::isUtf8Name(f.entry) ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_RAW;
+        zip_int64_t index = source ? zip_file_add(za, f.entry.constData(), source, encoding) : -1;
         if (index < 0) {
             const Error error = zipError(za);
             if (source)
@@ -329,20 +475,15 @@ Result<BackupSummary> writeBackupArchive(const BackupJob &job, const BackupWatch
     // by less than any fixed step.
     zip_register_progress_callback_with_state(za, 0.0, onProgress, nullptr, &watching);
     zip_register_cancel_callback_with_state(za, onCancel, nullptr, &watching);
-    const QStringList before = temporaries(job.archivePath);
     if (zip_close(za) < 0) {
         // A file the pipeline could not read is named in its own words.
         const auto failed = std::find_if(deflated.begin(), deflated.end(), [](const DeflatedEntry &e) { return e.failure.has_value(); });
         const Error error = failed != deflated.end() ? *failed->failure : zipError(za);
         zip_discard(za);
-        // A stopped close can leave its temporary file behind; only the one it made goes.
-        const QDir dir = QFileInfo(job.archivePath).dir();
-        for (const QString &name : temporaries(job.archivePath))
-            if (!before.contains(name))
-                QFile::remove(dir.filePath(name));
+        removeLibraryTemporaries(tempPath); // a stopped close can leave its file behind
         return fail(error);
     }
-    return summary(job.archivePath, static_cast<int>(files.size()));
+    return done();
 }
 
 Result<BackupJob> prepareBackup(Session &session, Interaction &ui, const std::optional<QString> &destination, std::optional<int> level)
@@ -396,10 +537,13 @@ QString zipErrorText(const QString &systemText)
 
 QString backupDoneText(const BackupSummary &summary)
 {
-    return QStringLiteral("Successfully zipped up %1 file(s) ...\n\nFilename: '%2' (%3 bytes).")
-        .arg(summary.files)
-        .arg(summary.archivePath)
-        .arg(summary.size);
+    QString text = QStringLiteral("Successfully zipped up %1 file(s) ...\n\nFilename: '%2' (%3 bytes).")
+                       .arg(summary.files)
+                       .arg(summary.archivePath)
+                       .arg(summary.size);
+    if (!summary.skipped.isEmpty())
+        text += QStringLiteral("\n\nNot packed (neither a file nor a folder):\n") + summary.skipped.join(QLatin1Char('\n'));
+    return text;
 }
 
 QString backupRunningText()

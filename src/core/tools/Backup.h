@@ -5,6 +5,7 @@
 #include "Session.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -23,6 +24,7 @@ struct BackupSummary
     int files = 0;
     QString archivePath;
     qint64 size = 0;
+    QStringList skipped; // entries neither a file nor a folder (links, pipes, sockets), escaped
 };
 
 // Called on the thread that writes the archive.
@@ -41,11 +43,14 @@ bool isBackupLevel(int level);
 // means the root folder. A description that is no bare file name is refused.
 Result<QString> backupArchivePath(const QString &destination, const QString &projectDescription);
 
-// Writes the archive beside its target under a temporary name and renames it over the target only
-// once it is complete, so a failed or cancelled backup leaves the previous archive whole. Entries
-// are paths relative to the private directory ("sub/Unit1.pas"), in UTF-8; symbolic links are
-// skipped, never followed; an archive inside the private directory is not packed into itself.
-// Holds no session: it may run on a worker thread.
+// Writes the archive beside its target under a temporary name, readable by the user alone, and
+// renames it over the target only once it is complete, so a failed or cancelled backup leaves the
+// previous archive whole; temporaries that killed runs left behind are removed first. Entries are
+// paths relative to the private directory ("sub/Unit1.pas"), byte for byte: UTF-8 names marked
+// so, other names stored as their bytes. Only regular files and folders are packed; links (never
+// followed), pipes, sockets and devices are listed as skipped. A folder that cannot be read fails
+// the backup. The archive and its temporaries are never packed into themselves, however the
+// destination is reached. Holds no session: it may run on a worker thread.
 Result<BackupSummary> writeBackupArchive(const BackupJob &job, const BackupWatch &watch = {});
 
 // The flow around it. prepare: the active project (its box when there is none), the user's

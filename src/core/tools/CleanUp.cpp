@@ -2,11 +2,16 @@
 
 #include "Session.h"
 #include "archive/Attributes.h"
+#include "archive/DirectoryListing.h"
 #include "archive/FileHandle.h"
 #include "archive/FileNames.h"
+#include "db/TableAccess.h"
+#include "flows/FileStatus.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <QSet>
 
 namespace orv::tools {
 
@@ -19,33 +24,93 @@ Status checkCleanUpPattern(const QString &pattern)
     return {};
 }
 
-Result<QStringList> cleanUpMatches(const QString &dir, const QStringList &patterns, Interaction &ui)
+namespace {
+
+// The files of the user's active project that the user holds checked out.
+Result<QSet<QString>> heldByUser(Session &session)
+{
+    QSet<QString> held;
+    auto active = session.activeRow();
+    if (!active)
+        return fail(active.error());
+    if (!*active)
+        return held;
+    auto walked = db::Table<db::FileRow>(session.db())
+                      .walk(db::Where()
+                                .eq(QStringLiteral("ProjCode"), (*active)->Code)
+                                .eq(QStringLiteral("Status"), int(flows::StateCheckedOut))
+                                .eq(QStringLiteral("LastEdit"), session.currentUser()),
+                            [&](const db::FileRow &f) {
+                                held.insert(f.Filename);
+                                return true;
+                            });
+    if (!walked)
+        return fail(walked.error());
+    return held;
+}
+
+void keep(CleanUpMatches &out, const QString &name, const QString &reason)
+{
+    for (const KeptFile &k : std::as_const(out.kept))
+        if (k.name == name)
+            return;
+    out.kept.append({name, reason});
+}
+
+} // namespace
+
+QString checkedOutKeptReason()
+{
+    return QStringLiteral("checked out by you: its edits are not checked in");
+}
+
+Result<CleanUpMatches> cleanUpMatches(Session &session, const QString &dir, const QStringList &patterns, Interaction &ui)
 {
     for (const QString &p : patterns)
         ORV_TRY(checkCleanUpPattern(p));
+    CleanUpMatches out;
     if (patterns.isEmpty()) {
         ui.error(QStringLiteral("You must specify at least one\nfile filter to search for."));
-        return QStringList();
+        return out;
     }
-    QStringList out;
+    const auto held = heldByUser(session);
+    if (!held)
+        return fail(held.error());
+    // Names that are not UTF-8 text are absent from Qt's listing: they are found by their bytes.
+    std::vector<archive::DirEntry> undecodable;
+    if (auto all = archive::listDirectory(dir, true)) {
+        for (archive::DirEntry &e : *all)
+            if (!e.decodable && !e.native.startsWith('.') && (S_ISREG(e.st.st_mode) || S_ISLNK(e.st.st_mode)))
+                undecodable.push_back(std::move(e));
+    }
     for (const QString &p : patterns) {
         // System covers broken links; only plain files and links are kept.
         const QFileInfoList entries = QDir(dir).entryInfoList({p}, QDir::Files | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-        for (const QFileInfo &fi : entries)
-            if (fi.isSymLink() || fi.isFile())
-                out << fi.fileName();
+        for (const QFileInfo &fi : entries) {
+            if (!fi.isSymLink() && !fi.isFile())
+                continue;
+            if (held->contains(fi.fileName()))
+                keep(out, fi.fileName(), checkedOutKeptReason());
+            else
+                out.names << fi.fileName();
+        }
+        const QRegularExpression wildcard = QRegularExpression::fromWildcard(p, Qt::CaseInsensitive);
+        for (const archive::DirEntry &e : undecodable)
+            if (wildcard.match(e.name).hasMatch())
+                keep(out, e.name, archive::notUtf8Reason());
     }
-    if (out.isEmpty())
+    if (out.names.isEmpty() && out.kept.isEmpty())
         ui.inform(QStringLiteral("The selection criteria excludes\nall files in your private directory."));
     return out;
 }
 
 int deleteCleanUpFiles(Session &session, const QString &dir, const QStringList &names, Interaction &ui)
 {
+    const auto held = heldByUser(session);
     int deleted = 0;
     for (const QString &name : names) {
         const auto path = archive::joinPath(dir, name);
-        if (!path)
+        if (!path || !held || held->contains(name))
             continue;
         // A link is removed as itself: the file it leads to keeps its bits and stays.
         if (!archive::isSymLink(*path))

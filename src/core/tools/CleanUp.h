@@ -14,14 +14,32 @@ namespace orv::tools {
 // A pattern names files directly in the private directory: a folder part or ".." is refused.
 Status checkCleanUpPattern(const QString &pattern);
 
-// The names of the files directly in dir matching each pattern (wildcards * and ?), pattern by
-// pattern: a file matching two patterns is listed twice. Directories and hidden files are left
-// out; a symbolic link is listed as itself. No filter: "You must specify at least one ...".
-// Nothing matched: "The selection criteria excludes ...". A refused pattern fails.
-Result<QStringList> cleanUpMatches(const QString &dir, const QStringList &patterns, Interaction &ui);
+// A matching file that clean-up never deletes, and why.
+struct KeptFile
+{
+    QString name; // escaped where it is not UTF-8
+    QString reason;
+};
+
+struct CleanUpMatches
+{
+    QStringList names; // to delete
+    QList<KeptFile> kept;
+};
+
+// The files directly in dir matching each pattern (wildcards * and ?), pattern by pattern: a file
+// matching two patterns is listed twice. Directories and hidden files are left out; a symbolic
+// link is listed as itself. Kept, each once with its reason: the files of the active project the
+// user holds checked out (their edits are not checked in), and names that are not UTF-8 text.
+// No filter: "You must specify at least one ...". Nothing matched: "The selection criteria
+// excludes ...". A refused pattern fails.
+Result<CleanUpMatches> cleanUpMatches(Session &session, const QString &dir, const QStringList &patterns, Interaction &ui);
 
 // Deletes the named files of dir (read-only ones too; a link is removed, never followed) and
-// reports the count; a file that cannot be deleted is not counted. Logs "Cleaned up '%d' file(s).".
+// reports the count; a file that cannot be deleted, or that the user holds checked out, is not
+// counted. Logs "Cleaned up '%d' file(s).".
 int deleteCleanUpFiles(Session &session, const QString &dir, const QStringList &names, Interaction &ui);
+
+QString checkedOutKeptReason();
 
 } // namespace orv::tools

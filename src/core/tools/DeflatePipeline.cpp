@@ -21,7 +21,7 @@ Error changedError(const QString &path)
 }
 
 // Reads the chunk with up to 32 KiB before it and deflates it into out; returns the CRC of the chunk.
-Result<quint32> deflateChunk(z_stream *z, const QString &path, qint64 offset, qint64 length, bool last, std::vector<char> &in,
+Result<quint32> deflateChunk(z_stream *z, const QByteArray &path, qint64 offset, qint64 length, bool last, std::vector<char> &in,
                              std::vector<char> &out)
 {
     if (!z)
@@ -36,7 +36,7 @@ Result<quint32> deflateChunk(z_stream *z, const QString &path, qint64 offset, qi
     if (!got)
         return fail(got.error());
     if (*got != primed + length)
-        return fail(changedError(path));
+        return fail(changedError(file->path()));
 
     const auto *data = reinterpret_cast<const Bytef *>(in.data());
     deflateReset(z);

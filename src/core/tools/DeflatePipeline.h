@@ -22,7 +22,7 @@ class DeflatePipeline
 public:
     struct File
     {
-        QString path;
+        QByteArray path; // as the system holds it
         qint64 size = 0; // the bytes packed; a file that turns out shorter fails its entry
     };
 

@@ -10,6 +10,8 @@ namespace orv::tools {
 
 namespace {
 
+constexpr int kMostTools = 100000; // a bound far past any real list, so a number never wraps
+
 QDomElement childElement(QDomDocument &doc, QDomElement parent, const QString &name)
 {
     QDomElement e = parent.firstChildElement(name);
@@ -49,13 +51,21 @@ Result<bool> addToLazarusTools(const QString &optionsFile, const QString &progra
     if (root.isNull())
         return fail(QStringLiteral("'%1' is not a valid options file.").arg(optionsFile));
     QDomElement tools = childElement(doc, childElement(doc, root, QStringLiteral("EnvironmentOptions")), QStringLiteral("ExternalTools"));
-    bool ok = false;
-    int count = tools.attribute(QStringLiteral("Count")).trimmed().toInt(&ok);
-    if (!ok || count < 0)
-        count = 0;
-    const QString name = QStringLiteral("Tool%1").arg(count + 1); // the IDE numbers its tools from 1
-    for (QDomElement old = tools.firstChildElement(name); !old.isNull(); old = tools.firstChildElement(name))
-        tools.removeChild(old); // left over beyond a broken count
+    // The count attribute may be missing, stale or absurd: the entries themselves say which
+    // numbers are taken, and the new one follows the highest.
+    int highest = 0;
+    for (QDomElement e = tools.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        if (!e.tagName().startsWith(QLatin1String("Tool")))
+            continue;
+        bool ok = false;
+        const int n = e.tagName().mid(4).toInt(&ok);
+        if (ok && n > highest)
+            highest = n;
+    }
+    if (highest >= kMostTools)
+        return fail(QStringLiteral("'%1' already holds the most external tools the IDE takes.").arg(optionsFile));
+    const int count = highest + 1; // the IDE numbers its tools from 1
+    const QString name = QStringLiteral("Tool%1").arg(count);
     QDomElement tool = tools.appendChild(doc.createElement(name)).toElement();
     QDomElement format = doc.createElement(QStringLiteral("Format"));
     format.setAttribute(QStringLiteral("Version"), QStringLiteral("2"));
@@ -65,7 +75,7 @@ Result<bool> addToLazarusTools(const QString &optionsFile, const QString &progra
     addValue(doc, tool, QStringLiteral("Filename"), exe.absoluteFilePath());
     addValue(doc, tool, QStringLiteral("CmdLineParams"), QStringLiteral("$(EdFile)"));
     addValue(doc, tool, QStringLiteral("WorkingDirectory"), exe.absolutePath() + QLatin1Char('/'));
-    tools.setAttribute(QStringLiteral("Count"), count + 1);
+    tools.setAttribute(QStringLiteral("Count"), count);
 
     QSaveFile out(optionsFile);
     if (!out.open(QIODevice::WriteOnly) || out.write(doc.toByteArray(2)) < 0 || !out.commit())

@@ -170,6 +170,10 @@ QVariant PrivateListModel::data(const QModelIndex &index, int role) const
         return QVariant::fromValue((index.column() == 1 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     case SizeRole:
         return r.size;
+    case Qt::ToolTipRole:
+        if (!r.refusal.isEmpty())
+            return QStringLiteral("Cannot be added: %1.").arg(r.refusal);
+        break;
     }
     return {};
 }

@@ -14,7 +14,7 @@
 
 namespace orv::gui {
 
-CleanUpDialog::CleanUpDialog(Session &session, const QString &dir, const QStringList &names, QWidget *parent)
+CleanUpDialog::CleanUpDialog(Session &session, const QString &dir, const tools::CleanUpMatches &matches, QWidget *parent)
     : QDialog(parent)
     , m_session(session)
     , m_ui(this)
@@ -29,9 +29,14 @@ CleanUpDialog::CleanUpDialog(Session &session, const QString &dir, const QString
     m_list->header()->resizeSection(0, 300);
     m_list->setRootIsDecorated(false);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    for (const QString &name : names) {
+    for (const QString &name : matches.names) {
         auto *item = new QTreeWidgetItem(m_list, {name});
         item->setCheckState(0, Qt::Checked);
+    }
+    for (const tools::KeptFile &kept : matches.kept) {
+        auto *item = new QTreeWidgetItem(m_list, {QStringLiteral("%1 (kept: %2)").arg(kept.name, kept.reason)});
+        item->setFlags(item->flags() & ~(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled));
+        item->setToolTip(0, kept.reason);
     }
     m_path = new QLabel(dir, group);
     m_path->setObjectName(QStringLiteral("lblPATH"));

@@ -124,12 +124,12 @@ void CleanUpPage::btnSTARTUPClick()
     auto ws = m_views.workspace();
     if (!ws)
         return;
-    const auto matches = tools::cleanUpMatches(ws->localDir, options().filters(), m_ui);
+    const auto matches = tools::cleanUpMatches(m_views.session(), ws->localDir, options().filters(), m_ui);
     if (!matches) {
         m_ui.error(matches.error().text);
         return;
     }
-    if (matches->isEmpty())
+    if (matches->names.isEmpty() && matches->kept.isEmpty())
         return; // its box has been shown
     m_views.main().runModal([&] {
         CleanUpDialog results(m_views.session(), ws->localDir, *matches, this);

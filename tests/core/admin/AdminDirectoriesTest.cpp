@@ -107,6 +107,11 @@ TEST_P(AdminDirectoriesTest, APrivateDirectoryIsNeitherTheDataNorAMasterDirector
 {
     const auto web = addProject(QStringLiteral("Web"));
     const auto app = addProject(QStringLiteral("App"));
+    // Clean-up deletes in a private directory and a backup packs all of it: never the whole disk or home.
+    const QString rootText
+        = QStringLiteral("The private directory specified is the root\nof the file system.\n\nPlease choose a directory of its own.");
+    const QString homeText
+        = QStringLiteral("The private directory specified is your\nhome directory itself.\n\nPlease choose a directory of its own.");
     struct Case
     {
         const char *name;
@@ -121,6 +126,11 @@ TEST_P(AdminDirectoriesTest, APrivateDirectoryIsNeitherTheDataNorAMasterDirector
          true},
         {"another project's master directory", app.MasterDir,
          QStringLiteral("You have specified a private directory\nwhich is the master directory\nof project 'App'.")},
+        {"the root of the file system", QStringLiteral("/"), rootText},
+        {"the root by way of ..", QStringLiteral("/tmp/.."), rootText},
+        {"the home directory", QDir::homePath(), homeText},
+        {"the home directory with a separator", QDir::homePath() + QStringLiteral("/"), homeText},
+        {"the home directory through a link", link(QDir::homePath(), QStringLiteral("to-home")), homeText},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,4 +1,7 @@
 #include "FlowFixture.h"
+#include "archive/DirectoryListing.h"
+#include "flows/PrivateFiles.h"
+#include "flows/PrivateList.h"
 
 #include "archive/ArchivedCopy.h"
 #include "archive/FileNames.h"
@@ -9,6 +12,10 @@
 #include "flows/FileStatus.h"
 #include "flows/GetRevert.h"
 #include "flows/RemoveMove.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace orv::test {
 namespace {
@@ -105,6 +112,49 @@ protected:
         };
     }
 };
+
+// A private file whose name is not UTF-8 text cannot be carried by the tables: it is listed under
+// its escaped name with the reason, and add and delete refuse it with that reason, never in silence.
+TEST_P(FlowFilePlacement, ANameThatIsNotUtf8IsListedEscapedAndRefused)
+{
+    write(adm(QStringLiteral("fine.c")), "fine\n");
+    const QByteArray raw = QFile::encodeName(dir(QStringLiteral("private-ADM"))) + "/odd\xff.c";
+    const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "odd\n", 4), 4);
+    ::close(fd);
+    const QString escaped = QStringLiteral("odd\\xFF.c");
+
+    for (bool anyFile : {false, true}) {
+        SCOPED_TRACE(anyFile);
+        const auto list = flows::buildPrivateList(adm(), anyFile);
+        ASSERT_TRUE(list);
+        QStringList shown;
+        for (const auto &row : list->rows) {
+            shown << row.name;
+            EXPECT_EQ(row.refusal, row.name == escaped ? archive::notUtf8Reason() : QString()) << row.name.toStdString();
+            if (row.name == escaped) {
+                EXPECT_EQ(row.size, 4);
+            }
+        }
+        EXPECT_TRUE(shown.contains(escaped)) << shown.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(shown.contains(QStringLiteral("fine.c")));
+    }
+    // Named as listed, or as read without escaping.
+    for (const QString &name : {escaped, QFile::decodeName(QByteArray("odd\xff.c"))}) {
+        ui.clear();
+        const auto r = flows::addFiles(adm(), {name}, flows::addAllTo(QStringLiteral("Source"), QString()), ui);
+        EXPECT_EQ(r.skipped, QStringList {name});
+        EXPECT_EQ(ui.texts(Kind::Error), QStringList {archive::notUtf8NameText(escaped)});
+        ui.clear();
+        ui.answer(true);
+        EXPECT_EQ(flows::deletePrivateFiles(adm(), {name}, ui).skipped, QStringList {name});
+        EXPECT_EQ(ui.texts(Kind::Error), QStringList {archive::notUtf8NameText(escaped)});
+    }
+    struct stat st;
+    EXPECT_EQ(::lstat(raw.constData(), &st), 0);
+    EXPECT_EQ(entries(dir(QStringLiteral("master"))), QStringList());
+}
 
 TEST_P(FlowFilePlacement, NamesOfTheArchiveAreRefusedWhenAdding)
 {

@@ -11,6 +11,12 @@
 
 #include <memory>
 
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <zip.h>
 #include <zlib.h>
@@ -366,6 +372,170 @@ TEST_F(BackupWriter, AFileOverTwoGigabytes)
     EXPECT_TRUE(unzipAccepts(archive()));
     const QString listing = run(QStringLiteral("zipinfo"), {archive(), QStringLiteral("big.bin")}).out;
     EXPECT_TRUE(listing.contains(QString::number(big))) << listing.toStdString();
+}
+
+// A file made by its raw path, so that its name can be any bytes.
+void putRaw(const QByteArray &path, const QByteArray &bytes, mode_t mode = 0644)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, mode);
+    ASSERT_GE(fd, 0) << path.toStdString();
+    ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
+    ::close(fd);
+}
+
+// The entries' names as the archive holds them, byte for byte.
+std::vector<QByteArray> rawEntryNames(const QString &archive)
+{
+    int err = 0;
+    std::vector<QByteArray> names;
+    const std::unique_ptr<zip_t, decltype(&zip_discard)> za(zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY, &err), zip_discard);
+    if (!za)
+        return names;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(za.get(), 0); ++i)
+        names.emplace_back(zip_get_name(za.get(), zip_uint64_t(i), ZIP_FL_ENC_RAW));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(BackupWriter, TheArchiveIsTheUsersAloneWhateverTheUmask)
+{
+    putRaw(QFile::encodeName(priv(QStringLiteral("secret.txt"))), "private", 0600);
+    const mode_t before = ::umask(022);
+    for (const char *run : {"new archive", "replacing an archive readable by all"}) {
+        SCOPED_TRACE(run);
+        const auto r = tools::writeBackupArchive(job());
+        ASSERT_TRUE(r) << r.error().text.toStdString();
+        struct stat st;
+        ASSERT_EQ(::stat(QFile::encodeName(archive()).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        ASSERT_EQ(::chmod(QFile::encodeName(archive()).constData(), 0644), 0);
+    }
+    // An empty private directory gives an empty archive, private as well.
+    ASSERT_TRUE(QFile::remove(priv(QStringLiteral("secret.txt"))));
+    ASSERT_TRUE(tools::writeBackupArchive(job()));
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(archive()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    ::umask(before);
+}
+
+TEST_F(BackupWriter, NamesThatAreNotUtf8AreBackedUpByteForByte)
+{
+    const QByteArray root = QFile::encodeName(priv());
+    putRaw(root + "/plain.txt", "plain");
+    putRaw(root + "/bad\xff.txt", "bad name");
+    ASSERT_EQ(::mkdir(QByteArray(root + "/dir\xfe").constData(), 0755), 0);
+    putRaw(root + "/dir\xfe/inner.txt", "inside a bad folder");
+    putRaw(root + "/dir\xfe/empty\x80", "");
+    for (int level : {0, 6}) {
+        SCOPED_TRACE(level);
+        const auto r = tools::writeBackupArchive(job(level));
+        ASSERT_TRUE(r) << r.error().text.toStdString();
+        EXPECT_EQ(r->files, 4);
+        EXPECT_TRUE(r->skipped.isEmpty());
+        EXPECT_EQ(rawEntryNames(archive()),
+                  (std::vector<QByteArray> {"bad\xff.txt", "dir\xfe/empty\x80", "dir\xfe/inner.txt", "plain.txt"}));
+        int err = 0;
+        const std::unique_ptr<zip_t, decltype(&zip_discard)> za(zip_open(QFile::encodeName(archive()).constData(), ZIP_RDONLY, &err),
+                                                                zip_discard);
+        ASSERT_TRUE(za);
+        zip_int64_t at = -1;
+        for (zip_int64_t i = 0; i < zip_get_num_entries(za.get(), 0); ++i)
+            if (QByteArray(zip_get_name(za.get(), zip_uint64_t(i), ZIP_FL_ENC_RAW)) == "dir\xfe/inner.txt")
+                at = i;
+        ASSERT_GE(at, 0);
+        const std::unique_ptr<zip_file_t, decltype(&zip_fclose)> zf(zip_fopen_index(za.get(), zip_uint64_t(at), 0), zip_fclose);
+        char back[64] = {};
+        EXPECT_EQ(zip_fread(zf.get(), back, sizeof back), 19);
+        EXPECT_STREQ(back, "inside a bad folder");
+    }
+}
+
+TEST_F(BackupWriter, OnlyFilesAndFoldersArePackedTheRestIsListedAsSkipped)
+{
+    const QByteArray root = QFile::encodeName(priv());
+    put(priv(QStringLiteral("a.txt")), "a");
+    ASSERT_EQ(::mkfifo(QByteArray(root + "/pipe").constData(), 0600), 0);
+    ASSERT_EQ(::mkdir(QByteArray(root + "/sub").constData(), 0755), 0);
+    ASSERT_EQ(::mkfifo(QByteArray(root + "/sub/pipe\xff").constData(), 0600), 0);
+    ASSERT_EQ(::symlink("a.txt", QByteArray(root + "/link.txt").constData()), 0);
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un addr {};
+    addr.sun_family = AF_UNIX;
+    const QByteArray sockPath = root + "/sock";
+    ASSERT_LT(size_t(sockPath.size()), sizeof addr.sun_path);
+    std::memcpy(addr.sun_path, sockPath.constData(), size_t(sockPath.size()));
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+
+    const auto r = tools::writeBackupArchive(job());
+    ::close(sock);
+    ASSERT_TRUE(r) << r.error().text.toStdString();
+    EXPECT_EQ(r->files, 1);
+    EXPECT_EQ(entryNames(archive()), QStringList {QStringLiteral("a.txt")});
+    const QStringList skipped {QStringLiteral("link.txt"), QStringLiteral("pipe"), QStringLiteral("sock"), QStringLiteral("sub/pipe\\xFF")};
+    EXPECT_EQ(r->skipped, skipped);
+    EXPECT_TRUE(tools::backupDoneText(*r).endsWith(QStringLiteral("\n\nNot packed (neither a file nor a folder):\n") + skipped.join(QLatin1Char('\n'))))
+        << tools::backupDoneText(*r).toStdString();
+}
+
+TEST_F(BackupWriter, AFolderThatCannotBeReadFailsTheBackup)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads every folder";
+    put(priv(QStringLiteral("a.txt")), "a");
+    put(priv(QStringLiteral("closed/b.txt")), "b");
+    ASSERT_EQ(::chmod(QFile::encodeName(priv(QStringLiteral("closed"))).constData(), 0), 0);
+    const auto r = tools::writeBackupArchive(job());
+    ::chmod(QFile::encodeName(priv(QStringLiteral("closed"))).constData(), 0755);
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(r.error().text.contains(QStringLiteral("closed"))) << r.error().text.toStdString();
+    EXPECT_TRUE(r.error().text.contains(QStringLiteral("Permission denied"))) << r.error().text.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(archive()));
+}
+
+// The destination is the private directory itself, or a folder in it, reached through a link: the
+// previous archive and the temporaries are seen for what they are.
+TEST_F(BackupWriter, TheArchiveIsNeverPackedIntoItselfThroughALink)
+{
+    put(priv(QStringLiteral("a.txt")), "a");
+    put(priv(QStringLiteral("backups/keep.txt")), "k");
+    const QString viaLink = QDir(dest()).filePath(QStringLiteral("link"));
+    for (const QString &target : {priv(), priv(QStringLiteral("backups"))}) {
+        SCOPED_TRACE(target.toStdString());
+        QFile::remove(viaLink);
+        ASSERT_TRUE(QFile::link(target, viaLink));
+        const tools::BackupJob j {priv(), QDir(viaLink).filePath(QStringLiteral("Demo.zip")), 0};
+        ASSERT_TRUE(tools::writeBackupArchive(j));
+        const auto r = tools::writeBackupArchive(j);
+        ASSERT_TRUE(r) << r.error().text.toStdString();
+        EXPECT_EQ(r->files, 2);
+        EXPECT_EQ(entryNames(j.archivePath), (QStringList {QStringLiteral("a.txt"), QStringLiteral("backups/keep.txt")}));
+        QFile::remove(j.archivePath);
+    }
+}
+
+TEST_F(BackupWriter, LeftoversOfKilledRunsAreRemovedNotPacked)
+{
+    // The destination is the private directory, so whatever stays behind would be packed.
+    put(priv(QStringLiteral("a.txt")), "a");
+    const QByteArray root = QFile::encodeName(priv());
+    putRaw(root + "/.Demo.zip.k1ll3d.tmp", "PK\x03\x04 half");
+    putRaw(root + "/.Demo.zip.k1ll3d.tmp.AbC123", "PK\x03\x04 half");
+    putRaw(root + "/Demo.zip.Xy12Zw", "PK\x03\x04 half"); // the zip library's own, from older runs
+    // Kept: a temporary a running backup holds, and a whole archive whose name only looks alike.
+    putRaw(root + "/.Demo.zip.runnin.tmp", "PK\x03\x04 busy");
+    const int held = ::open(QByteArray(root + "/.Demo.zip.runnin.tmp").constData(), O_RDONLY);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    putRaw(root + "/Demo.zip.backup", QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
+
+    const auto r = tools::writeBackupArchive({priv(), priv(QStringLiteral("Demo.zip")), 6});
+    ::close(held);
+    ASSERT_TRUE(r) << r.error().text.toStdString();
+    EXPECT_EQ(QDir(priv()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList {QStringLiteral(".Demo.zip.runnin.tmp"), QStringLiteral("Demo.zip"), QStringLiteral("Demo.zip.backup"),
+                            QStringLiteral("a.txt")}));
+    EXPECT_EQ(entryNames(priv(QStringLiteral("Demo.zip"))), (QStringList {QStringLiteral("Demo.zip.backup"), QStringLiteral("a.txt")}));
 }
 
 TEST(BackupPaths, ArchiveIsNamedAfterTheProject)

@@ -1,9 +1,15 @@
 #include "../flows/FlowFixture.h"
 
+#include "archive/DirectoryListing.h"
+#include "flows/CheckOutIn.h"
 #include "tools/CleanUp.h"
 #include "tools/ToolOptions.h"
 
 #include <QSettings>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace orv::test {
 namespace {
@@ -55,9 +61,10 @@ TEST_P(CleanUp, MatchesListFilesDirectlyInThePrivateDirectory)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         ui.clear();
-        const auto m = tools::cleanUpMatches(m_private, c.patterns, ui);
+        const auto m = tools::cleanUpMatches(*m_session, m_private, c.patterns, ui);
         ASSERT_TRUE(m);
-        EXPECT_EQ(*m, c.matches);
+        EXPECT_EQ(m->names, c.matches);
+        EXPECT_TRUE(m->kept.isEmpty());
         EXPECT_EQ(ui.boxes(), c.box.isEmpty() ? QStringList() : QStringList {c.box});
     }
 }
@@ -65,7 +72,7 @@ TEST_P(CleanUp, MatchesListFilesDirectlyInThePrivateDirectory)
 TEST_P(CleanUp, PatternsWithAFolderPartAreRefused)
 {
     for (const char *p : {"sub/*.bak", "../*", "..\\*.c", "..", "/etc/*"}) {
-        const auto m = tools::cleanUpMatches(m_private, {QStringLiteral("*.bak"), QString::fromLatin1(p)}, ui);
+        const auto m = tools::cleanUpMatches(*m_session, m_private, {QStringLiteral("*.bak"), QString::fromLatin1(p)}, ui);
         ASSERT_FALSE(m) << p;
         EXPECT_TRUE(m.error().text.contains(QStringLiteral("names a folder"))) << p;
     }
@@ -77,9 +84,9 @@ TEST_P(CleanUp, DeletesReadOnlyFilesAndLinksButNeverWhatALinkLeadsTo)
     ASSERT_TRUE(archive::makeReadOnly(QDir(m_private).filePath(QStringLiteral("a.bak"))));
     ASSERT_TRUE(archive::makeReadOnly(m_outside));
     clearEvents();
-    const auto m = tools::cleanUpMatches(m_private, {QStringLiteral("*.bak"), QStringLiteral("a.*")}, ui);
+    const auto m = tools::cleanUpMatches(*m_session, m_private, {QStringLiteral("*.bak"), QStringLiteral("a.*")}, ui);
     ASSERT_TRUE(m);
-    EXPECT_EQ(tools::deleteCleanUpFiles(*m_session, m_private, *m, ui), 3);
+    EXPECT_EQ(tools::deleteCleanUpFiles(*m_session, m_private, m->names, ui), 3);
     EXPECT_EQ(entries(m_private),
               (QStringList {QStringLiteral(".hidden.bak"), QStringLiteral("c.dcu"), QStringLiteral("d.bak"), QStringLiteral("keep.c")}));
     EXPECT_EQ(read(m_outside), "outside");
@@ -94,6 +101,47 @@ TEST_P(CleanUp, NothingDeletedStillWritesTheEvent)
     EXPECT_EQ(tools::deleteCleanUpFiles(*m_session, m_private, {QStringLiteral("gone.bak")}, ui), 0);
     EXPECT_EQ(ui.boxes(), QStringList {QStringLiteral("No files found to delete.")});
     EXPECT_EQ(events(), QStringList {QStringLiteral("Cleaned up '0' file(s).")});
+}
+
+// A file checked out by the user may hold edits that exist nowhere else; a name that is not UTF-8
+// text cannot be named to the file system through the listing. Both are shown as kept, never
+// deleted, never left out in silence.
+TEST_P(CleanUp, CheckedOutFilesAndNamesThatAreNotUtf8AreKept)
+{
+    addFile(QStringLiteral("mine.c"), "int mine;");
+    addFile(QStringLiteral("theirs.c"), "int theirs;");
+    addFile(QStringLiteral("free.c"), "int free_;");
+    ScriptedInteraction quiet;
+    ASSERT_TRUE(flows::checkOutFiles(adm(), {QStringLiteral("mine.c")}, quiet).allDone());
+    ASSERT_TRUE(flows::checkOutFiles(ab(), {QStringLiteral("theirs.c")}, quiet).allDone());
+    edit(privatePath(QStringLiteral("ADM"), QStringLiteral("mine.c")), "int mine = 1; /* not checked in */");
+    const QByteArray raw = QFile::encodeName(m_private) + "/odd\xff.c";
+    const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+
+    for (const QStringList &patterns : {QStringList {QStringLiteral("*.c")}, QStringList {QStringLiteral("*")}}) {
+        SCOPED_TRACE(patterns.join(QLatin1Char(',')).toStdString());
+        ui.clear();
+        const auto m = tools::cleanUpMatches(*m_session, m_private, patterns, ui);
+        ASSERT_TRUE(m) << m.error().text.toStdString();
+        EXPECT_FALSE(m->names.contains(QStringLiteral("mine.c")));
+        EXPECT_TRUE(m->names.contains(QStringLiteral("theirs.c")));
+        EXPECT_TRUE(m->names.contains(QStringLiteral("free.c")));
+        ASSERT_EQ(m->kept.size(), 2);
+        EXPECT_EQ(m->kept[0].name, QStringLiteral("mine.c"));
+        EXPECT_EQ(m->kept[0].reason, tools::checkedOutKeptReason());
+        EXPECT_EQ(m->kept[1].name, QStringLiteral("odd\\xFF.c"));
+        EXPECT_EQ(m->kept[1].reason, archive::notUtf8Reason());
+        EXPECT_TRUE(ui.boxes().isEmpty());
+    }
+    // Named for deletion all the same (a list made before the check-out), it stays.
+    ui.clear();
+    EXPECT_EQ(tools::deleteCleanUpFiles(*m_session, m_private, {QStringLiteral("mine.c"), QStringLiteral("free.c")}, ui), 1);
+    EXPECT_EQ(read(privatePath(QStringLiteral("ADM"), QStringLiteral("mine.c"))), "int mine = 1; /* not checked in */");
+    EXPECT_FALSE(QFileInfo::exists(privatePath(QStringLiteral("ADM"), QStringLiteral("free.c"))));
+    struct stat st;
+    EXPECT_EQ(::lstat(raw.constData(), &st), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, CleanUp, ::testing::ValuesIn(backends()), backendName);

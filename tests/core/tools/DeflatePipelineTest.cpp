@@ -120,7 +120,7 @@ TEST_F(DeflatePipelineTest, PiecesJoinIntoEachFilesStream)
     };
     std::vector<DeflatePipeline::File> inputs;
     for (size_t i = 0; i < files.size(); ++i)
-        inputs.push_back({put(QString::number(i), files[i].second), files[i].second.size()});
+        inputs.push_back({QFile::encodeName(put(QString::number(i), files[i].second)), files[i].second.size()});
     for (int workers : {1, 2, 3}) {
         for (int level : {1, 6, 9}) {
             SCOPED_TRACE(testing::Message() << workers << " workers, level " << level);
@@ -144,7 +144,7 @@ TEST_F(DeflatePipelineTest, PiecesJoinIntoEachFilesStream)
 TEST_F(DeflatePipelineTest, ChunksCompressAsWellAsOneStream)
 {
     const QByteArray data = text(kChunk * 64);
-    DeflatePipeline pipeline({{put(QStringLiteral("t"), data), data.size()}}, 6, kChunk);
+    DeflatePipeline pipeline({{QFile::encodeName(put(QStringLiteral("t"), data)), data.size()}}, 6, kChunk);
     const auto s = takeAll(pipeline, 0);
     ASSERT_TRUE(s);
     uLongf whole = compressBound(uLong(data.size()));
@@ -185,7 +185,8 @@ TEST_F(DeflatePipelineTest, AFileThatCannotBeReadFailsItsTake)
             f.write(data);
         }
         c.spoil(spoilt);
-        DeflatePipeline pipeline({{before, data.size()}, {spoilt, data.size()}, {before, data.size()}}, 6, kChunk, 2);
+        const QByteArray b = QFile::encodeName(before), sp = QFile::encodeName(spoilt);
+        DeflatePipeline pipeline({{b, data.size()}, {sp, data.size()}, {b, data.size()}}, 6, kChunk, 2);
         EXPECT_TRUE(takeAll(pipeline, 0));
         const auto s = takeAll(pipeline, 1);
         ASSERT_FALSE(s);
@@ -198,7 +199,7 @@ TEST_F(DeflatePipelineTest, FilesTakenOutOfOrderAreRefusedNotAwaited)
 {
     const QByteArray data = text(kChunk * 3);
     const QString p = put(QStringLiteral("a"), data);
-    DeflatePipeline pipeline({{p, data.size()}, {p, data.size()}}, 6, kChunk);
+    DeflatePipeline pipeline({{QFile::encodeName(p), data.size()}, {QFile::encodeName(p), data.size()}}, 6, kChunk);
     EXPECT_FALSE(pipeline.take(1));
     ASSERT_TRUE(pipeline.take(0));
     EXPECT_FALSE(pipeline.take(1)); // file 0 still has pieces to come

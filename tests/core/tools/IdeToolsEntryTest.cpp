@@ -76,8 +76,13 @@ TEST_F(LazarusTools, TheEntryFollowsTheToolsAlreadyThere)
     } cases[] = {
         {"no tools yet", "", 1},
         {"one tool", R"(<ExternalTools Count="1"><Tool1><Format Version="2"/><Title Value="Grep"/></Tool1></ExternalTools>)", 2},
-        {"count not a number", R"(<ExternalTools Count="many"><Tool1><Title Value="Stale"/></Tool1></ExternalTools>)", 1},
+        {"count not a number", R"(<ExternalTools Count="many"><Tool1><Title Value="Grep"/></Tool1></ExternalTools>)", 2},
+        {"count missing", R"(<ExternalTools><Tool1><Title Value="Grep"/></Tool1></ExternalTools>)", 2},
+        {"count huge", R"(<ExternalTools Count="2147483647"><Tool1><Title Value="Grep"/></Tool1></ExternalTools>)", 2},
+        {"count past the int range", R"(<ExternalTools Count="99999999999999999999"/>)", 1},
         {"count negative", R"(<ExternalTools Count="-4"/>)", 1},
+        {"numbers with a gap",
+         R"(<ExternalTools Count="2"><Tool1><Title Value="Grep"/></Tool1><Tool3><Title Value="Make"/></Tool3></ExternalTools>)", 4},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -100,8 +105,12 @@ TEST_F(LazarusTools, TheEntryFollowsTheToolsAlreadyThere)
                       .firstChildElement(QStringLiteral("Version"))
                       .attribute(QStringLiteral("Value")),
                   QStringLiteral("110"));
-        if (c.expectedIndex == 2) {
+        // The user's own tools stay as they were.
+        if (c.tools.contains("Grep")) {
             EXPECT_EQ(value(list.firstChildElement(QStringLiteral("Tool1")), "Title"), QStringLiteral("Grep"));
+        }
+        if (c.tools.contains("Make")) {
+            EXPECT_EQ(value(list.firstChildElement(QStringLiteral("Tool3")), "Title"), QStringLiteral("Make"));
         }
     }
 }

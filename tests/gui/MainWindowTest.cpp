@@ -133,9 +133,16 @@ private slots:
     {
         MainWindow *main = start(true);
         QVERIFY(main);
-        for (const char *name : {"topVIEW", "topBACKUP", "topBUILDLATEST", "topFINDREPLACE", "topMSGAUTHOR"})
+        for (const char *name : {"topVIEW", "topBACKUP", "topBUILDLATEST", "topFINDREPLACE", "topMSGAUTHOR", "topPROJECTDETAIL"})
             QVERIFY2(main->action(QString::fromLatin1(name))->isEnabled(), name);
         QVERIFY(m_boxes->texts().isEmpty());
+        QString detail; // the active project's detail report opens its preview
+        whenModal<PrintPreviewDialog>([&detail](PrintPreviewDialog *preview) {
+            detail = preview->windowTitle();
+            preview->reject();
+        });
+        main->action(QStringLiteral("topPROJECTDETAIL"))->trigger();
+        QCOMPARE(detail, QStringLiteral("Print Preview - Active Project Detail Report"));
         // The connection rebuilds the three views between its two events.
         QCOMPARE(m_env->eventTexts(),
                  (QStringList {QStringLiteral("User logged on system."), QStringLiteral("Connected to project 'Widget Suite'."),
@@ -371,18 +378,19 @@ private slots:
         QCOMPARE(m_boxes->texts(Kind::Confirmation).first(),
                  QStringLiteral("Are you sure you want to build\nthe event log reports now?\n\nNOTE: they could take some time to\n"
                                 "produce depending on the number of records."));
-        // The two lists and the active project's detail report open their previews at once.
+        // The two lists open their previews at once; the detail report waits for an active project.
         for (const auto &[item, title] :
-             {std::pair {"topUSERLIST", "System User List"}, std::pair {"topPROJECTLIST", "Global Project List"},
-              std::pair {"topPROJECTDETAIL", "Active Project Detail Report"}}) {
+             {std::pair {"topUSERLIST", "System User List"}, std::pair {"topPROJECTLIST", "Global Project List"}}) {
             QString caption;
             whenModal<PrintPreviewDialog>([&caption](PrintPreviewDialog *preview) {
                 caption = preview->windowTitle();
                 preview->reject();
             });
             main->action(QString::fromLatin1(item))->trigger();
+            QVERIFY2(m_boxes->texts(Kind::Error).isEmpty(), qPrintable(m_boxes->texts(Kind::Error).join(u'|')));
             QCOMPARE(caption, QStringLiteral("Print Preview - ") + QString::fromLatin1(title));
         }
+        QVERIFY(!main->action(QStringLiteral("topPROJECTDETAIL"))->isEnabled());
     }
 
     void maintenanceDialogsStopThePoll()

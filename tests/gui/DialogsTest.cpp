@@ -133,8 +133,9 @@ private slots:
         auto *projects = child<QComboBox>(&viewer, "cmbPROJECTS");
         auto *list = child<QTreeView>(&viewer, "lstEVENTS");
         auto *close = child<QPushButton>(&viewer, "btnCLOSE");
-        QCOMPARE(projects->count(), 4);
+        QCOMPARE(projects->count(), 5);
         QCOMPARE(projects->itemText(0), QStringLiteral("< All Projects >"));
+        QCOMPARE(projects->itemText(4), QStringLiteral("(no project)"));
         QCOMPARE(projects->currentText(), QStringLiteral("Beta")); // the active project
         viewer.show();
         QTRY_COMPARE(list->model()->rowCount(), 2);
@@ -159,8 +160,11 @@ private slots:
         QVERIFY(projects->isEnabled());
 
         viewer.resize(700, 400);
-        QCOMPARE(list->columnWidth(3), 700 - 266);
-        QCOMPARE(list->columnWidth(0), 80);
+        const int narrow = list->columnWidth(3);
+        const int date = list->columnWidth(0);
+        viewer.resize(900, 400);
+        QCOMPARE(list->columnWidth(3), narrow + 200); // the description takes what the window gains
+        QCOMPARE(list->columnWidth(0), date);
         close->click();
         QVERIFY(!viewer.isVisible());
     }

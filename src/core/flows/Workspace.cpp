@@ -74,6 +74,10 @@ Result<Workspace> Workspace::load(Session &session)
 
 Result<QString> Workspace::privatePath(const QString &fileName) const
 {
+    // The replacement character is what a name that is not UTF-8 reads as: joined, it would name
+    // another file, or none.
+    if (fileName.contains(QChar::ReplacementCharacter))
+        return fail(invalidNameText(fileName), EINVAL);
     return archive::joinPath(localDir, fileName);
 }
 

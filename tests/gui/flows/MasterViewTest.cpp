@@ -4,6 +4,7 @@
 #include "archive/VersionStamp.h"
 #include "db/Edit.h"
 #include "db/Schema.h"
+#include "editor/FileSource.h"
 #include "flows/CheckOutIn.h"
 #include "flows/FileListModels.h"
 #include "flows/GetRevert.h"
@@ -636,17 +637,16 @@ private slots:
                                   QStringLiteral("core.c"), db::formatVerNo(100)};
         f.navigator()->selectNode(f.node(path));
 
-        QString opened, openedBytes;
-        int source = -1;
-        main->openFileWindow = [&](const QString &file, int from) {
+        QString opened, openedBytes, caption;
+        main->openArchivedWindow = [&](const QString &file, const QString &title) {
             QFile in(file);
             QVERIFY(in.open(QIODevice::ReadOnly));
             openedBytes = QString::fromUtf8(in.readAll());
             opened = file;
-            source = from;
+            caption = title;
         };
         f.navigator()->action(QStringLiteral("mniOPENVER"))->trigger();
-        QCOMPARE(source, 3);
+        QCOMPARE(caption, editor::archivedCaption(QStringLiteral("core.c"), 100));
         QCOMPARE(openedBytes, QStringLiteral("contents of core.c\n"));
         QVERIFY(!QFileInfo::exists(opened)); // the temporary copy is gone
 

@@ -1,4 +1,5 @@
 #include "../flows/ViewsFixture.h"
+#include "FileWindowMenus.h"
 
 #include "editor/CompareModel.h"
 #include "editor/FileWindows.h"
@@ -48,10 +49,6 @@ QString label(FileWindow *w, const char *name)
     return w->findChild<QLabel *>(QString::fromLatin1(name))->text();
 }
 
-QAction *menuItem(FileWindow *w, const char *name)
-{
-    return w->findChild<QMenu *>(QStringLiteral("popTEXT"))->findChild<QAction *>(QString::fromLatin1(name));
-}
 
 } // namespace
 

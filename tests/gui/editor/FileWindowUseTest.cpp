@@ -1,4 +1,5 @@
 #include "../flows/ViewsFixture.h"
+#include "FileWindowMenus.h"
 
 #include "editor/CompareModel.h"
 #include "editor/CompareView.h"
@@ -20,15 +21,6 @@ using namespace orv;
 using namespace orv::gui;
 using namespace orv::test;
 using Kind = MessageBoxes::Kind;
-
-namespace {
-
-QAction *menuItem(FileWindow *w, const char *name)
-{
-    return w->findChild<QMenu *>(QStringLiteral("popTEXT"))->findChild<QAction *>(QString::fromLatin1(name));
-}
-
-} // namespace
 
 // Using file windows as a user does: moving by keyboard, finding text, where windows open and
 // what they are called, and a compare of binary versions.

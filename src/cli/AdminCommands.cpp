@@ -6,6 +6,7 @@
 #include "admin/Projects.h"
 #include "admin/Users.h"
 #include "EventLog.h"
+#include "archive/Store.h"
 #include "db/TableAccess.h"
 #include "messaging/EventViewerData.h"
 
@@ -265,7 +266,8 @@ QJsonObject projectJson(const db::ProjectRow &p)
     return QJsonObject {{QStringLiteral("code"), p.Code},
                         {QStringLiteral("id"), admin::projectCodeText(p.Code)},
                         {QStringLiteral("name"), p.Description},
-                        {QStringLiteral("master"), p.MasterDir},
+                        {QStringLiteral("master"), archive::inDatabaseStore(p) ? QString() : p.MasterDir},
+                        {QStringLiteral("store"), archive::inDatabaseStore(p) ? QStringLiteral("database") : QStringLiteral("files")},
                         {QStringLiteral("client"), p.Client},
                         {QStringLiteral("head"), p.Originator},
                         {QStringLiteral("filters"), filters},
@@ -284,6 +286,16 @@ QString applyProjectOptions(const Args &a, const QStringList &comments, const QS
 {
     if (a.has(QStringLiteral("--name")))
         row.Description = a.value(QStringLiteral("--name"));
+    if (a.has(QStringLiteral("--store"))) {
+        const QString store = a.value(QStringLiteral("--store"));
+        if (store == QLatin1String("database")) {
+            if (a.has(QStringLiteral("--master")))
+                return QStringLiteral("--store database takes no --master.");
+            row.MasterDir = archive::databaseStoreMarker();
+        } else if (store != QLatin1String("files")) {
+            return QStringLiteral("--store takes database or files.");
+        }
+    }
     if (a.has(QStringLiteral("--master")))
         row.MasterDir = a.value(QStringLiteral("--master")); // made absolute by the core
     if (a.has(QStringLiteral("--client")))
@@ -332,7 +344,7 @@ QString applyProjectOptions(const Args &a, const QStringList &comments, const QS
 QString projectsUsage()
 {
     return QStringLiteral("usage: orvane-cli projects list | show NAME | delete NAME\n"
-                          "       projects add NAME --master DIR [--client C] [--head INITS] [--filter '*.ext']... [--comments START END]\n"
+                          "       projects add NAME --master DIR|--store database [--client C] [--head INITS] [--filter '*.ext']... [--comments START END]\n"
                           "                [--vcontrol] [--purge-after N revisions|days] [--logging none|minimal|comprehensive]\n"
                           "       projects edit NAME [--name NEW] [the options of add] [--no-comments] [--no-vcontrol] [--no-purge]");
 }
@@ -354,7 +366,7 @@ int projectsCommand(Context &c)
             return c.usage((com ? pur.error() : com.error()).text + QLatin1Char('\n') + usageText);
         comments = *com;
         purge = *pur;
-        values = {QStringLiteral("--master"), QStringLiteral("--client"), QStringLiteral("--head"), QStringLiteral("--filter"),
+        values = {QStringLiteral("--master"), QStringLiteral("--store"), QStringLiteral("--client"), QStringLiteral("--head"), QStringLiteral("--filter"),
                   QStringLiteral("--logging")};
         flags = {QStringLiteral("--vcontrol")};
         if (sub == QLatin1String("edit")) {
@@ -376,7 +388,7 @@ int projectsCommand(Context &c)
             return c.refuse(projects.error().text);
         Listing out(c);
         for (const auto &p : *projects)
-            out.add(projectJson(p), {admin::projectCodeText(p.Code), p.Description, p.MasterDir});
+            out.add(projectJson(p), {admin::projectCodeText(p.Code), p.Description, archive::openStore(s.db(), p)->displayLocation()});
         return out.finish();
     }
     const QString name = a->positional.first();

@@ -189,10 +189,10 @@ int catCommand(Context &c)
         if (!ok)
             return c.usage(versionOptionText(QStringLiteral("--version")));
     }
-    const auto stored = editor::storedVersionPath(ws, row, verNo);
+    const auto stored = editor::storedVersionKey(ws, row, verNo);
     if (!stored)
         return c.refuse(stored.error().text);
-    auto done = archive::readStored(*stored, [](const char *data, qint64 size) -> Status {
+    auto done = ws.store().readPlain(*stored, [](const char *data, qint64 size) -> Status {
         if (std::fwrite(data, 1, size_t(size), stdout) != size_t(size))
             return fail(QStringLiteral("Cannot write to the standard output."));
         return {};

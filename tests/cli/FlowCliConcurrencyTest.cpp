@@ -53,7 +53,36 @@ protected:
         while (events() < before + count && waited.elapsed() < 60000 && batch.state() == QProcess::Running)
             QThread::msleep(10);
     }
+    void checkInKilledAtAnyMoment();
+    void batchesKilledAtRandomMoments();
 };
+
+// The same project with its stored files in the database.
+class FlowCliRaceInDatabase : public FlowCliRace
+{
+protected:
+    FlowCliRaceInDatabase() { m_databaseStore = true; }
+};
+
+TEST_P(FlowCliRace, ACheckInKilledAtAnyMomentLeavesMasterCopyAndRowInAgreement)
+{
+    checkInKilledAtAnyMoment();
+}
+
+TEST_P(FlowCliRaceInDatabase, ACheckInKilledAtAnyMomentLeavesMasterCopyAndRowInAgreement)
+{
+    checkInKilledAtAnyMoment();
+}
+
+TEST_P(FlowCliRace, BatchesKilledAtRandomMomentsLeaveNothingVerifyCannotMend)
+{
+    batchesKilledAtRandomMoments();
+}
+
+TEST_P(FlowCliRaceInDatabase, BatchesKilledAtRandomMomentsLeaveNothingVerifyCannotMend)
+{
+    batchesKilledAtRandomMoments();
+}
 
 TEST_P(FlowCliRace, TwoProcessesCheckingOutOneFileAtOnceLeaveExactlyOneHolder)
 {
@@ -81,7 +110,7 @@ TEST_P(FlowCliRace, TwoProcessesCheckingOutOneFileAtOnceLeaveExactlyOneHolder)
     }
 }
 
-TEST_P(FlowCliRace, ACheckInKilledAtAnyMomentLeavesMasterCopyAndRowInAgreement)
+void FlowCliRace::checkInKilledAtAnyMoment()
 {
     const QByteArray oldBytes = text(16 << 20, 1);
     const QByteArray newBytes = text((16 << 20) + 7, 2);
@@ -132,7 +161,7 @@ TEST_P(FlowCliRace, ACheckInKilledAtAnyMomentLeavesMasterCopyAndRowInAgreement)
     EXPECT_GE(sawNew, 1);
 }
 
-TEST_P(FlowCliRace, BatchesKilledAtRandomMomentsLeaveNothingVerifyCannotMend)
+void FlowCliRace::batchesKilledAtRandomMoments()
 {
     {
         auto db = db::Database::open(m_data->location());
@@ -187,6 +216,7 @@ TEST_P(FlowCliRace, BatchesKilledAtRandomMomentsLeaveNothingVerifyCannotMend)
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, FlowCliRace, ::testing::ValuesIn(backends()), backendName);
+INSTANTIATE_TEST_SUITE_P(Backends, FlowCliRaceInDatabase, ::testing::ValuesIn(backends()), backendName);
 
 // The data location on a PostgreSQL server of the test's own, which the test stops and starts.
 class FlowCliServerRestart : public FlowCliRace

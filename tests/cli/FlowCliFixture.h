@@ -49,10 +49,12 @@ protected:
              {QStringLiteral("users"), QStringLiteral("add"), QStringLiteral("AB"), QStringLiteral("--name"),
               QStringLiteral("Alice Brown")}},
             {QStringLiteral("ADM"),
-             {QStringLiteral("--yes"), QStringLiteral("projects"), QStringLiteral("add"), QStringLiteral("Shop"),
-              QStringLiteral("--master"), dir(QStringLiteral("master")), QStringLiteral("--client"), QStringLiteral("Acme"),
+             QStringList {QStringLiteral("--yes"), QStringLiteral("projects"), QStringLiteral("add"), QStringLiteral("Shop")}
+                 + (m_databaseStore ? QStringList {QStringLiteral("--store"), QStringLiteral("database")}
+                                    : QStringList {QStringLiteral("--master"), dir(QStringLiteral("master"))})
+                 + QStringList {QStringLiteral("--client"), QStringLiteral("Acme"),
               QStringLiteral("--filter"), QStringLiteral("*.c"), QStringLiteral("--filter"), QStringLiteral("*.txt"),
-              QStringLiteral("--vcontrol"), QStringLiteral("--logging"), QStringLiteral("comprehensive")}},
+                                QStringLiteral("--vcontrol"), QStringLiteral("--logging"), QStringLiteral("comprehensive")}},
             {QStringLiteral("ADM"),
              {QStringLiteral("categories"), QStringLiteral("add"), QStringLiteral("Source"), QStringLiteral("--project"),
               QStringLiteral("Shop")}},
@@ -65,6 +67,9 @@ protected:
             ASSERT_EQ(r.exitCode, 0) << args.join(QLatin1Char(' ')).toStdString() << ": " << r.err.toStdString();
         }
     }
+
+    // Whether "Shop" keeps its stored files in the database instead of a master directory.
+    bool m_databaseStore = false;
 
     CliResult run(const QString &user, const QStringList &args) const { return m_cli->run(args, user, QStringLiteral("")); }
 

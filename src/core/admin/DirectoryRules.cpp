@@ -1,5 +1,6 @@
 #include "DirectoryRules.h"
 
+#include "archive/Store.h"
 #include "db/Setup.h"
 #include "db/TableAccess.h"
 
@@ -31,7 +32,7 @@ Result<std::optional<db::ProjectRow>> projectWithMaster(Session &session, const 
     if (!projects)
         return fail(projects.error());
     for (const auto &p : *projects)
-        if (p.Code != except && !p.MasterDir.isEmpty() && sameDirectory(dir, p.MasterDir))
+        if (p.Code != except && !p.MasterDir.isEmpty() && !archive::inDatabaseStore(p) && sameDirectory(dir, p.MasterDir))
             return std::optional<db::ProjectRow>(p);
     return std::optional<db::ProjectRow>();
 }

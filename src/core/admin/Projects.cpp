@@ -2,13 +2,10 @@
 
 #include "DirectoryRules.h"
 #include "Logon.h"
-#include "archive/Attributes.h"
 #include "archive/FileNames.h"
+#include "archive/Store.h"
 #include "db/Setup.h"
 #include "db/TableAccess.h"
-
-#include <QDir>
-#include <QFile>
 
 namespace orv::admin {
 
@@ -74,18 +71,25 @@ Outcome<> checkProject(Session &session, const db::ProjectRow &row, int own, con
         if (p.Code != own && p.Description.compare(row.Description, Qt::CaseInsensitive) == 0)
             return refuse(ui, kName, QStringLiteral("There is already a project with\nthe name '%1'.").arg(p.Description));
 
-    if (row.MasterDir.isEmpty())
+    // The store is chosen when the project is made; moving the stored files is the migration's.
+    if (own >= 0 && archive::inDatabaseStore(row) != archive::inDatabaseStore(stored))
         return refuse(ui, kMasterDir,
-                      QStringLiteral("You have not specified a master directory\nfor this project.\n\nThis should point to the "
-                                     "location of all\nthe shared files for this project."));
-    if (row.MasterDir.size() > kDirWidth)
-        return refuse(ui, kMasterDir, tooLongText(QStringLiteral("master directory"), kDirWidth));
-    if (auto written = db::testWriteAccess(row.MasterDir); !written)
-        return refuse(ui, kMasterDir, directoryInvalidText(QStringLiteral("master"), written.error().text));
-    auto clash = masterDirectoryClash(session, row.MasterDir, own);
-    ORV_TRY_DB(clash);
-    if (!clash->isEmpty())
-        return refuse(ui, kMasterDir, *clash);
+                      QStringLiteral("The store of a project cannot be changed here:\nits stored files would be left behind.\n\n"
+                                     "Please ask your administrator to move them."));
+    if (!archive::inDatabaseStore(row)) {
+        if (row.MasterDir.isEmpty())
+            return refuse(ui, kMasterDir,
+                          QStringLiteral("You have not specified a master directory\nfor this project.\n\nThis should point to the "
+                                         "location of all\nthe shared files for this project."));
+        if (row.MasterDir.size() > kDirWidth)
+            return refuse(ui, kMasterDir, tooLongText(QStringLiteral("master directory"), kDirWidth));
+        if (auto written = db::testWriteAccess(row.MasterDir); !written)
+            return refuse(ui, kMasterDir, directoryInvalidText(QStringLiteral("master"), written.error().text));
+        auto clash = masterDirectoryClash(session, row.MasterDir, own);
+        ORV_TRY_DB(clash);
+        if (!clash->isEmpty())
+            return refuse(ui, kMasterDir, *clash);
+    }
 
     if (row.Client.isEmpty())
         if (auto no
@@ -216,7 +220,8 @@ QString projectFilter(const db::ProjectRow &row, int i)
 void normaliseProject(db::ProjectRow &row)
 {
     row.Description = row.Description.trimmed();
-    row.MasterDir = db::normaliseDirectory(row.MasterDir);
+    if (!archive::inDatabaseStore(row))
+        row.MasterDir = db::normaliseDirectory(row.MasterDir);
     row.Client = row.Client.trimmed();
     row.Originator = row.Originator.trimmed().toUpper();
     for (int i = 0; i < kProjectFilters; ++i)
@@ -371,15 +376,10 @@ Outcome<> deleteProject(Session &session, int code, Interaction &ui)
 
     // The archived files go once no row names them any more; one that will not go is reported.
     QStringList left;
-    for (const auto &v : versions) {
-        const QString path = QDir(project.MasterDir).filePath(archive::archivedFileName(v.Unique));
-        if (!QFile::exists(path))
-            continue;
-        archive::makeArchive(path);
-        QFile file(path);
-        if (!file.remove())
-            left << QStringLiteral("%1 (%2)").arg(path, file.errorString());
-    }
+    const auto store = archive::openStore(db, project);
+    for (const auto &v : versions)
+        if (auto gone = store->remove(archive::archivedFileName(v.Unique)); !gone)
+            left << gone.error().text;
     if (!left.isEmpty())
         ui.warn(QStringLiteral("These archived versions could not be deleted:\n\n") + left.join(QLatin1Char('\n')));
     ui.inform(QStringLiteral("Successfully deleted project.\n\nNote: development files that this\nproject controlled have been left."));

@@ -1,7 +1,7 @@
 #include "ArchivedCopy.h"
 
 #include "FileNames.h"
-#include "Transfer.h"
+#include "Store.h"
 #include "VersionHistory.h"
 
 namespace orv::archive {
@@ -28,7 +28,7 @@ std::optional<ArchivedCopy> ArchivedCopy::open(db::Database &db, const db::Proje
     const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
     const QString name = archivedFileName((*version)->Unique).chopped(4) % (dot < 0 ? QString() : fileName.mid(dot));
     const QString path = dir->filePath(name);
-    if (!downloadFile(archivedPath(project, (*version)->Unique), path, ui, events))
+    if (!openStore(db, project)->download(archivedFileName((*version)->Unique), path, ui, events))
         return std::nullopt; // reported; the directory goes with its object
     return ArchivedCopy(std::move(dir), path);
 }

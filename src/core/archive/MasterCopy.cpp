@@ -35,12 +35,17 @@ bool removeIfPresent(const QString &path)
 
 } // namespace
 
-QString stagedPath(const QString &masterPath, int verNo)
+QString stagedName(const QString &fileName, int verNo)
 {
     // Hashed, so that a name of any length still leaves room in the directory entry.
+    const QByteArray key = QCryptographicHash::hash(fileName.toUtf8(), QCryptographicHash::Sha1).toHex().left(20);
+    return QStringLiteral(".orv-%1-%2.stage").arg(QLatin1String(key)).arg(verNo);
+}
+
+QString stagedPath(const QString &masterPath, int verNo)
+{
     const QFileInfo info(masterPath);
-    const QByteArray key = QCryptographicHash::hash(info.fileName().toUtf8(), QCryptographicHash::Sha1).toHex().left(20);
-    return QDir(info.path()).filePath(QStringLiteral(".orv-%1-%2.stage").arg(QLatin1String(key)).arg(verNo));
+    return QDir(info.path()).filePath(stagedName(info.fileName(), verNo));
 }
 
 namespace {
@@ -52,27 +57,29 @@ QString ownName(const QString &staged)
 
 } // namespace
 
-Result<StagedMasterCopy> StagedMasterCopy::upload(const QString &sourcePath, const QString &masterPath, int verNo, Interaction &ui)
+Result<StagedMasterCopy> StagedMasterCopy::upload(const Store &store, const QString &sourcePath, const QString &fileName, int verNo,
+                                                  Interaction &ui)
 {
-    const QString staged = stagedPath(masterPath, verNo);
+    const QString staged = stagedName(fileName, verNo);
     const QString own = ownName(staged);
-    if (auto done = transferFile(sourcePath, own, true, TagMode::Write); !done) {
-        reportFileError(QFileInfo(masterPath).fileName(), done.error().code, ui, EventSink());
+    if (auto done = store.putPlain(sourcePath, own); !done) {
+        reportFileError(fileName, done.error().code, ui, EventSink());
         return fail(done.error());
     }
-    return StagedMasterCopy(own, staged, masterPath);
+    return StagedMasterCopy(store, own, staged, fileName);
 }
 
-Result<StagedMasterCopy> StagedMasterCopy::fromStored(const QString &storedPath, const QString &masterPath, int verNo)
+Result<StagedMasterCopy> StagedMasterCopy::fromStored(const Store &store, const QString &storedKey, const QString &fileName, int verNo)
 {
-    const QString staged = stagedPath(masterPath, verNo);
+    const QString staged = stagedName(fileName, verNo);
     const QString own = ownName(staged);
-    ORV_TRY(linkStoredFile(storedPath, own));
-    return StagedMasterCopy(own, staged, masterPath);
+    ORV_TRY(store.link(storedKey, own));
+    return StagedMasterCopy(store, own, staged, fileName);
 }
 
 StagedMasterCopy::StagedMasterCopy(StagedMasterCopy &&other) noexcept
-    : m_current(std::exchange(other.m_current, {}))
+    : m_store(other.m_store)
+    , m_current(std::exchange(other.m_current, {}))
     , m_staged(std::move(other.m_staged))
     , m_master(std::move(other.m_master))
     , m_stored(other.m_stored)
@@ -81,15 +88,14 @@ StagedMasterCopy::StagedMasterCopy(StagedMasterCopy &&other) noexcept
 StagedMasterCopy::~StagedMasterCopy()
 {
     if (!m_current.isEmpty() && !m_stored)
-        removeIfPresent(m_current);
+        (void)m_store->remove(m_current);
 }
 
 Status StagedMasterCopy::claim()
 {
     if (m_current == m_staged)
         return {};
-    if (faults::shouldFail(faults::Op::Rename) || ::rename(native(m_current).constData(), native(m_staged).constData()) != 0)
-        return fail(systemError(errno, "Cannot replace", m_staged));
+    ORV_TRY(m_store->rename(m_current, m_staged));
     m_current = m_staged;
     return {};
 }
@@ -97,28 +103,26 @@ Status StagedMasterCopy::claim()
 Status StagedMasterCopy::install()
 {
     ORV_TRY(claim());
-    if ((faults::shouldFail(faults::Op::Rename) || ::rename(native(m_staged).constData(), native(m_master).constData()) != 0)
-        && errno != ENOENT)
-        return fail(systemError(errno, "Cannot replace", m_master));
+    if (auto moved = m_store->rename(m_staged, m_master); !moved && moved.error().code != ENOENT)
+        return moved;
     m_current.clear();
     return {};
 }
 
-void settleMasterCopy(const QString &masterPath, int storedVerNo, bool holdsLock)
+void settleMasterCopy(const Store &store, const QString &fileName, int storedVerNo, bool holdsLock)
 {
-    const QString staged = stagedPath(masterPath, storedVerNo);
-    const QByteArray stored = native(staged);
+    const QString staged = stagedName(fileName, storedVerNo);
     // Only a file is put in place: a link under the staged name would make the master copy a link.
-    if (::access(stored.constData(), F_OK) == 0 && !isSymLink(staged))
-        ::rename(stored.constData(), native(masterPath).constData()); // a racing reader may win; either way it is in place
+    if (auto e = store.entry(staged); e && *e && !(*e)->isLink && !(*e)->isDir && (*e)->size >= 0)
+        (void)store.rename(staged, fileName); // a racing reader may win; either way it is in place
     if (holdsLock)
-        removeIfPresent(stagedPath(masterPath, storedVerNo + 1));
+        (void)store.remove(stagedName(fileName, storedVerNo + 1));
 }
 
-void dropStagedCopies(const QString &masterPath, int storedVerNo)
+void dropStagedCopies(const Store &store, const QString &fileName, int storedVerNo)
 {
-    removeIfPresent(stagedPath(masterPath, storedVerNo));
-    removeIfPresent(stagedPath(masterPath, storedVerNo + 1));
+    (void)store.remove(stagedName(fileName, storedVerNo));
+    (void)store.remove(stagedName(fileName, storedVerNo + 1));
 }
 
 Status linkStoredFile(const QString &sourcePath, const QString &destinationPath)

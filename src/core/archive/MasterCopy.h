@@ -3,6 +3,7 @@
 #include "EventSink.h"
 #include "Interaction.h"
 #include "Result.h"
+#include "Store.h"
 
 #include <QString>
 
@@ -13,7 +14,9 @@ namespace orv::archive {
 // that stopped in between (a crash, a lost connection) is finished by settleMasterCopy, so the
 // master copy always matches the row: old content with the old row, new content with the new one.
 
-// The hidden name under which version verNo (hundredths) of a master copy is staged.
+// The hidden key under which version verNo (hundredths) of a file's master copy is staged.
+QString stagedName(const QString &fileName, int verNo);
+// stagedName beside a master copy in a master directory.
 QString stagedPath(const QString &masterPath, int verNo);
 
 class StagedMasterCopy
@@ -22,9 +25,10 @@ public:
     // Uploads the new contents of the file (its private copy, or that copy with its new header) in
     // stored form to a hidden name of this writer's own. A failure is reported under the file's
     // name and leaves the master directory as it was.
-    static Result<StagedMasterCopy> upload(const QString &sourcePath, const QString &masterPath, int verNo, Interaction &ui);
-    // Takes the bytes of a stored file (an archived version) under a hidden name of this writer's own.
-    static Result<StagedMasterCopy> fromStored(const QString &storedPath, const QString &masterPath, int verNo);
+    static Result<StagedMasterCopy> upload(const Store &store, const QString &sourcePath, const QString &fileName, int verNo,
+                                           Interaction &ui);
+    // Takes the bytes of a stored object (an archived version) under a hidden name of this writer's own.
+    static Result<StagedMasterCopy> fromStored(const Store &store, const QString &storedKey, const QString &fileName, int verNo);
 
     StagedMasterCopy(StagedMasterCopy &&other) noexcept;
     StagedMasterCopy &operator=(StagedMasterCopy &&) = delete;
@@ -43,11 +47,13 @@ public:
     Status install();
 
 private:
-    StagedMasterCopy(QString upload, QString staged, QString master)
-        : m_current(std::move(upload))
+    StagedMasterCopy(const Store &store, QString upload, QString staged, QString master)
+        : m_store(&store)
+        , m_current(std::move(upload))
         , m_staged(std::move(staged))
         , m_master(std::move(master))
     { }
+    const Store *m_store;
     QString m_current; // where the bytes are now; empty once installed or moved from
     QString m_staged;
     QString m_master;
@@ -57,10 +63,10 @@ private:
 // Puts a staged copy of the stored version (the row's VerNo) in place when one is left over. Any
 // reader may do this. A caller holding the file's row lock also passes holdsLock, which removes a
 // staged copy of the next version: its writer stopped before it stored the row.
-void settleMasterCopy(const QString &masterPath, int storedVerNo, bool holdsLock);
+void settleMasterCopy(const Store &store, const QString &fileName, int storedVerNo, bool holdsLock);
 
 // Removes every staged copy of the file that settleMasterCopy would look at (removal of a file).
-void dropStagedCopies(const QString &masterPath, int storedVerNo);
+void dropStagedCopies(const Store &store, const QString &fileName, int storedVerNo);
 
 // Puts a stored file's bytes under a second name as well (the master copy under its archived
 // version's name): a hard link where the file system has them, else a copy. The source stays in

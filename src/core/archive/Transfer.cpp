@@ -95,28 +95,48 @@ Status uploadFile(const QString &privatePath, const QString &masterPath, bool ma
     return {};
 }
 
-Status downloadFile(const QString &storedPath, const QString &plainPath, Interaction &ui, const EventSink &events,
+Status deliverPlain(const QString &name, const PlainSource &source, const QString &plainPath, Interaction &ui, const EventSink &events,
                     const std::optional<PlainFinish> &finish)
 {
     if (QFileInfo::exists(plainPath))
         (void)makeArchive(plainPath);
-    const auto done = transferFile(storedPath, plainPath, true, TagMode::Skip, [&](const FileHandle &file) {
-        if (!finish)
-            return;
-        struct stat st;
-        if (::fstat(file.fd(), &st) == 0) {
-            const mode_t mode = st.st_mode & 07777;
-            (void)::fchmod(file.fd(), finish->readOnly ? mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH) : mode | S_IWUSR);
+    const auto done = [&]() -> Status {
+        auto out = AtomicFile::create(plainPath);
+        if (!out)
+            return fail(out.error());
+        ORV_TRY(source([&](const char *data, qint64 size) { return out->write(data, size); }));
+        if (finish) {
+            const FileHandle &file = out->file();
+            struct stat st;
+            if (::fstat(file.fd(), &st) == 0) {
+                const mode_t mode = st.st_mode & 07777;
+                (void)::fchmod(file.fd(), finish->readOnly ? mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH) : mode | S_IWUSR);
+            }
+            (void)setVersion(file, finish->stamp, ui); // reports its own failure
         }
-        (void)setVersion(file, finish->stamp, ui); // reports its own failure
-    });
+        return out->commit();
+    }();
     if (!done) {
-        reportFileError(bareName(storedPath), done.error().code, ui, events);
+        reportFileError(name, done.error().code, ui, events);
         return done;
     }
     if (events)
         events(QStringLiteral("Downloaded file '%1' to private directory.").arg(bareName(plainPath)), false);
     return {};
+}
+
+Status downloadFile(const QString &storedPath, const QString &plainPath, Interaction &ui, const EventSink &events,
+                    const std::optional<PlainFinish> &finish)
+{
+    return deliverPlain(
+        bareName(storedPath),
+        [&](const ByteSink &sink) -> Status {
+            auto in = openSource(storedPath, StoredTagSize);
+            if (!in)
+                return fail(in.error());
+            return streamSource(*in, true, sink);
+        },
+        plainPath, ui, events, finish);
 }
 
 } // namespace orv::archive

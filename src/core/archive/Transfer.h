@@ -66,4 +66,11 @@ struct PlainFinish
 Status downloadFile(const QString &storedPath, const QString &plainPath, Interaction &ui, const EventSink &events,
                     const std::optional<PlainFinish> &finish = std::nullopt);
 
+// Streams plain bytes to a sink; a failure stops it.
+using PlainSource = std::function<Status(const ByteSink &sink)>;
+// downloadFile from any source of plain bytes: the plain file is replaced atomically, a failure
+// reported under name.
+Status deliverPlain(const QString &name, const PlainSource &source, const QString &plainPath, Interaction &ui, const EventSink &events,
+                    const std::optional<PlainFinish> &finish);
+
 } // namespace orv::archive

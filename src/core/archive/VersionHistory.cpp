@@ -1,15 +1,9 @@
 #include "VersionHistory.h"
 
-#include "Attributes.h"
 #include "FileNames.h"
-#include "MasterCopy.h"
 #include "db/TableAccess.h"
 
 #include <QDir>
-#include <QFile>
-
-#include <cerrno>
-#include <unistd.h>
 
 namespace orv::archive {
 
@@ -50,9 +44,7 @@ QString archivedPath(const db::ProjectRow &project, qint32 unique)
 
 Result<db::VersionRow> archiveMasterCopy(db::Database &db, const db::ProjectRow &project, const db::FileRow &current)
 {
-    auto master = joinPath(project.MasterDir, current.Filename);
-    if (!master)
-        return fail(master.error());
+    ORV_TRY(checkBareName(current.Filename));
     db::VersionRow v;
     v.ProjCode = project.Code;
     v.Filename = current.Filename;
@@ -62,7 +54,7 @@ Result<db::VersionRow> archiveMasterCopy(db::Database &db, const db::ProjectRow 
     auto added = db::Table<db::VersionRow>(db).insert(v);
     if (!added)
         return fail(added.error());
-    ORV_TRY(linkStoredFile(*master, archivedPath(project, added->Unique)));
+    ORV_TRY(openStore(db, project)->link(current.Filename, archivedFileName(added->Unique)));
     return added;
 }
 
@@ -91,7 +83,7 @@ Status deleteVersions(db::Database &db, const db::ProjectRow &project, const QLi
     db::Table<db::VersionRow> table(db);
     for (const auto &v : versions)
         ORV_TRY(table.remove(table.keyOf(v)));
-    deleteArchivedFiles(project, versions, ui);
+    deleteArchivedFiles(*openStore(db, project), versions, ui);
     return {};
 }
 
@@ -103,14 +95,11 @@ Status deleteHistory(db::Database &db, const db::ProjectRow &project, const QStr
     return deleteVersions(db, project, *rows, ui);
 }
 
-void deleteArchivedFiles(const db::ProjectRow &project, const QList<db::VersionRow> &versions, Interaction &ui)
+void deleteArchivedFiles(const Store &store, const QList<db::VersionRow> &versions, Interaction &ui)
 {
-    for (const auto &v : versions) {
-        const QString path = archivedPath(project, v.Unique);
-        (void)makeArchive(path);
-        if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
+    for (const auto &v : versions)
+        if (!store.remove(archivedFileName(v.Unique)))
             ui.error(masterDeleteFailedText(v.Filename));
-    }
 }
 
 } // namespace orv::archive

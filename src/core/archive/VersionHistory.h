@@ -2,6 +2,7 @@
 
 #include "Interaction.h"
 #include "Result.h"
+#include "Store.h"
 #include "db/Database.h"
 #include "db/Rows.h"
 
@@ -14,7 +15,7 @@ namespace orv::archive {
 Result<QList<db::VersionRow>> versionsOf(db::Database &db, int projCode, const QString &fileName);
 Result<std::optional<db::VersionRow>> findVersion(db::Database &db, int projCode, const QString &fileName, int verNo);
 
-// Path of an archived version file in the project's master directory.
+// Path of an archived version file in a project's master directory.
 QString archivedPath(const db::ProjectRow &project, qint32 unique);
 
 // Sets the current master copy aside as an archived version: adds the VERSIONS row of the version
@@ -34,8 +35,9 @@ Result<int> purgeVersions(db::Database &db, const db::ProjectRow &project, const
 Status deleteVersions(db::Database &db, const db::ProjectRow &project, const QList<db::VersionRow> &versions, Interaction &ui);
 // deleteVersions on the whole history of one file.
 Status deleteHistory(db::Database &db, const db::ProjectRow &project, const QString &fileName, Interaction &ui);
-// Deletes the archived version files only (their rows are gone already).
-void deleteArchivedFiles(const db::ProjectRow &project, const QList<db::VersionRow> &versions, Interaction &ui);
+// Deletes the archived version objects only (their rows are gone already); one that stays is
+// reported under the bare file name.
+void deleteArchivedFiles(const Store &store, const QList<db::VersionRow> &versions, Interaction &ui);
 
 // "Unable to delete file ..." for a file left in the master directory.
 QString masterDeleteFailedText(const QString &fileName);

@@ -176,6 +176,15 @@ Status ensureEngineTables(Database &db)
         QStringLiteral("CREATE TABLE IF NOT EXISTS \"ORVANE_WATCH\" (\"SessionId\" %1 NOT NULL, \"Clock\" %1 NOT NULL,"
                        " \"Beat\" BIGINT NOT NULL, \"Since\" BIGINT NOT NULL, PRIMARY KEY (\"SessionId\", \"Clock\"))")
             .arg(text),
+        // The database store of projects that keep their stored files in the database.
+        QStringLiteral("CREATE TABLE IF NOT EXISTS \"ORVANE_STOREOBJ\" (\"ProjCode\" BIGINT NOT NULL, \"ObjKey\" %1 NOT NULL,"
+                       " \"ObjId\" BIGINT NOT NULL, \"Size\" BIGINT NOT NULL, \"Digest\" %1 NOT NULL, \"Modified\" BIGINT NOT NULL,"
+                       " PRIMARY KEY (\"ProjCode\", \"ObjKey\"))")
+            .arg(text),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"ORVANE_STOREOBJ_ID\" ON \"ORVANE_STOREOBJ\" (\"ObjId\")"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS \"ORVANE_STOREDATA\" (\"ProjCode\" BIGINT NOT NULL, \"ObjId\" BIGINT NOT NULL,"
+                       " \"Seq\" BIGINT NOT NULL, \"Data\" %1 NOT NULL, PRIMARY KEY (\"ObjId\", \"Seq\"))")
+            .arg(db.backend() == Backend::Sqlite ? QStringLiteral("BLOB") : QStringLiteral("BYTEA")),
     };
     for (const auto &sql : ddl)
         ORV_TRY(db.exec(sql));

@@ -3,7 +3,7 @@
 #include "FileSource.h"
 #include "archive/MasterCopy.h"
 #include "archive/ArchivedCopy.h"
-#include "archive/StoredContent.h"
+#include "archive/FileNames.h"
 #include "archive/VersionHistory.h"
 #include "db/Schema.h"
 
@@ -16,20 +16,19 @@ QString VersionCompare::title() const
     return QStringLiteral("Compare %1: %2 with %3").arg(fileName, oldName, newName);
 }
 
-Result<QString> storedVersionPath(const flows::Workspace &ws, const db::FileRow &row, int verNo)
+Result<QString> storedVersionKey(const flows::Workspace &ws, const db::FileRow &row, int verNo)
 {
     if (verNo == row.VerNo) {
-        auto master = ws.masterPath(row.Filename);
-        if (master)
-            archive::settleMasterCopy(*master, row.VerNo, false);
-        return master;
+        ORV_TRY(archive::checkBareName(row.Filename));
+        archive::settleMasterCopy(ws.store(), row.Filename, row.VerNo, false);
+        return row.Filename;
     }
     auto version = archive::findVersion(ws.db(), ws.project.Code, row.Filename, verNo);
     if (!version)
         return fail(version.error());
     if (!*version)
         return fail(archive::archivedEntryMissingText());
-    return archive::archivedPath(ws.project, (*version)->Unique);
+    return archive::archivedFileName((*version)->Unique);
 }
 
 QString sideName(const db::FileRow &row, const CompareSide &side)
@@ -64,11 +63,11 @@ Result<QByteArray> readSide(const flows::Workspace &ws, const db::FileRow &row, 
             return fail(tooLarge);
         return bytes;
     }
-    const auto stored = storedVersionPath(ws, row, side.verNo);
+    const auto stored = storedVersionKey(ws, row, side.verNo);
     if (!stored)
         return fail(stored.error());
     QByteArray bytes;
-    const auto read = archive::readStored(*stored, [&](const char *data, qint64 size) -> Status {
+    const auto read = ws.store().readPlain(*stored, [&](const char *data, qint64 size) -> Status {
         if (bytes.size() + size > kMaxCompareBytes)
             return fail(tooLarge);
         bytes.append(data, size);

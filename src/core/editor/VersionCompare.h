@@ -38,10 +38,10 @@ struct VersionCompare
     QString title() const;
 };
 
-// The stored file holding version verNo of the file: its master copy (a copy left staged is put in
-// place first) when verNo is the row's version, else that archived version's file. A version
+// The key in the project's store of version verNo of the file: its master copy (a copy left staged
+// is put in place first) when verNo is the row's version, else that archived version's. A version
 // without a row fails with the archive's "Unable to locate database entry" text.
-Result<QString> storedVersionPath(const flows::Workspace &ws, const db::FileRow &row, int verNo);
+Result<QString> storedVersionKey(const flows::Workspace &ws, const db::FileRow &row, int verNo);
 
 // "1.02", "1.05 (current)" or "private copy".
 QString sideName(const db::FileRow &row, const CompareSide &side);

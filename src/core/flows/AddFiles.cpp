@@ -30,7 +30,6 @@ FileResult addOne(const Workspace &ws, const QString &fileName, const db::CatRow
     if (!copies || !privateCopyPresent(copies->privateCopy, fileName, ui))
         return FileResult::Skipped;
     const QString &privatePath = copies->privateCopy;
-    const QString &masterPath = copies->masterCopy;
     const QDateTime now = QDateTime::currentDateTime();
     // The header goes into the private copy only once the row that names the file is stored.
     auto commented = contentsWithHeader(ws, privatePath, true, FirstVersion, now, ui);
@@ -49,7 +48,7 @@ FileResult addOne(const Workspace &ws, const QString &fileName, const db::CatRow
     row.CheckInDate = now.date();
     row.CheckInTime = now.time();
 
-    auto staged = archive::StagedMasterCopy::upload(newContents, masterPath, FirstVersion, ui);
+    auto staged = archive::StagedMasterCopy::upload(ws.store(), newContents, fileName, FirstVersion, ui);
     if (!staged)
         return FileResult::Skipped; // reported
     // Held until the copy is in place, so that a removal of the same name cannot delete it.

@@ -5,8 +5,8 @@
 #include "archive/Attributes.h"
 #include "archive/CommentHeader.h"
 #include "archive/FileError.h"
+#include "archive/FileNames.h"
 #include "archive/MasterCopy.h"
-#include "archive/StoredContent.h"
 #include "archive/VersionHistory.h"
 #include "archive/VersionStamp.h"
 #include "db/Schema.h"
@@ -86,8 +86,7 @@ Status storeNewVersion(const Workspace &ws, db::Edit<db::FileRow> &edit, archive
     return {};
 }
 
-FileResult checkInChanged(const Workspace &ws, db::Edit<db::FileRow> &edit, const QString &privatePath, const QString &masterPath,
-                          Interaction &ui)
+FileResult checkInChanged(const Workspace &ws, db::Edit<db::FileRow> &edit, const QString &privatePath, Interaction &ui)
 {
     const db::FileRow current = edit.original();
     const QString &fileName = current.Filename;
@@ -103,18 +102,18 @@ FileResult checkInChanged(const Workspace &ws, db::Edit<db::FileRow> &edit, cons
     edit.row.VersionA = newVersionStamp(newContents, current.VersionB, ui);
     stampCheckIn(edit.row, now, QFileInfo(newContents).size());
 
-    auto staged = archive::StagedMasterCopy::upload(newContents, masterPath, newVer, ui);
+    auto staged = archive::StagedMasterCopy::upload(ws.store(), newContents, fileName, newVer, ui);
     if (!staged) { // reported; nothing has changed in the master directory
         edit.cancel();
         return FileResult::Skipped;
     }
     std::optional<db::VersionRow> archived;
-    const bool archiveOld = ws.project.VControl && QFileInfo::exists(masterPath);
+    const bool archiveOld = ws.project.VControl && ws.store().exists(fileName);
     auto stored = storeNewVersion(ws, edit, *staged, archiveOld, archived);
     edit.cancel(); // releases the lock; the row is stored or rolled back
     if (!stored) {
         if (archived)
-            QFile::remove(archive::archivedPath(ws.project, archived->Unique));
+            (void)ws.store().remove(archive::archivedFileName(archived->Unique));
         ui.error(stored.error().text);
         return FileResult::Skipped;
     }
@@ -147,7 +146,6 @@ FileResult checkInFile(const Workspace &ws, const QString &fileName, Interaction
     if (!copies || !privateCopyPresent(copies->privateCopy, fileName, ui))
         return FileResult::Skipped;
     const QString &privatePath = copies->privateCopy;
-    const QString &masterPath = copies->masterCopy;
 
     auto edit = ws.lockForFlow(*found, ui);
     if (!edit)
@@ -157,12 +155,12 @@ FileResult checkInFile(const Workspace &ws, const QString &fileName, Interaction
         ui.error(notCheckedOutByYouText(fileName));
         return FileResult::Skipped;
     }
-    archive::settleMasterCopy(masterPath, edit->row.VerNo, true);
+    archive::settleMasterCopy(ws.store(), fileName, edit->row.VerNo, true);
 
     // The bytes decide, not the stamp: an edit within the stamp's two-second grain keeps the stamp,
     // and a revert or an edit undone moves the stamp while the bytes stay the master copy's.
-    const bool unchanged = archive::sameAsStored(privatePath, masterPath);
-    return unchanged ? checkInUnchanged(ws, *edit, privatePath, ui) : checkInChanged(ws, *edit, privatePath, masterPath, ui);
+    const bool unchanged = ws.store().sameAsPlain(privatePath, fileName);
+    return unchanged ? checkInUnchanged(ws, *edit, privatePath, ui) : checkInChanged(ws, *edit, privatePath, ui);
 }
 
 BatchResult checkInFiles(const Workspace &ws, const QStringList &fileNames, Interaction &ui)

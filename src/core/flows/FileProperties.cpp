@@ -26,10 +26,10 @@ Result<FileProperties> show(const Workspace &ws, const db::FileRow &row, const Q
     FileProperties p;
     p.caption = QStringLiteral("%1 Properties").arg(displayName);
     p.archived = archived;
-    auto path = archive::joinPath(ws.project.MasterDir, storedName);
-    if (!path)
+    if (!archive::checkBareName(storedName))
         return fail(invalidNameText(storedName));
-    p.storedPath = *path;
+    const archive::Store &store = ws.store();
+    p.storedPath = store.displayPath(storedName);
     auto category = db::Table<db::CatRow>(ws.db()).first(
         db::Where().eq(QStringLiteral("ProjCode"), ws.project.Code).eq(QStringLiteral("CatCode"), row.CatCode));
     if (!category)
@@ -37,23 +37,22 @@ Result<FileProperties> show(const Workspace &ws, const db::FileRow &row, const Q
     if (*category)
         p.category = (*category)->Description;
 
-    const QFileInfo info(p.storedPath);
-    if (!info.isFile())
+    const auto found = store.entry(storedName);
+    if (!found || !*found || (*found)->isDir)
         return fail(unableToLoadText(p.storedPath));
-    p.masterLocation = ws.project.MasterDir;
+    const archive::StoredEntry &info = **found;
+    p.masterLocation = store.displayLocation();
     p.privateLocation = archived ? QStringLiteral("[N/A] - Archived") : ws.localDir;
     // The plain size, as the lists show it, then what the stored copy takes with its tag.
     p.size = QStringLiteral("%1 Bytes\n%2 Bytes stored")
-                 .arg(formatFileSize(qMax<qint64>(0, info.size() - archive::StoredTagSize)), formatFileSize(info.size()));
+                 .arg(formatFileSize(qMax<qint64>(0, info.size - archive::StoredTagSize)), formatFileSize(info.size));
     p.compressed = QStringLiteral("Huffman=No, Delta=No, Encrypted=Yes");
     p.version = versionText;
     p.status = statusText;
-    p.shortName = info.fileName();
-    // Not every file system records a birth time; the last status change stands in for it.
-    const QDateTime born = info.birthTime();
-    p.created = longTime(born.isValid() ? born : info.metadataChangeTime());
-    p.modified = longTime(info.lastModified());
-    p.accessed = QLocale().toString(info.lastRead().date(), QStringLiteral("dd MMMM yyyy"));
+    p.shortName = storedName;
+    p.created = longTime(info.created);
+    p.modified = longTime(info.modified);
+    p.accessed = QLocale().toString(info.read.date(), QStringLiteral("dd MMMM yyyy"));
     p.description = row.Description;
     return p;
 }

@@ -13,7 +13,6 @@ struct Copies
 {
     db::FileRow row;
     QString privatePath;
-    QString masterPath;
 };
 
 // The row and both paths of a file, or the reason shown.
@@ -27,8 +26,8 @@ std::optional<Copies> locate(const Workspace &ws, const QString &fileName, Inter
         return std::nullopt;
     // A check-in that stopped between storing its row and putting its master copy in place is
     // finished first, so the copy fetched is never older than the row read.
-    archive::settleMasterCopy(paths->masterCopy, found->VerNo, false);
-    return Copies {*found, paths->privateCopy, paths->masterCopy};
+    archive::settleMasterCopy(ws.store(), fileName, found->VerNo, false);
+    return Copies {*found, paths->privateCopy};
 }
 
 BatchResult fetchAll(const Workspace &ws, const QStringList &fileNames, Interaction &ui)
@@ -58,8 +57,7 @@ FileResult fetchFile(const Workspace &ws, const QString &fileName, Interaction &
     if (!copies)
         return FileResult::Skipped;
     // The copy takes its place with the current version's stamp and its attribute already set.
-    if (!archive::downloadFile(copies->masterPath, copies->privatePath, ui, ws.events(),
-                               archive::PlainFinish {copies->row.VersionA, ws.user.MakeReadOnly}))
+    if (!ws.store().download(fileName, copies->privatePath, ui, ws.events(), archive::PlainFinish {copies->row.VersionA, ws.user.MakeReadOnly}))
         return FileResult::Skipped; // reported
     ws.log(QStringLiteral("Got new/changed file '%1'.").arg(fileName), false);
     return FileResult::Done;
@@ -96,7 +94,7 @@ BatchResult revertFiles(const Workspace &ws, const QStringList &fileNames, Inter
         ui.pumpEvents();
         const QString &fileName = fileNames.at(i);
         const auto copies = locate(ws, fileName, ui);
-        if (!copies || !archive::downloadFile(copies->masterPath, copies->privatePath, ui, ws.events())) {
+        if (!copies || !ws.store().download(fileName, copies->privatePath, ui, ws.events())) {
             result.add(fileName, FileResult::Skipped);
             continue;
         }

@@ -44,7 +44,6 @@ FileResult removeOne(const Workspace &ws, const QString &fileName, Interaction &
     if (!copies)
         return FileResult::Skipped;
     const QString &privatePath = copies->privateCopy;
-    const QString &masterPath = copies->masterCopy;
     auto edit = ws.lockForFlow(*found, ui);
     if (!edit)
         return FileResult::Skipped;
@@ -61,10 +60,9 @@ FileResult removeOne(const Workspace &ws, const QString &fileName, Interaction &
         return FileResult::Skipped;
     }
     // The files go while the name is still locked: a copy adding the file again waits for the lock.
-    archive::deleteArchivedFiles(ws.project, *history, ui);
-    archive::dropStagedCopies(masterPath, edit->row.VerNo);
-    (void)archive::makeArchive(masterPath);
-    if (::unlink(QFile::encodeName(masterPath).constData()) != 0 && errno != ENOENT)
+    archive::deleteArchivedFiles(ws.store(), *history, ui);
+    archive::dropStagedCopies(ws.store(), fileName, edit->row.VerNo);
+    if (!ws.store().remove(fileName))
         ui.error(archive::masterDeleteFailedText(fileName));
     edit->cancel();
     if (QFileInfo::exists(privatePath))

@@ -2,6 +2,7 @@
 
 #include "archive/ArchivedCopy.h"
 #include "archive/Attributes.h"
+#include "archive/FileNames.h"
 #include "archive/FileError.h"
 #include "archive/MasterCopy.h"
 #include "archive/Transfer.h"
@@ -59,7 +60,6 @@ bool revertToVersion(const flows::Workspace &ws, const QString &fileName, int ve
     if (!copies)
         return false;
     const QString &privatePath = copies->privateCopy;
-    const QString &masterPath = copies->masterCopy;
     auto edit = ws.lockForFlow(*found, ui);
     if (!edit)
         return false;
@@ -75,8 +75,10 @@ bool revertToVersion(const flows::Workspace &ws, const QString &fileName, int ve
         ui.error(version ? archive::archivedEntryMissingText() : version.error().text);
         return false;
     }
-    settleMasterCopy(masterPath, edit->row.VerNo, true);
-    auto staged = StagedMasterCopy::fromStored(archivedPath(ws.project, (*version)->Unique), masterPath, verNo);
+    const Store &store = ws.store();
+    const QString chosenKey = archivedFileName((*version)->Unique);
+    settleMasterCopy(store, fileName, edit->row.VerNo, true);
+    auto staged = StagedMasterCopy::fromStored(store, chosenKey, fileName, verNo);
     if (!staged) { // the archived version file is missing or unreadable: the master copy stays
         edit->cancel();
         ui.error(QStringLiteral("Unable to rename master file."));
@@ -93,8 +95,8 @@ bool revertToVersion(const flows::Workspace &ws, const QString &fileName, int ve
     edit->row.VerNo = verNo;
     edit->row.VersionA = stamp;
     // The size shown is the size of the version now current.
-    if (const QFileInfo chosen(archivedPath(ws.project, (*version)->Unique)); chosen.size() >= StoredTagSize)
-        edit->row.Filesize = flows::formatFileSize(chosen.size() - StoredTagSize);
+    if (const auto size = store.plainSize(chosenKey))
+        edit->row.Filesize = flows::formatFileSize(*size);
     auto stored = [&]() -> Status {
         if (!history)
             return fail(history.error());
@@ -118,9 +120,9 @@ bool revertToVersion(const flows::Workspace &ws, const QString &fileName, int ve
     }
     if (auto installed = staged->install(); !installed) // readers finish it from the stored row
         reportFileError(fileName, installed.error().code, ui, ws.events());
-    deleteArchivedFiles(ws.project, later, ui);
+    deleteArchivedFiles(store, later, ui);
 
-    if (downloadFile(masterPath, privatePath, ui, ws.events())) {
+    if (store.download(fileName, privatePath, ui, ws.events())) {
         (void)makeArchive(privatePath);
         (void)setVersion(privatePath, stamp, ui);
         if (ws.user.MakeReadOnly)

@@ -81,9 +81,11 @@ Result<QString> Workspace::privatePath(const QString &fileName) const
     return archive::joinPath(localDir, fileName);
 }
 
-Result<QString> Workspace::masterPath(const QString &fileName) const
+const archive::Store &Workspace::store() const
 {
-    return archive::joinPath(project.MasterDir, fileName);
+    if (!m_store)
+        m_store = archive::openStore(db(), project);
+    return *m_store;
 }
 
 QString Workspace::badNameText(const QString &fileName) const
@@ -100,8 +102,7 @@ QString Workspace::badNameText(const QString &fileName) const
 std::optional<Workspace::CopyPaths> Workspace::copiesOf(const QString &fileName, Interaction &ui) const
 {
     auto priv = privatePath(fileName);
-    auto master = masterPath(fileName);
-    if (!priv || !master) {
+    if (!priv) {
         ui.error(badNameText(fileName));
         return std::nullopt;
     }
@@ -110,12 +111,12 @@ std::optional<Workspace::CopyPaths> Workspace::copiesOf(const QString &fileName,
         ui.error(privateLinkText(fileName));
         return std::nullopt;
     }
-    if (archive::isSymLink(*master)) {
+    if (store().isLink(fileName)) {
         log(QStringLiteral("Symbolic link '%1' found in master directory.").arg(fileName), true);
         ui.error(masterLinkText(fileName));
         return std::nullopt;
     }
-    return CopyPaths {*priv, *master};
+    return CopyPaths {*priv, fileName};
 }
 
 std::optional<db::FileRow> Workspace::fileForFlow(const QString &fileName, Interaction &ui, const QString &skipNote) const

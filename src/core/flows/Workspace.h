@@ -4,10 +4,12 @@
 #include "Interaction.h"
 #include "Session.h"
 #include "archive/CommentHeader.h"
+#include "archive/Store.h"
 #include "db/Rows.h"
 
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace orv::flows {
@@ -32,16 +34,19 @@ struct Workspace
     void log(const QString &text, bool important) const { session->logEvent(text, important); }
     bool isOpenInEditor(const QString &fileName) const { return openInEditor && openInEditor(fileName); }
 
-    // Paths of a file's private and master copy; a name that is not a bare file name is refused.
-    Result<QString> privatePath(const QString &fileName) const;
-    Result<QString> masterPath(const QString &fileName) const;
+    // Where the project's stored files live.
+    const archive::Store &store() const;
 
-    // Both paths of a file for a flow; a name that is not a bare file name, or a copy that is a
-    // symbolic link, gets its box and none. A link in the master directory is also logged.
+    // Path of a file's private copy; a name that is not a bare file name is refused.
+    Result<QString> privatePath(const QString &fileName) const;
+
+    // A file's private copy and the key of its master copy in the store, for a flow; a name that
+    // is not a bare file name, or a copy that is a symbolic link, gets its box and none. A link in
+    // the master directory is also logged.
     struct CopyPaths
     {
         QString privateCopy;
-        QString masterCopy;
+        QString masterCopy; // the key, which is the file name
     };
     std::optional<CopyPaths> copiesOf(const QString &fileName, Interaction &ui) const;
     // The box for a name that is no bare file name: for a private file whose name is not UTF-8
@@ -64,6 +69,9 @@ struct Workspace
     // The lock of a file name in the project whether or not its row exists (adding a file); a lock
     // not obtained gets its box and none.
     std::optional<db::RowLock> lockName(const QString &fileName, Interaction &ui) const;
+
+private:
+    mutable std::shared_ptr<const archive::Store> m_store; // opened on first use
 };
 
 // Whether the private copy is there to work on; when not, its box says the file is skipped.

@@ -1,8 +1,8 @@
 #include "Verify.h"
 
+#include "archive/DirectoryStore.h"
 #include "archive/FileNames.h"
 #include "archive/MasterCopy.h"
-#include "archive/StoredContent.h"
 #include "db/BuildTables.h"
 #include "db/Pack.h"
 #include "db/RowLocks.h"
@@ -44,23 +44,17 @@ struct Checker
             report.mended << line;
     }
 
-    // Moves a stray file of the master directory aside; true when it was moved.
-    bool setAside(const db::ProjectRow &project, const QString &path)
+    // Puts a stray object of a project's store aside; true when it went.
+    bool setAside(const db::ProjectRow &project, const archive::Store &store, const QString &key)
     {
         if (!repair)
             return false;
-        const QString dir = lostAndFoundDir(project.MasterDir);
-        if (!QDir().mkpath(dir))
+        auto where = store.setAside(key);
+        if (!where)
             return false;
-        const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
-        QString target = QDir(dir).filePath(QFileInfo(path).fileName());
-        if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
-            target += QLatin1Char('.') + stamp;
-        if (!QDir().rename(path, target))
-            return false;
-        session.logEvent(
-            QStringLiteral("Verify moved '%1' of project '%2' to '%3'.").arg(QFileInfo(path).fileName(), project.Description, target),
-            true);
+        session.logEvent(where->isEmpty() ? QStringLiteral("Verify removed '%1' of project '%2' from the database store.").arg(key, project.Description)
+                                          : QStringLiteral("Verify moved '%1' of project '%2' to '%3'.").arg(key, project.Description, *where),
+                         true);
         return true;
     }
 
@@ -72,6 +66,7 @@ struct Checker
         auto versions = db::Table<db::VersionRow>(session.db()).rows(db::Where().eq(QStringLiteral("ProjCode"), project.Code));
         if (!versions)
             return fail(versions.error());
+        const auto store = archive::openStore(session.db(), project);
         QSet<QString> named;
         for (const auto &f : *files) {
             if (ui) {
@@ -80,30 +75,30 @@ struct Checker
             }
             if (f.Status == flows::StateCheckedOut && !accounts.contains(f.LastEdit))
                 checkedOutByNobody(project, f);
-            auto path = archive::joinPath(project.MasterDir, f.Filename);
-            if (!path) {
+            if (!archive::checkBareName(f.Filename)) {
                 fault(QStringLiteral("Project '%1': the file row '%2' does not name a file.").arg(project.Description, f.Filename), false);
                 continue;
             }
             named.insert(f.Filename);
-            named.insert(QFileInfo(archive::stagedPath(*path, f.VerNo)).fileName());
+            const QString staged = archive::stagedName(f.Filename, f.VerNo);
+            named.insert(staged);
             // A staged copy of the stored version is what the next reader would put in place.
-            if (QFileInfo::exists(archive::stagedPath(*path, f.VerNo))) {
+            if (store->exists(staged)) {
                 const QString line
                     = QStringLiteral("Project '%1': '%2' has a half-finished staged copy.").arg(project.Description, f.Filename);
                 if (repair)
-                    archive::settleMasterCopy(*path, f.VerNo, false);
-                const bool settled = repair && !QFileInfo::exists(archive::stagedPath(*path, f.VerNo));
+                    archive::settleMasterCopy(*store, f.Filename, f.VerNo, false);
+                const bool settled = repair && !store->exists(staged);
                 fault(line, settled);
                 if (!settled) // the master copy is the staged one's until it is settled
                     continue;
             }
-            if (!QFileInfo::exists(*path)) {
+            if (!store->exists(f.Filename)) {
                 fault(QStringLiteral("Project '%1': '%2' has no master copy.").arg(project.Description, f.Filename), false);
                 continue;
             }
             qint64 plain = 0;
-            const auto read = archive::readStored(*path, [&](const char *, qint64 n) -> Status {
+            const auto read = store->readPlain(f.Filename, [&](const char *, qint64 n) -> Status {
                 plain += n;
                 return {};
             });
@@ -118,39 +113,45 @@ struct Checker
         for (const auto &v : *versions) {
             const QString name = archive::archivedFileName(v.Unique);
             named.insert(name);
-            if (!QFileInfo::exists(QDir(project.MasterDir).filePath(name)))
+            if (!store->exists(name))
                 fault(QStringLiteral("Project '%1': version %2 of '%3' has no archived file.")
                           .arg(project.Description, db::formatVerNo(v.VerNo), v.Filename),
                       false);
         }
-        const QDir master(project.MasterDir);
-        const auto entries = master.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-        for (const QFileInfo &e : entries) {
-            const QString name = e.fileName();
+        QStringList mended;
+        auto inner = store->checkObjects(repair, &mended);
+        if (!inner)
+            return fail(inner.error());
+        for (const QString &l : *inner)
+            fault(QStringLiteral("Project '%1': %2").arg(project.Description, l), mended.contains(l));
+        auto entries = store->list();
+        if (!entries)
+            return fail(entries.error());
+        const QString where = store->inDatabase() ? QStringLiteral("the database store") : QStringLiteral("the master directory");
+        for (const archive::StoredEntry &e : *entries) {
             QString what;
-            if (e.isSymLink())
+            if (e.isLink)
                 what = QStringLiteral("a link");
-            else if (named.contains(name) || e.isDir() || std::max(e.lastModified(), e.metadataChangeTime()) > youngSince
-                     || isEngineFile(e))
+            else if (named.contains(e.key) || e.isDir || e.changed > youngSince || isEngineFile(e))
                 continue;
-            else if (isTransferLeftover(name))
+            else if (isTransferLeftover(e.key))
                 what = QStringLiteral("a leftover of an interrupted transfer");
             else
                 what = QStringLiteral("a file no row names");
-            const QString line = QStringLiteral("Project '%1': '%2' in the master directory is %3.").arg(project.Description, name, what);
-            fault(line, setAside(project, e.filePath()));
+            const QString line = QStringLiteral("Project '%1': '%2' in %3 is %4.").arg(project.Description, e.key, where, what);
+            fault(line, setAside(project, *store, e.key));
         }
         return {};
     }
 
     // The embedded engine's file and its journal, in a master directory that is also the data
     // directory: never strays.
-    bool isEngineFile(const QFileInfo &e) const
+    bool isEngineFile(const archive::StoredEntry &e) const
     {
-        if (session.db().backend() != db::Backend::Sqlite)
+        if (session.db().backend() != db::Backend::Sqlite || e.path.isEmpty())
             return false;
         const QFileInfo engine(session.db().spec().databaseName);
-        return e.absolutePath() == engine.absolutePath() && e.fileName().startsWith(engine.fileName());
+        return QFileInfo(e.path).absolutePath() == engine.absolutePath() && e.key.startsWith(engine.fileName());
     }
 
     // A checked-out file whose holder has no account: released at the version checked out.
@@ -293,8 +294,7 @@ struct Checker
 
 QString lostAndFoundDir(const QString &masterDir)
 {
-    const QFileInfo info(QDir::cleanPath(masterDir));
-    return QDir(info.path()).filePath(QStringLiteral("lost+found"));
+    return archive::lostAndFoundDir(masterDir);
 }
 
 Result<VerifyReport> verifyData(Session &session, const VerifyOptions &options, Interaction *ui)

@@ -4,6 +4,7 @@
 
 #include "ScriptedInteraction.h"
 #include "archive/Attributes.h"
+#include "archive/Store.h"
 #include "archive/VersionStamp.h"
 #include "db/TableAccess.h"
 #include "flows/AddFiles.h"
@@ -68,6 +69,12 @@ protected:
         const QString path = QDir(m_files.path()).filePath(name);
         QDir().mkpath(path);
         return path;
+    }
+
+    // Puts the project's stored files in the database instead of its master directory.
+    void useDatabaseStore()
+    {
+        ASSERT_TRUE(table<db::ProjectRow>().updateWhere({}, {{QStringLiteral("MasterDir"), archive::databaseStoreMarker()}}));
     }
 
     void addCategory(const QString &name, int code) { ASSERT_TRUE(table<db::CatRow>().insert(db::CatRow {0, name, code})); }

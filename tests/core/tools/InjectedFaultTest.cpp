@@ -30,6 +30,8 @@ protected:
     {
         ASSERT_TRUE(table<db::FileRow>().remove({}));
         ASSERT_TRUE(table<db::VersionRow>().remove({}));
+        for (const char *t : {"ORVANE_STOREOBJ", "ORVANE_STOREDATA"})
+            ASSERT_TRUE(db().exec(QStringLiteral("DELETE FROM \"%1\"").arg(QLatin1String(t))));
         ASSERT_TRUE(table<db::ProjectRow>().updateWhere({}, {{QStringLiteral("Comments"), false}, {QStringLiteral("Purge"), 0}}));
         for (const QString &d : {QStringLiteral("master"), QStringLiteral("private-ADM"), QStringLiteral("lost+found")})
             if (QDir(dir(d)).removeRecursively())
@@ -47,9 +49,32 @@ protected:
     }
     QString adm(const QString &name) { return privatePath(QStringLiteral("ADM"), name); }
     using FlowTest::adm;
+    void everyFlowLeavesTheDataWhole();
+};
+
+// The same with the project's stored files in the database.
+class InjectedFaultInDatabase : public InjectedFault
+{
+protected:
+    void SetUp() override
+    {
+        InjectedFault::SetUp();
+        if (!IsSkipped() && !HasFatalFailure())
+            useDatabaseStore();
+    }
 };
 
 TEST_P(InjectedFault, EveryFlowLeavesTheDataWholeWhereverItFails)
+{
+    everyFlowLeavesTheDataWhole();
+}
+
+TEST_P(InjectedFaultInDatabase, EveryFlowLeavesTheDataWholeWhereverItFails)
+{
+    everyFlowLeavesTheDataWhole();
+}
+
+void InjectedFault::everyFlowLeavesTheDataWhole()
 {
     struct Flow
     {
@@ -148,6 +173,7 @@ TEST_P(InjectedFault, EveryFlowLeavesTheDataWholeWhereverItFails)
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, InjectedFault, ::testing::ValuesIn(backends()), backendName);
+INSTANTIATE_TEST_SUITE_P(Backends, InjectedFaultInDatabase, ::testing::ValuesIn(backends()), backendName);
 
 } // namespace
 } // namespace orv::test

@@ -1,0 +1,314 @@
+#include "DatabaseStore.h"
+
+#include "FileError.h"
+#include "db/Database.h"
+
+#include <QCryptographicHash>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <optional>
+
+namespace orv::archive {
+
+namespace {
+
+// Chunks written per transaction of an upload: short, so other copies' writes are not held up.
+constexpr qint64 SliceChunks = 8;
+
+QVariant now()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+Error missing(const QString &key)
+{
+    return Error {QStringLiteral("Cannot open '%1': %2").arg(key, systemErrorText(ENOENT)), ENOENT};
+}
+
+Error damaged(const QString &key, const QString &what)
+{
+    return Error {QStringLiteral("Cannot read '%1': %2").arg(key, what), EIO};
+}
+
+} // namespace
+
+Result<std::optional<DatabaseStore::Object>> DatabaseStore::find(const QString &key) const
+{
+    auto q = m_db->exec(QStringLiteral("SELECT \"ObjId\", \"Size\", \"Digest\" FROM \"ORVANE_STOREOBJ\" WHERE \"ProjCode\" = ? AND \"ObjKey\" = ?"),
+                        {m_projCode, key});
+    if (!q)
+        return fail(q.error());
+    if (!q->next())
+        return std::optional<Object>();
+    return std::optional<Object>(Object {q->value(0).toLongLong(), q->value(1).toLongLong(), q->value(2).toString()});
+}
+
+Status DatabaseStore::drop(const QString &key) const
+{
+    auto found = find(key);
+    if (!found)
+        return fail(found.error());
+    if (!*found)
+        return {};
+    ORV_TRY(m_db->exec(QStringLiteral("DELETE FROM \"ORVANE_STOREOBJ\" WHERE \"ProjCode\" = ? AND \"ObjKey\" = ?"), {m_projCode, key}));
+    ORV_TRY(m_db->exec(QStringLiteral("DELETE FROM \"ORVANE_STOREDATA\" WHERE \"ObjId\" = ? AND NOT EXISTS"
+                                      " (SELECT 1 FROM \"ORVANE_STOREOBJ\" WHERE \"ObjId\" = ?)"),
+                       {(*found)->id, (*found)->id}));
+    return {};
+}
+
+Status DatabaseStore::putPlain(const QString &sourcePath, const QString &key) const
+{
+    auto in = openSource(sourcePath, 0);
+    if (!in)
+        return fail(in.error());
+    const qint64 id = qint64(QRandomGenerator::system()->generate64() >> 1);
+    const QString pending = QStringLiteral(".orv-%1.tmp").arg(id);
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    std::optional<db::Transaction> slice;
+    qint64 seq = 0;
+    qint64 stored = 0;
+    QByteArray chunk;
+    chunk.reserve(StoreChunkSize);
+    chunk.append(StoredTag, StoredTagSize);
+
+    auto openSlice = [&]() -> Status {
+        if (slice)
+            return {};
+        slice.emplace(*m_db);
+        ORV_TRY(slice->started());
+        // The pending name shows verify when the upload last made progress.
+        if (seq == 0)
+            return m_db
+                ->exec(QStringLiteral("INSERT INTO \"ORVANE_STOREOBJ\" (\"ProjCode\", \"ObjKey\", \"ObjId\", \"Size\", \"Digest\", \"Modified\")"
+                                      " VALUES (?, ?, ?, -1, '', ?)"),
+                       {m_projCode, pending, id, now()})
+                .map([](auto &&) {});
+        return m_db
+            ->exec(QStringLiteral("UPDATE \"ORVANE_STOREOBJ\" SET \"Modified\" = ? WHERE \"ProjCode\" = ? AND \"ObjKey\" = ?"),
+                   {now(), m_projCode, pending})
+            .map([](auto &&) {});
+    };
+    auto closeSlice = [&]() -> Status {
+        auto committed = slice->commit();
+        slice.reset();
+        return committed;
+    };
+    auto flush = [&]() -> Status {
+        ORV_TRY(openSlice());
+        ORV_TRY(m_db->exec(QStringLiteral("INSERT INTO \"ORVANE_STOREDATA\" (\"ProjCode\", \"ObjId\", \"Seq\", \"Data\") VALUES (?, ?, ?, ?)"),
+                           {m_projCode, id, seq, chunk}));
+        digest.addData(chunk);
+        stored += chunk.size();
+        chunk.clear();
+        if (++seq % SliceChunks == 0)
+            return closeSlice();
+        return {};
+    };
+
+    auto written = [&]() -> Status {
+        ORV_TRY(streamSource(*in, true, [&](const char *data, qint64 size) -> Status {
+            while (size > 0) {
+                const qint64 take = qMin(size, StoreChunkSize - chunk.size());
+                chunk.append(data, take);
+                data += take;
+                size -= take;
+                if (chunk.size() == StoreChunkSize)
+                    ORV_TRY(flush());
+            }
+            return {};
+        }));
+        if (!chunk.isEmpty())
+            ORV_TRY(flush());
+        ORV_TRY(openSlice());
+        ORV_TRY(drop(key));
+        ORV_TRY(m_db->exec(QStringLiteral("UPDATE \"ORVANE_STOREOBJ\" SET \"ObjKey\" = ?, \"Size\" = ?, \"Digest\" = ?, \"Modified\" = ?"
+                                          " WHERE \"ProjCode\" = ? AND \"ObjKey\" = ?"),
+                           {key, stored, QString::fromLatin1(digest.result().toHex()), now(), m_projCode, pending}));
+        return closeSlice();
+    }();
+    if (!written) {
+        slice.reset(); // rolls back the open slice
+        (void)remove(pending); // and the earlier ones go with their name
+    }
+    return written;
+}
+
+Status DatabaseStore::readChunks(const Object &object, const ByteSink &sink) const
+{
+    for (qint64 seq = 0, done = 0; done < object.size; ++seq) {
+        auto q = m_db->exec(QStringLiteral("SELECT \"Data\" FROM \"ORVANE_STOREDATA\" WHERE \"ObjId\" = ? AND \"Seq\" = ?"), {object.id, seq});
+        if (!q)
+            return fail(q.error());
+        if (!q->next())
+            return fail(Error {QStringLiteral("chunk %1 of %2 bytes is missing").arg(seq).arg(object.size), EIO});
+        const QByteArray data = q->value(0).toByteArray();
+        if (data.isEmpty() || done + data.size() > object.size)
+            return fail(Error {QStringLiteral("chunk %1 does not fit the object's %2 bytes").arg(seq).arg(object.size), EIO});
+        ORV_TRY(sink(data.constData(), data.size()));
+        done += data.size();
+    }
+    return {};
+}
+
+Status DatabaseStore::readStoredBytes(const QString &key, const ByteSink &sink) const
+{
+    auto found = find(key);
+    if (!found)
+        return fail(found.error());
+    if (!*found || (*found)->size < 0)
+        return fail(missing(key));
+    if (auto read = readChunks(**found, sink); !read)
+        return fail(read.error().code == EIO ? damaged(key, read.error().text) : read.error());
+    return {};
+}
+
+Status DatabaseStore::readPlain(const QString &key, const ByteSink &sink) const
+{
+    auto found = find(key);
+    if (!found)
+        return fail(found.error());
+    if (!*found || (*found)->size < 0)
+        return fail(missing(key));
+    const qint64 total = (*found)->size - StoredTagSize;
+    if (total < 0)
+        return fail(QStringLiteral("'%1' is too short to be a stored file.").arg(key), ENODATA);
+    qint64 skip = StoredTagSize;
+    qint64 pos = 0;
+    QByteArray plain;
+    auto read = readChunks(**found, [&](const char *data, qint64 size) -> Status {
+        const qint64 dropped = qMin(skip, size);
+        skip -= dropped;
+        plain = QByteArray(data + dropped, size - dropped);
+        scrambleChunk(plain.data(), plain.size(), pos, total);
+        pos += plain.size();
+        return plain.isEmpty() ? Status() : sink(plain.constData(), plain.size());
+    });
+    if (!read)
+        return fail(read.error().code == EIO ? damaged(key, read.error().text) : read.error());
+    return {};
+}
+
+Result<std::optional<StoredEntry>> DatabaseStore::entry(const QString &key) const
+{
+    auto q = m_db->exec(QStringLiteral("SELECT \"Size\", \"Modified\" FROM \"ORVANE_STOREOBJ\" WHERE \"ProjCode\" = ? AND \"ObjKey\" = ?"),
+                        {m_projCode, key});
+    if (!q)
+        return fail(q.error());
+    if (!q->next())
+        return std::optional<StoredEntry>();
+    StoredEntry e;
+    e.key = key;
+    e.size = q->value(0).toLongLong();
+    e.modified = e.changed = e.created = e.read = QDateTime::fromMSecsSinceEpoch(q->value(1).toLongLong());
+    return std::optional<StoredEntry>(e);
+}
+
+Status DatabaseStore::rename(const QString &from, const QString &to) const
+{
+    db::Transaction tx(*m_db);
+    ORV_TRY(tx.started());
+    auto source = find(from);
+    if (!source)
+        return fail(source.error());
+    if (!*source)
+        return fail(missing(from));
+    if (from == to)
+        return tx.commit();
+    ORV_TRY(drop(to));
+    auto moved = m_db->exec(QStringLiteral("UPDATE \"ORVANE_STOREOBJ\" SET \"ObjKey\" = ?, \"Modified\" = ? WHERE \"ProjCode\" = ? AND \"ObjKey\" = ?"),
+                            {to, now(), m_projCode, from});
+    if (!moved)
+        return fail(moved.error());
+    if (moved->numRowsAffected() != 1) // another copy renamed it first
+        return fail(missing(from));
+    return tx.commit();
+}
+
+Status DatabaseStore::link(const QString &from, const QString &to) const
+{
+    db::Transaction tx(*m_db);
+    ORV_TRY(tx.started());
+    auto source = find(from);
+    if (!source)
+        return fail(source.error());
+    if (!*source || (*source)->size < 0)
+        return fail(missing(from));
+    ORV_TRY(drop(to));
+    ORV_TRY(m_db->exec(QStringLiteral("INSERT INTO \"ORVANE_STOREOBJ\" (\"ProjCode\", \"ObjKey\", \"ObjId\", \"Size\", \"Digest\", \"Modified\")"
+                                      " VALUES (?, ?, ?, ?, ?, ?)"),
+                       {m_projCode, to, (*source)->id, (*source)->size, (*source)->digest, now()}));
+    return tx.commit();
+}
+
+Status DatabaseStore::remove(const QString &key) const
+{
+    db::Transaction tx(*m_db);
+    ORV_TRY(tx.started());
+    ORV_TRY(drop(key));
+    return tx.commit();
+}
+
+Result<QList<StoredEntry>> DatabaseStore::list() const
+{
+    auto q = m_db->exec(
+        QStringLiteral("SELECT \"ObjKey\", \"Size\", \"Modified\" FROM \"ORVANE_STOREOBJ\" WHERE \"ProjCode\" = ? ORDER BY \"ObjKey\""),
+        {m_projCode});
+    if (!q)
+        return fail(q.error());
+    QList<StoredEntry> out;
+    while (q->next()) {
+        StoredEntry e;
+        e.key = q->value(0).toString();
+        e.size = q->value(1).toLongLong();
+        e.modified = e.changed = e.created = e.read = QDateTime::fromMSecsSinceEpoch(q->value(2).toLongLong());
+        out << e;
+    }
+    return out;
+}
+
+Result<QStringList> DatabaseStore::checkObjects(bool repair, QStringList *mended) const
+{
+    QStringList lines;
+    auto q = m_db->exec(QStringLiteral("SELECT \"ObjKey\", \"ObjId\", \"Size\", \"Digest\" FROM \"ORVANE_STOREOBJ\""
+                                       " WHERE \"ProjCode\" = ? AND \"Size\" >= 0 ORDER BY \"ObjKey\""),
+                        {m_projCode});
+    if (!q)
+        return fail(q.error());
+    QList<QPair<QString, Object>> objects;
+    while (q->next())
+        objects.append({q->value(0).toString(), Object {q->value(1).toLongLong(), q->value(2).toLongLong(), q->value(3).toString()}});
+    for (const auto &[key, object] : objects) {
+        QCryptographicHash digest(QCryptographicHash::Sha256);
+        const auto read = readChunks(object, [&](const char *data, qint64 size) -> Status {
+            digest.addData(QByteArrayView(data, size));
+            return {};
+        });
+        if (!read)
+            lines << QStringLiteral("'%1' in the database store is damaged: %2.").arg(key, read.error().text);
+        else if (QString::fromLatin1(digest.result().toHex()) != object.digest)
+            lines << QStringLiteral("'%1' in the database store does not hold the bytes it was stored with.").arg(key);
+    }
+    // Chunks whose object has no name left: nothing can reach them.
+    const QString orphans = QStringLiteral("FROM \"ORVANE_STOREDATA\" WHERE \"ProjCode\" = ? AND NOT EXISTS"
+                                           " (SELECT 1 FROM \"ORVANE_STOREOBJ\" o WHERE o.\"ObjId\" = \"ORVANE_STOREDATA\".\"ObjId\")");
+    auto ids = m_db->firstColumn(QStringLiteral("SELECT DISTINCT \"ObjId\" ") + orphans, {m_projCode});
+    if (!ids)
+        return fail(ids.error());
+    if (!ids->isEmpty()) {
+        const QString line = QStringLiteral("the database store holds the chunks of %1 object(s) no name leads to.").arg(ids->size());
+        lines << line;
+        if (repair && m_db->exec(QStringLiteral("DELETE ") + orphans, {m_projCode}) && mended)
+            *mended << line;
+    }
+    return lines;
+}
+
+Result<QString> DatabaseStore::setAside(const QString &key) const
+{
+    ORV_TRY(remove(key));
+    return QString();
+}
+
+} // namespace orv::archive

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "Store.h"
+
+namespace orv::archive {
+
+// The stored files of a project in two engine tables of the shared database: ORVANE_STOREOBJ names
+// each object (project, key -> object id, stored size, SHA-256 of the stored bytes, time written)
+// and ORVANE_STOREDATA holds its bytes in numbered chunks of StoreChunkSize. Several names may
+// share one object id (an archived version kept from the master copy it was); a chunk goes with
+// the last name of its object. An upload streams its chunks in short transactions under a pending
+// name ("<id>.tmp", size -1) and gives the object its key in one last transaction, so an object is
+// seen whole or not at all; an upload that stopped leaves its pending name for verify.
+class DatabaseStore : public Store
+{
+public:
+    DatabaseStore(db::Database &db, int projCode)
+        : m_db(&db)
+        , m_projCode(projCode)
+    { }
+
+    QString location() const override { return databaseStoreMarker(); }
+    bool inDatabase() const override { return true; }
+    Status putPlain(const QString &sourcePath, const QString &key) const override;
+    Status readPlain(const QString &key, const ByteSink &sink) const override;
+    Result<std::optional<StoredEntry>> entry(const QString &key) const override;
+    Status rename(const QString &from, const QString &to) const override;
+    Status link(const QString &from, const QString &to) const override;
+    Status remove(const QString &key) const override;
+    Result<QList<StoredEntry>> list() const override;
+    Result<QStringList> checkObjects(bool repair, QStringList *mended) const override;
+    Result<QString> setAside(const QString &key) const override;
+
+    // Streams the stored bytes of an object (tag included), chunk by chunk.
+    Status readStoredBytes(const QString &key, const ByteSink &sink) const;
+
+private:
+    struct Object
+    {
+        qint64 id;
+        qint64 size;
+        QString digest;
+    };
+    Result<std::optional<Object>> find(const QString &key) const;
+    // Removes the name, and the chunks of its object when no other name has it; in the caller's transaction.
+    Status drop(const QString &key) const;
+    Status readChunks(const Object &object, const ByteSink &sink) const;
+
+    db::Database *m_db;
+    int m_projCode;
+};
+
+// Bytes per chunk of the database store.
+constexpr qint64 StoreChunkSize = qint64(1) << 20;
+
+} // namespace orv::archive

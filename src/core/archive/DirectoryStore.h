@@ -1,0 +1,36 @@
+#pragma once
+
+#include "Store.h"
+
+namespace orv::archive {
+
+// The stored files of a project as files of its master directory (key = file name).
+class DirectoryStore : public Store
+{
+public:
+    explicit DirectoryStore(QString masterDir)
+        : m_dir(std::move(masterDir))
+    { }
+
+    QString location() const override { return m_dir; }
+    bool inDatabase() const override { return false; }
+    Status putPlain(const QString &sourcePath, const QString &key) const override;
+    Status readPlain(const QString &key, const ByteSink &sink) const override;
+    Result<std::optional<StoredEntry>> entry(const QString &key) const override;
+    Status rename(const QString &from, const QString &to) const override;
+    Status link(const QString &from, const QString &to) const override;
+    Status remove(const QString &key) const override;
+    Result<QList<StoredEntry>> list() const override;
+    Result<QStringList> checkObjects(bool, QStringList *) const override { return QStringList(); }
+    Result<QString> setAside(const QString &key) const override;
+
+    QString path(const QString &key) const;
+
+private:
+    QString m_dir;
+};
+
+// The folder beside a master directory where verify puts the files it sets aside.
+QString lostAndFoundDir(const QString &masterDir);
+
+} // namespace orv::archive

@@ -28,7 +28,9 @@ stage "install what is missing"
 
 stage "build (Debug, ASan + UBSan)"
 jobs=$(nproc)
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=ON >/dev/null
+# Line tables are all a sanitizer report needs; the benchmarks build in their own Release tree.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DORVANE_SANITIZE=ON \
+  -DORVANE_BUILD_BENCH=OFF >/dev/null
 cmake --build build -j"$jobs"
 
 stage "start PostgreSQL"

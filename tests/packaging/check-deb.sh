@@ -16,7 +16,9 @@ if [ "$deb" = --build ]; then
   deb=${ORVANE_DEB:-}
   if [ -z "$deb" ]; then
     require_built "$build"
-    (cd "$work" && cpack --config "$build/CPackConfig.cmake" -B "$work/cpack" >cpack.log 2>&1) || { cat "$work/cpack.log"; fail "cpack"; }
+    # What is checked is the content; gzip packs a sanitizer build in a tenth of xz's time.
+    (cd "$work" && cpack --config "$build/CPackConfig.cmake" -B "$work/cpack" -D CPACK_DEBIAN_COMPRESSION_TYPE=gzip >cpack.log 2>&1) ||
+      { cat "$work/cpack.log"; fail "cpack"; }
     deb=$(ls "$work"/cpack/orvane_*.deb)
   fi
 fi

@@ -12,6 +12,7 @@
 #include "app/SessionLife.h"
 #include "app/MainWindow.h"
 #include "app/UserSettings.h"
+#include "archive/Store.h"
 #include "common/GuiInteraction.h"
 #include "common/MessageBoxes.h"
 #include "db/TableAccess.h"
@@ -289,6 +290,7 @@ void WorkViews::refreshMasterList(const QModelIndex &node)
     flows::MasterList list;
     if (auto ws = workspace(false)) {
         m_projectCode = ws->project.Code;
+        m_masterInDatabase = archive::inDatabaseStore(ws->project);
         list.caption = flows::masterCaption(ws->project.Description, m_currentCategory);
         if (node.isValid()) {
             auto read = flows::refreshMasterList(*ws, m_currentCategory);
@@ -367,6 +369,8 @@ void WorkViews::showHint(const QString &hint)
 void WorkViews::showSummary()
 {
     const QWidget *view = activeView();
+    // A project whose stored files are in the database has no master directory to explore.
+    m_main.action(QStringLiteral("topEXPLORE"))->setEnabled(!(m_master && view == m_master && m_masterInDatabase));
     if (m_private && view == m_private)
         m_main.setSummary(m_private->list()->statusTip());
     else if (m_master)
@@ -420,8 +424,11 @@ void WorkViews::explore()
     QWidget *view = activeView();
     QString directory;
     if (view && (view == m_master || view == m_private)) {
-        if (auto ws = workspace())
+        if (auto ws = workspace()) {
+            if (view == m_master && archive::inDatabaseStore(ws->project))
+                return; // no directory to explore
             directory = view == m_master ? ws->project.MasterDir : ws->localDir;
+        }
     }
     if (!desktop::openDirectory(directory))
         MessageBoxes::information(&m_main, desktop::noFileManagerText());

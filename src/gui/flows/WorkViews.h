@@ -109,6 +109,7 @@ private:
     QPointer<PrivateListWindow> m_private;
     QString m_currentCategory;
     qint32 m_projectCode = -1; // of the last master list refresh
+    bool m_masterInDatabase = false; // its stored files are in the database
     std::unique_ptr<QTemporaryDir> m_viewerCopies;
 };
 

@@ -37,7 +37,7 @@ public:
         QMap<QString, QString> e = env;
         e.insert(QStringLiteral("HOME"), home());
         e.insert(QStringLiteral("XDG_CONFIG_HOME"), file(QStringLiteral(".config")));
-        e.insert(QStringLiteral("ORVANE_DATABASE"), QString()); // the alias decides
+        e.insert(QStringLiteral("ORVANE_DATABASE"), QString()); // unset: the alias decides
         for (const char *libpq : {"ORVANE_DB_PASSWORD", "PGPASSWORD", "PGSERVICE", "PGSERVICEFILE", "PGPASSFILE", "PGHOST", "PGPORT", "PGDATABASE", "PGUSER"})
             if (!e.contains(QString::fromLatin1(libpq)))
                 e.insert(QString::fromLatin1(libpq), QString());
@@ -83,7 +83,8 @@ protected:
         ok(QStringLiteral("ADM"), {QStringLiteral("users"), QStringLiteral("add"), QStringLiteral("CD"), QStringLiteral("--name"), QStringLiteral("Carl Dahl")});
         ok(QStringLiteral("ADM"),
            {QStringLiteral("--yes"), QStringLiteral("projects"), QStringLiteral("add"), QStringLiteral("Site"), QStringLiteral("--store"),
-            QStringLiteral("database"), QStringLiteral("--filter"), QStringLiteral("*.html"), QStringLiteral("--vcontrol")});
+            QStringLiteral("database"), QStringLiteral("--filter"), QStringLiteral("*.html"), QStringLiteral("--vcontrol"),
+            QStringLiteral("--logging"), QStringLiteral("comprehensive")});
         for (const QString &user : {QStringLiteral("AB"), QStringLiteral("CD")}) {
             QDir().mkpath(member(user).file(QStringLiteral("work")));
             ok(user, {QStringLiteral("use"), QStringLiteral("Site"), QStringLiteral("--private"), member(user).file(QStringLiteral("work"))});
@@ -229,6 +230,7 @@ TEST_F(PasswordServer, ThePasswordAndServerComeFromWhereLibpqUsersKeepThem)
     const QByteArray pgpass = QStringLiteral("127.0.0.1:%1:team:orv:%2\n").arg(s_port).arg(QString(kPassword).replace(QLatin1Char(':'), QStringLiteral("\\:"))).toUtf8();
     const QByteArray service = QStringLiteral("[team]\nhost=127.0.0.1\nport=%1\ndbname=team\nuser=orv\n").arg(s_port).toUtf8();
     const QString refused = QStringLiteral("server 127.0.0.1, port %1").arg(s_port);
+    const int idle = freePort();
     const QList<Case> cases = {
         {"ORVANE_DB_PASSWORD", uri(), {{QStringLiteral("ORVANE_DB_PASSWORD"), kPassword}}, {}, {}},
         {"PGPASSWORD", uri(), {{QStringLiteral("PGPASSWORD"), kPassword}}, {}, {}},
@@ -247,9 +249,8 @@ TEST_F(PasswordServer, ThePasswordAndServerComeFromWhereLibpqUsersKeepThem)
          {QStringLiteral("colour")}},
         {"a parameter the driver cannot carry", uri(QStringLiteral("/team?application_name=a;b")), {}, {},
          {QStringLiteral("application_name=a;b")}},
-        {"nobody listening", QStringLiteral("postgresql://orv@127.0.0.1:%1/team").arg(s_port == 65535 ? 1 : s_port + 1),
-         {{QStringLiteral("PGPASSWORD"), kPassword}}, {},
-         {QStringLiteral("server 127.0.0.1, port %1").arg(s_port == 65535 ? 1 : s_port + 1), QStringLiteral("Connection refused")}},
+        {"nobody listening", QStringLiteral("postgresql://orv@127.0.0.1:%1/team").arg(idle), {{QStringLiteral("PGPASSWORD"), kPassword}}, {},
+         {QStringLiteral("server 127.0.0.1, port %1").arg(idle), QStringLiteral("Connection refused")}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -141,6 +141,13 @@ TEST_F(TeamOnServer, TwoMembersWithNoSharedPathWorkOnOneProjectInTheDatabase)
     ok(adm, {QStringLiteral("--yes"), QStringLiteral("release"), QStringLiteral("index.html"), QStringLiteral("--project"), QStringLiteral("Site")});
     EXPECT_EQ(ok(ab, {QStringLiteral("checkout"), QStringLiteral("index.html")}), QStringLiteral("Checked out 'index.html'.\n"));
 
+    // The store stays what it was made: moving it is refused, above all while a member holds files.
+    QDir().mkpath(member(adm).file(QStringLiteral("master")));
+    const CliResult moved = run(adm, {QStringLiteral("--yes"), QStringLiteral("projects"), QStringLiteral("edit"), QStringLiteral("Site"),
+                                      QStringLiteral("--master"), member(adm).file(QStringLiteral("master"))});
+    EXPECT_EQ(moved.exitCode, 1);
+    EXPECT_TRUE(moved.err.startsWith(QLatin1String("The store of a project cannot be changed here"))) << moved.err.toStdString();
+
     // The history, from either side.
     const QString versions = ok(ab, {QStringLiteral("versions"), QStringLiteral("index.html")});
     EXPECT_TRUE(versions.startsWith(QLatin1String("1.00\t"))) << versions.toStdString();

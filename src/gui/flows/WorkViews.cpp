@@ -301,6 +301,7 @@ void WorkViews::refreshMasterList(const QModelIndex &node)
         }
     }
     m_master->setList(list);
+    applyExploreRule();
     for (auto it = list.marks.cbegin(); it != list.marks.cend(); ++it)
         m_navigator->setMark(m_navigator->findCategory(it.key()), it.value());
     const QString hint = list.counts.summary();
@@ -368,13 +369,18 @@ void WorkViews::showHint(const QString &hint)
 
 void WorkViews::showSummary()
 {
+    applyExploreRule();
     const QWidget *view = activeView();
-    // A project whose stored files are in the database has no master directory to explore.
-    m_main.action(QStringLiteral("topEXPLORE"))->setEnabled(!(m_master && view == m_master && m_masterInDatabase));
     if (m_private && view == m_private)
         m_main.setSummary(m_private->list()->statusTip());
     else if (m_master)
         m_main.setSummary(m_master->list()->statusTip());
+}
+
+void WorkViews::applyExploreRule()
+{
+    // A project whose stored files are in the database has no master directory to explore.
+    m_main.action(QStringLiteral("topEXPLORE"))->setEnabled(!(m_master && activeView() == m_master && m_masterInDatabase));
 }
 
 void WorkViews::selectJumpFiles(const app::JumpTarget &target)

@@ -79,6 +79,7 @@ public:
     // The first status panel shows the active view's summary: the private list's when it is
     // active, else the master list's.
     void showSummary();
+    void applyExploreRule();
 
     void selectJumpFiles(const app::JumpTarget &target);
     // Main menu commands that act on the active view or start desktop programs.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Starts or stops a throw-away PostgreSQL server for the tests: its own data directory and port.
-# usage: pg-test-server.sh start DIR PORT | stop DIR
+# usage: pg-test-server.sh start DIR PORT [PWFILE] | stop DIR
+#        (with PWFILE the server asks every client for a password; the superuser's is in PWFILE)
 #        pg-test-server.sh halt DIR | resume DIR   (stops the server fast, keeping its data; starts it again)
 set -euo pipefail
 cmd=$1 dir=$2
@@ -17,7 +18,9 @@ case "$cmd" in
     port=$3
     rm -rf "$dir"; mkdir -p "$dir"
     [ "$(id -u)" -eq 0 ] && chown postgres:postgres "$dir"
-    as_pg "$bin/initdb" -D "$dir/data" -U postgres -A trust -E UTF8 --locale=C.UTF-8 >"$dir/initdb.log" 2>&1
+    auth=(-A trust)
+    [ -n "${4:-}" ] && auth=(-A scram-sha-256 "--pwfile=$4")
+    as_pg "$bin/initdb" -D "$dir/data" -U postgres "${auth[@]}" -E UTF8 --locale=C.UTF-8 >"$dir/initdb.log" 2>&1
     echo "$port" >"$dir/port"
     run_server "$port"
     echo "PostgreSQL test server running on 127.0.0.1:$port ($dir)"

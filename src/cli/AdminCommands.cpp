@@ -388,7 +388,7 @@ int projectsCommand(Context &c)
             return c.refuse(projects.error().text);
         Listing out(c);
         for (const auto &p : *projects)
-            out.add(projectJson(p), {admin::projectCodeText(p.Code), p.Description, archive::openStore(s.db(), p)->displayLocation()});
+            out.add(projectJson(p), {admin::projectCodeText(p.Code), p.Description, archive::displayMasterDir(p)});
         return out.finish();
     }
     const QString name = a->positional.first();

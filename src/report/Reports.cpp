@@ -1,6 +1,7 @@
 #include "Reports.h"
 
 #include "BandedLayout.h"
+#include "archive/Store.h"
 #include "messaging/EventListing.h"
 #include "messaging/EventViewerData.h"
 #include "tools/ReportData.h"
@@ -126,7 +127,7 @@ Band projectBand(const tools::ProjectReportLine &l, qreal w)
               << pairs(w, {QStringLiteral("Version Control?"), yesNo(p.VControl)}, {QStringLiteral("Auto File Comments?"), yesNo(p.Comments)},
                        base)
               << pairs(w, {QStringLiteral("Version Purging?"), l.purging}, {QStringLiteral("Event Logging?"), l.logging}, base)
-              << line(10, QStringLiteral("Master Directory:"), 130, 0, p.MasterDir, base)
+              << line(10, QStringLiteral("Master Directory:"), 130, 0, archive::displayMasterDir(p), base)
               << line(10, QStringLiteral("Client Name:"), 130, 0, p.Client, base)
               << line(10, QStringLiteral("Head Programmer:"), 130, 0, l.headProgrammer, base);
     band.gapAfter = 10;

@@ -1,16 +1,14 @@
 #include "FlowCliFixture.h"
 #include "db/RowLocks.h"
 #include "db/TableAccess.h"
+#include "TestServer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QThread>
 
-#include <arpa/inet.h>
 #include <csignal>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 using namespace orv;
@@ -246,29 +244,7 @@ protected:
             qputenv("ORVANE_TEST_PG_URI", m_savedUri);
     }
 
-    bool server(const QStringList &args) const
-    {
-        QProcess p;
-        p.start(QStringLiteral("bash"),
-                QStringList {QDir::cleanPath(QStringLiteral(ORVANE_TEST_DATA "/../../scripts/pg-test-server.sh"))} + args);
-        const bool ok = p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-        if (!ok)
-            ADD_FAILURE() << args.join(QLatin1Char(' ')).toStdString() << ": " << p.readAllStandardError().toStdString();
-        return ok;
-    }
-    static int freePort()
-    {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr {};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0
-            && ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len) == 0;
-        if (fd >= 0)
-            ::close(fd);
-        return bound ? ntohs(addr.sin_port) : -1;
-    }
+    bool server(const QStringList &args) const { return pgTestServer(args); }
     QString m_serverDir;
     bool m_serverStarted = false;
     QByteArray m_savedUri;

@@ -288,6 +288,63 @@ TEST(DataLocation, PasswordsAreMaskedInEveryShownAddress)
               QStringLiteral("postgresql://orv@db.example:5433/team?sslmode=require"));
 }
 
+// A server address is read as libpq reads it, and its parameters reach the connection quoted.
+TEST(DataLocation, ServerAddressesPassTheirParametersToTheConnection)
+{
+    for (const char *libpq : {"PGSERVICE", "PGDATABASE", "PGHOST", "PGPORT", "ORVANE_DB_PASSWORD"})
+        qunsetenv(libpq);
+    struct Case
+    {
+        const char *name;
+        QString location;
+        QString host;
+        int port;
+        QString database;
+        QString options;
+        QString server; // as errors name it
+        QString password;
+    };
+    const QList<Case> cases = {
+        {"host, port and parameters", QStringLiteral("postgresql://orv@db:5433/team?sslmode=require&application_name=a%20b"),
+         QStringLiteral("db"), 5433, QStringLiteral("team"), QStringLiteral("sslmode='require';application_name='a b';connect_timeout=5"),
+         QStringLiteral("server db, port 5433"), QString()},
+        {"defaults", QStringLiteral("postgresql://db"), QStringLiteral("db"), -1, QStringLiteral("orvane"),
+         QStringLiteral("connect_timeout=5"), QStringLiteral("server db, port 5432"), QString()},
+        {"a service", QStringLiteral("postgresql:///?service=team"), QString(), -1, QString(),
+         QStringLiteral("service='team';connect_timeout=5"), QStringLiteral("service team"), QString()},
+        {"the local socket", QStringLiteral("postgresql:///team"), QString(), -1, QStringLiteral("team"), QStringLiteral("connect_timeout=5"),
+         QStringLiteral("server on the local socket"), QString()},
+        {"a socket directory as parameter", QStringLiteral("postgresql:///team?host=/run/postgresql&port=5499"), QString(), -1,
+         QStringLiteral("team"), QStringLiteral("host='/run/postgresql';port='5499';connect_timeout=5"),
+         QStringLiteral("server /run/postgresql, port 5499"), QString()},
+        {"a timeout of its own", QStringLiteral("postgres://db/x?connect_timeout=12"), QStringLiteral("db"), -1, QStringLiteral("x"),
+         QStringLiteral("connect_timeout=12"), QStringLiteral("server db, port 5432"), QString()},
+        {"quotes and backslashes", QStringLiteral("postgresql://db/x?sslrootcert=/a%20b/it's%5C.crt"), QStringLiteral("db"), -1,
+         QStringLiteral("x"), QStringLiteral("sslrootcert='/a b/it\\'s\\\\.crt';connect_timeout=5"), QStringLiteral("server db, port 5432"),
+         QString()},
+        {"a password item is no parameter", QStringLiteral("postgresql://db/x?password=pw1"), QStringLiteral("db"), -1, QStringLiteral("x"),
+         QStringLiteral("connect_timeout=5"), QStringLiteral("server db, port 5432"), QStringLiteral("pw1")},
+        {"a value cannot add a parameter", QStringLiteral("postgresql://db/x?sslmode=disable%20password=pw"), QStringLiteral("db"), -1,
+         QStringLiteral("x"), QStringLiteral("sslmode='disable password=pw';connect_timeout=5"), QStringLiteral("server db, port 5432"),
+         QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto spec = parseLocation(c.location);
+        ASSERT_TRUE(spec) << spec.error().text.toStdString();
+        EXPECT_EQ(spec->backend, Backend::Postgres);
+        EXPECT_EQ(spec->host, c.host);
+        EXPECT_EQ(spec->port, c.port);
+        EXPECT_EQ(spec->databaseName, c.database);
+        EXPECT_EQ(spec->options, c.options);
+        EXPECT_EQ(spec->serverName(), c.server);
+        EXPECT_EQ(spec->password, c.password);
+    }
+    // What the driver would split, or a key that is no keyword, is refused.
+    EXPECT_FALSE(parseLocation(QStringLiteral("postgresql://db/x?application_name=a;b")));
+    EXPECT_FALSE(parseLocation(QStringLiteral("postgresql://db/x?Bad-Key=1")));
+}
+
 TEST_P(SetupTest, TheStoredAliasHoldsNoPasswordAndTheSettingsFilesAreTheOwnersAlone)
 {
     QString entry = m_data->location();

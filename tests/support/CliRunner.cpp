@@ -32,8 +32,12 @@ QProcessEnvironment CliRunner::environment(const QString &user, const QString &p
         env.insert(QStringLiteral("ORVANE_USER"), user);
     if (!password.isNull())
         env.insert(QStringLiteral("ORVANE_PASSWORD"), password);
-    for (auto it = extraEnv.begin(); it != extraEnv.end(); ++it)
-        env.insert(it.key(), it.value());
+    for (auto it = extraEnv.begin(); it != extraEnv.end(); ++it) {
+        if (it.value().isNull())
+            env.remove(it.key());
+        else
+            env.insert(it.key(), it.value());
+    }
     return env;
 }
 

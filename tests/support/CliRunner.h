@@ -24,7 +24,8 @@ class CliRunner
 {
 public:
     explicit CliRunner(QString location);
-    // Runs to the end; password goes through $ORVANE_PASSWORD (unset when null).
+    // Runs to the end; password goes through $ORVANE_PASSWORD (unset when null). A null value
+    // in extraEnv unsets its variable.
     CliResult run(const QStringList &args, const QString &user = QStringLiteral("ADM"), const QString &password = QStringLiteral(""),
                   const QMap<QString, QString> &extraEnv = {}) const;
     // Starts a process and leaves it running.

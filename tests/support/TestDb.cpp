@@ -15,6 +15,7 @@ namespace orv::test {
 
 namespace {
 QAtomicInt g_counter;
+} // namespace
 
 QCoreApplication *ensureApp()
 {
@@ -24,7 +25,6 @@ QCoreApplication *ensureApp()
     static QCoreApplication *app = QCoreApplication::instance() ? QCoreApplication::instance() : new QCoreApplication(argc, argv);
     return app;
 }
-} // namespace
 
 QString pgAdminUri()
 {

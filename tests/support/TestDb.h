@@ -4,6 +4,7 @@
 #include "Session.h"
 #include "db/Database.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
@@ -61,6 +62,8 @@ protected:
 };
 
 QString pgAdminUri();
+// The application object the database drivers need, made once.
+QCoreApplication *ensureApp();
 
 // Runs body on two threads at once, each with a copy of its own logged on as ADM to the location
 // and the prefix "A" or "B" for what it makes; returns the failures the copies reported.

@@ -22,6 +22,21 @@ bool inDatabaseStore(const db::ProjectRow &project)
     return project.MasterDir == databaseStoreMarker();
 }
 
+QString databaseStoreText()
+{
+    return QStringLiteral("(in the database)");
+}
+
+QString displayStoreLocation(const QString &masterDir)
+{
+    return masterDir == databaseStoreMarker() ? databaseStoreText() : masterDir;
+}
+
+QString displayMasterDir(const db::ProjectRow &project)
+{
+    return displayStoreLocation(project.MasterDir);
+}
+
 std::unique_ptr<Store> openStore(db::Database &db, const db::ProjectRow &project)
 {
     if (inDatabaseStore(project))
@@ -31,7 +46,7 @@ std::unique_ptr<Store> openStore(db::Database &db, const db::ProjectRow &project
 
 QString Store::displayLocation() const
 {
-    return inDatabase() ? QStringLiteral("(database)") : location();
+    return displayStoreLocation(location());
 }
 
 QString Store::displayPath(const QString &key) const

@@ -87,6 +87,11 @@ public:
 // directory anywhere, so a copy that knows nothing of it fails on it rather than writing elsewhere.
 QString databaseStoreMarker();
 bool inDatabaseStore(const db::ProjectRow &project);
+// Where a project's stored files are, as a person reads it: the master directory, or
+// databaseStoreText() for the database store.
+QString displayMasterDir(const db::ProjectRow &project);
+QString displayStoreLocation(const QString &masterDir);
+QString databaseStoreText();
 
 // The store of a project, working through db where it lives in the database.
 std::unique_ptr<Store> openStore(db::Database &db, const db::ProjectRow &project);

@@ -160,34 +160,51 @@ Result<QStringList> checkTables(Database &db)
 Status ensureEngineTables(Database &db)
 {
     const QString text = db.backend() == Backend::Sqlite ? QStringLiteral("TEXT") : QStringLiteral("TEXT COLLATE \"C\"");
-    const QStringList ddl = {
-        QStringLiteral("CREATE TABLE IF NOT EXISTS \"ORVANE_META\" (\"Name\" %1 PRIMARY KEY, \"Value\" %1 NOT NULL)").arg(text),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS \"ORVANE_SESSIONS\" (\"SessionId\" %1 PRIMARY KEY, \"UserInits\" %1 NOT NULL,"
-                       " \"Host\" %1 NOT NULL, \"Pid\" BIGINT NOT NULL, \"Started\" BIGINT NOT NULL, \"Beat\" BIGINT NOT NULL)")
-            .arg(text),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS \"ORVANE_ROWLOCKS\" (\"TableName\" %1 NOT NULL, \"RowKey\" %1 NOT NULL,"
-                       " \"SessionId\" %1 NOT NULL, \"Taken\" BIGINT NOT NULL, PRIMARY KEY (\"TableName\", \"RowKey\"))")
-            .arg(text),
+    // Each table with the indexes that come with it.
+    const QList<QPair<QString, QStringList>> tables = {
+        {QStringLiteral("ORVANE_META"),
+         {QStringLiteral("CREATE TABLE IF NOT EXISTS \"ORVANE_META\" (\"Name\" %1 PRIMARY KEY, \"Value\" %1 NOT NULL)").arg(text)}},
+        {QStringLiteral("ORVANE_SESSIONS"),
+         {QStringLiteral("CREATE TABLE IF NOT EXISTS \"ORVANE_SESSIONS\" (\"SessionId\" %1 PRIMARY KEY, \"UserInits\" %1 NOT NULL,"
+                         " \"Host\" %1 NOT NULL, \"Pid\" BIGINT NOT NULL, \"Started\" BIGINT NOT NULL, \"Beat\" BIGINT NOT NULL)")
+              .arg(text)}},
+        {QStringLiteral("ORVANE_ROWLOCKS"),
+         {QStringLiteral("CREATE TABLE IF NOT EXISTS \"ORVANE_ROWLOCKS\" (\"TableName\" %1 NOT NULL, \"RowKey\" %1 NOT NULL,"
+                         " \"SessionId\" %1 NOT NULL, \"Taken\" BIGINT NOT NULL, PRIMARY KEY (\"TableName\", \"RowKey\"))")
+              .arg(text)}},
         // File requests whose asker waits to be told that the files came free.
-        QStringLiteral("CREATE TABLE IF NOT EXISTS \"ORVANE_NOTICES\" (\"NoticeId\" %1 PRIMARY KEY, \"AskerInits\" %1 NOT NULL,"
-                       " \"HolderInits\" %1 NOT NULL, \"ProjCode\" BIGINT NOT NULL, \"Files\" %1 NOT NULL, \"Made\" BIGINT NOT NULL)")
-            .arg(text),
+        {QStringLiteral("ORVANE_NOTICES"),
+         {QStringLiteral("CREATE TABLE IF NOT EXISTS \"ORVANE_NOTICES\" (\"NoticeId\" %1 PRIMARY KEY, \"AskerInits\" %1 NOT NULL,"
+                         " \"HolderInits\" %1 NOT NULL, \"ProjCode\" BIGINT NOT NULL, \"Files\" %1 NOT NULL, \"Made\" BIGINT NOT NULL)")
+              .arg(text)}},
         // What a sweeping copy saw of a session's beat count, and since when (milliseconds by the clock named).
-        QStringLiteral("CREATE TABLE IF NOT EXISTS \"ORVANE_WATCH\" (\"SessionId\" %1 NOT NULL, \"Clock\" %1 NOT NULL,"
-                       " \"Beat\" BIGINT NOT NULL, \"Since\" BIGINT NOT NULL, PRIMARY KEY (\"SessionId\", \"Clock\"))")
-            .arg(text),
+        {QStringLiteral("ORVANE_WATCH"),
+         {QStringLiteral("CREATE TABLE IF NOT EXISTS \"ORVANE_WATCH\" (\"SessionId\" %1 NOT NULL, \"Clock\" %1 NOT NULL,"
+                         " \"Beat\" BIGINT NOT NULL, \"Since\" BIGINT NOT NULL, PRIMARY KEY (\"SessionId\", \"Clock\"))")
+              .arg(text)}},
         // The database store of projects that keep their stored files in the database.
-        QStringLiteral("CREATE TABLE IF NOT EXISTS \"ORVANE_STOREOBJ\" (\"ProjCode\" BIGINT NOT NULL, \"ObjKey\" %1 NOT NULL,"
-                       " \"ObjId\" BIGINT NOT NULL, \"Size\" BIGINT NOT NULL, \"Digest\" %1 NOT NULL, \"Modified\" BIGINT NOT NULL,"
-                       " PRIMARY KEY (\"ProjCode\", \"ObjKey\"))")
-            .arg(text),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS \"ORVANE_STOREOBJ_ID\" ON \"ORVANE_STOREOBJ\" (\"ObjId\")"),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS \"ORVANE_STOREDATA\" (\"ProjCode\" BIGINT NOT NULL, \"ObjId\" BIGINT NOT NULL,"
-                       " \"Seq\" BIGINT NOT NULL, \"Data\" %1 NOT NULL, PRIMARY KEY (\"ObjId\", \"Seq\"))")
-            .arg(db.backend() == Backend::Sqlite ? QStringLiteral("BLOB") : QStringLiteral("BYTEA")),
+        {QStringLiteral("ORVANE_STOREOBJ"),
+         {QStringLiteral("CREATE TABLE IF NOT EXISTS \"ORVANE_STOREOBJ\" (\"ProjCode\" BIGINT NOT NULL, \"ObjKey\" %1 NOT NULL,"
+                         " \"ObjId\" BIGINT NOT NULL, \"Size\" BIGINT NOT NULL, \"Digest\" %1 NOT NULL, \"Modified\" BIGINT NOT NULL,"
+                         " PRIMARY KEY (\"ProjCode\", \"ObjKey\"))")
+              .arg(text),
+          QStringLiteral("CREATE INDEX IF NOT EXISTS \"ORVANE_STOREOBJ_ID\" ON \"ORVANE_STOREOBJ\" (\"ObjId\")")}},
+        {QStringLiteral("ORVANE_STOREDATA"),
+         {QStringLiteral("CREATE TABLE IF NOT EXISTS \"ORVANE_STOREDATA\" (\"ProjCode\" BIGINT NOT NULL, \"ObjId\" BIGINT NOT NULL,"
+                         " \"Seq\" BIGINT NOT NULL, \"Data\" %1 NOT NULL, PRIMARY KEY (\"ObjId\", \"Seq\"))")
+              .arg(db.backend() == Backend::Sqlite ? QStringLiteral("BLOB") : QStringLiteral("BYTEA"))}},
     };
-    for (const auto &sql : ddl)
-        ORV_TRY(db.exec(sql));
+    // Only what is missing is created, so a role that may use the tables but not create any (the
+    // server's least-privileged one) opens an installation that is complete.
+    auto present = db.firstColumn(db.backend() == Backend::Sqlite
+                                      ? QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'")
+                                      : QStringLiteral("SELECT table_name FROM information_schema.tables WHERE table_schema=current_schema()"));
+    if (!present)
+        return fail(present.error());
+    for (const auto &[table, ddl] : tables)
+        if (!present->contains(table))
+            for (const auto &sql : ddl)
+                ORV_TRY(db.exec(sql));
     const QList<QPair<QString, QString>> defaults = {
         {QStringLiteral("SchemaVersion"), QString::number(kSchemaVersion)},
         {QStringLiteral("StaleSeconds"), QString::number(EngineConfig::lockTimeoutSeconds())},

@@ -101,42 +101,103 @@ QString ConnectionSpec::displayName() const
     return maskedLocation(location);
 }
 
+namespace {
+
+// A value of a libpq connection string, quoted.
+QString conninfoValue(const QString &value)
+{
+    QString v = value;
+    v.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    v.replace(QLatin1Char('\''), QLatin1String("\\'"));
+    return QLatin1Char('\'') + v + QLatin1Char('\'');
+}
+
+QString optionValue(const ConnectionSpec &spec, const QString &key)
+{
+    return spec.parameters.value(key);
+}
+
+} // namespace
+
 Result<ConnectionSpec> parseLocation(const QString &location)
 {
     ConnectionSpec spec;
     spec.location = location.trimmed();
     if (spec.location.isEmpty())
         return fail(QStringLiteral("No database location given."));
-    if (isServerAddress(spec.location)) {
-        const QUrl url(spec.location, QUrl::StrictMode);
-        if (!url.isValid() || url.host().isEmpty())
-            return fail(QStringLiteral("The database address '%1' is not a valid postgresql:// URI.").arg(maskedLocation(spec.location)));
-        spec.backend = Backend::Postgres;
-        spec.host = url.host();
-        spec.port = url.port(5432);
-        spec.user = url.userName();
-        spec.password = url.password();
-        if (spec.password.isEmpty())
-            spec.password = qEnvironmentVariable("ORVANE_DB_PASSWORD");
-        spec.databaseName = url.path().mid(1);
-        if (spec.databaseName.isEmpty())
-            spec.databaseName = QStringLiteral("orvane");
-        QStringList opts;
-        int timeout = 5;
-        const QUrlQuery query(url);
-        for (const auto &item : query.queryItems(QUrl::FullyDecoded)) {
-            if (item.first == QLatin1String("connect_timeout"))
-                timeout = item.second.toInt();
-            else if (item.first == QLatin1String("sslmode") || item.first == QLatin1String("application_name"))
-                opts << item.first + QLatin1Char('=') + item.second;
-        }
-        opts << QStringLiteral("connect_timeout=%1").arg(timeout > 0 ? timeout : 5);
-        spec.options = opts.join(QLatin1Char(';'));
+    if (!isServerAddress(spec.location)) {
+        spec.backend = Backend::Sqlite;
+        spec.databaseName = QDir(spec.location).filePath(sqliteFileName());
         return spec;
     }
-    spec.backend = Backend::Sqlite;
-    spec.databaseName = QDir(spec.location).filePath(sqliteFileName());
+
+    // The address as libpq reads it: no host means the local socket or what a service names; every
+    // query item but the password is a connection parameter of its own.
+    const QUrl url(spec.location, QUrl::StrictMode);
+    const auto invalid = [&] {
+        return fail(QStringLiteral("The database address '%1' is not a valid postgresql:// URI.").arg(maskedLocation(spec.location)));
+    };
+    if (!url.isValid() || (url.host().isEmpty() && !url.authority().isEmpty()))
+        return invalid();
+    spec.backend = Backend::Postgres;
+    spec.host = url.host();
+    spec.port = url.port(-1);
+    spec.user = url.userName();
+    spec.password = url.password();
+    spec.databaseName = url.path().mid(1);
+    QStringList opts;
+    int timeout = 5;
+    static const QRegularExpression keyword(QStringLiteral("^[a-z_]+$"));
+    for (const auto &[key, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded)) {
+        // The driver splits its options at ';' and cannot carry one inside a value.
+        if (!keyword.match(key).hasMatch() || value.contains(QLatin1Char(';')))
+            return fail(QStringLiteral("The database address '%1' has a parameter that cannot be used: '%2'.")
+                            .arg(maskedLocation(spec.location), key == kPasswordItem ? key : key + QLatin1Char('=') + value));
+        if (key == kPasswordItem) {
+            if (spec.password.isEmpty())
+                spec.password = value;
+            continue;
+        }
+        spec.parameters.insert(key, value);
+        if (key == QLatin1String("connect_timeout"))
+            timeout = value.toInt();
+        else
+            opts << key + QLatin1Char('=') + conninfoValue(value);
+    }
+    if (spec.password.isEmpty()) // else libpq's own: $PGPASSWORD, then ~/.pgpass
+        spec.password = qEnvironmentVariable("ORVANE_DB_PASSWORD");
+    // Without a name the database is "orvane", unless a service or the environment names one.
+    if (spec.databaseName.isEmpty() && !spec.parameters.contains(QStringLiteral("dbname"))
+        && !spec.parameters.contains(QStringLiteral("service")) && qEnvironmentVariableIsEmpty("PGSERVICE")
+        && qEnvironmentVariableIsEmpty("PGDATABASE"))
+        spec.databaseName = QStringLiteral("orvane");
+    opts << QStringLiteral("connect_timeout=%1").arg(timeout > 0 ? timeout : 5);
+    spec.options = opts.join(QLatin1Char(';'));
     return spec;
+}
+
+QString ConnectionSpec::serverName() const
+{
+    if (backend == Backend::Sqlite)
+        return displayName();
+    QString host = optionValue(*this, QStringLiteral("host"));
+    if (host.isEmpty())
+        host = this->host;
+    QString port = optionValue(*this, QStringLiteral("port"));
+    if (port.isEmpty() && this->port >= 0)
+        port = QString::number(this->port);
+    const QString service = optionValue(*this, QStringLiteral("service"));
+    QStringList parts;
+    if (!host.isEmpty())
+        parts << QStringLiteral("server %1").arg(host);
+    else if (service.isEmpty())
+        parts << QStringLiteral("server %1").arg(qEnvironmentVariableIsEmpty("PGHOST") ? QStringLiteral("on the local socket")
+                                                                                    : qEnvironmentVariable("PGHOST"));
+    if (!port.isEmpty() || (!host.isEmpty() && service.isEmpty()))
+        parts << QStringLiteral("port %1").arg(port.isEmpty() ? qEnvironmentVariable("PGPORT", QStringLiteral("5432")) : port);
+    if (!service.isEmpty())
+        parts << QStringLiteral("service %1").arg(service);
+    return parts.join(QLatin1String(", "));
 }
 
 Database::Database(ConnectionSpec spec)
@@ -233,8 +294,14 @@ sqlite3 *Database::engine() const
 Status Database::connect()
 {
     QSqlDatabase h = handle();
-    if (!h.open())
-        return fail(QStringLiteral("Unable to open the database '%1':\n%2").arg(m_spec.displayName(), h.lastError().text().trimmed()));
+    if (!h.open()) {
+        if (m_spec.backend == Backend::Sqlite)
+            return fail(QStringLiteral("Unable to open the database '%1':\n%2").arg(m_spec.displayName(), h.lastError().text().trimmed()));
+        // libpq says why (refused, unreachable, authentication) and never repeats a password.
+        const QString why = h.lastError().databaseText().trimmed();
+        return fail(QStringLiteral("Unable to open the database '%1' (%2):\n%3")
+                        .arg(m_spec.displayName(), m_spec.serverName(), why.isEmpty() ? h.lastError().text().trimmed() : why));
+    }
     if (m_spec.backend == Backend::Sqlite) {
         if (sqlite3 *e = engine())
             sqlite3_busy_handler(e, shortBusyWait, nullptr);

@@ -2,6 +2,7 @@
 
 #include "Result.h"
 
+#include <QMap>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QVariantList>
@@ -32,9 +33,12 @@ struct ConnectionSpec
     int port = -1;
     QString user;
     QString password;
-    QString options;
+    QString options; // the driver's connect options: every parameter of the address, quoted
+    QMap<QString, QString> parameters; // the address's query items, the password left out
 
     QString displayName() const; // the location with any password masked
+    // Where the server is, as an error names it: host, port, service.
+    QString serverName() const;
 };
 
 // A data location as it may be shown: the password of a postgresql:// address masked, also in
@@ -44,7 +48,10 @@ QString maskedLocation(const QString &location);
 // then comes from $ORVANE_DB_PASSWORD or ~/.pgpass.
 QString locationWithoutPassword(const QString &location);
 
-// Parses a directory or a postgresql:// URI; does not touch the disk or the network.
+// Parses a directory or a postgresql:// URI; does not touch the disk or the network. The URI is
+// read as libpq reads it: no host means the local socket (or what a service names), and every
+// query item (sslmode, service, sslrootcert, ...) goes to the connection. A password comes from the
+// address, else $ORVANE_DB_PASSWORD, else libpq's $PGPASSWORD and ~/.pgpass.
 Result<ConnectionSpec> parseLocation(const QString &location);
 
 // The file the embedded engine keeps in a shared data directory.

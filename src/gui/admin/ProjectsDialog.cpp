@@ -3,6 +3,7 @@
 #include "AdminDialogs.h"
 #include "RecordNavigator.h"
 #include "admin/Users.h"
+#include "archive/Store.h"
 #include "common/MessageBoxes.h"
 #include "db/Setup.h"
 #include "db/DirectorySelectDialog.h"
@@ -62,6 +63,11 @@ ProjectsDialog::ProjectsDialog(Session &session, QWidget *parent, std::optional<
     m_details->setObjectName(QStringLiteral("pnlDETAILS"));
 
     m_name = box(m_details, "dedNAME", 50);
+    m_store = combo(m_details, "cmbSTORE", {QStringLiteral("Master directory"), QStringLiteral("Database")});
+    m_store->setToolTip(QStringLiteral("Where the project's stored files live: in its master directory, or in the database, "
+                                       "which then is all the team shares."));
+    auto *storeNote = new QLabel(QStringLiteral("Chosen when the project is made."), m_details);
+    storeNote->setObjectName(QStringLiteral("lblSTORE"));
     m_master = box(m_details, "dedMASTERDIR", 255);
     m_sel = new QPushButton(QStringLiteral("..."), m_details);
     m_sel->setObjectName(QStringLiteral("btnSEL"));
@@ -95,6 +101,7 @@ ProjectsDialog::ProjectsDialog(Session &session, QWidget *parent, std::optional<
         ++row;
     };
     labelled(QStringLiteral("&Project Name:"), m_name);
+    labelled(QStringLiteral("&Store:"), m_store, storeNote);
     labelled(QStringLiteral("&Master Directory:"), m_master, m_sel);
     labelled(QStringLiteral("&Client Name:"), m_client);
     labelled(QStringLiteral("&Head Programmer:"), m_orig, m_userName);
@@ -160,6 +167,7 @@ ProjectsDialog::ProjectsDialog(Session &session, QWidget *parent, std::optional<
     connect(m_comments, &QCheckBox::clicked, this, &ProjectsDialog::chkCOMMENTSClick);
     connect(m_vcontrol, &QCheckBox::clicked, this, &ProjectsDialog::applyPurgeRule);
     connect(m_purge, &QComboBox::activated, this, &ProjectsDialog::cmbPURGEChange);
+    connect(m_store, &QComboBox::activated, this, &ProjectsDialog::cmbSTOREChange);
     connect(m_orig, &QComboBox::currentIndexChanged, this, &ProjectsDialog::cmbORIGChange);
     connect(m_master, &QLineEdit::editingFinished, this, &ProjectsDialog::dedMASTERDIRExit);
     QList<QLineEdit *> trimmed = {m_name, m_client, m_startCom, m_endCom};
@@ -210,7 +218,8 @@ void ProjectsDialog::showRecord()
 {
     const db::ProjectRow p = m_edit ? m_edit->row : m_index >= 0 ? m_projects.at(m_index) : db::ProjectRow();
     m_name->setText(p.Description);
-    m_master->setText(p.MasterDir);
+    m_store->setCurrentIndex(archive::inDatabaseStore(p) ? 1 : 0);
+    m_master->setText(archive::displayMasterDir(p));
     m_client->setText(p.Client);
     int orig = m_orig->findText(p.Originator);
     if (orig < 0) { // a head programmer whose account has gone
@@ -242,7 +251,7 @@ void ProjectsDialog::browse()
         boxes << f;
     for (QLineEdit *b : boxes)
         setBoxEditable(b, false);
-    for (QWidget *w : std::initializer_list<QWidget *> {m_sel, m_orig, m_comments, m_vcontrol, m_purge, m_period, m_events})
+    for (QWidget *w : std::initializer_list<QWidget *> {m_store, m_sel, m_orig, m_comments, m_vcontrol, m_purge, m_period, m_events})
         w->setEnabled(false);
     m_nav->browse(m_index > 0, any && m_index < m_projects.size() - 1, true, any, any);
 }
@@ -260,9 +269,35 @@ void ProjectsDialog::beginEditing()
         setBoxEditable(b, true);
     for (QWidget *w : std::initializer_list<QWidget *> {m_sel, m_orig, m_comments, m_vcontrol, m_events})
         w->setEnabled(true);
+    // Moving stored files between stores is the migration's, so the store is chosen once.
+    m_store->setEnabled(m_edit->adding());
+    applyStoreRule();
     applyCommentRule();
     applyPurgeRule();
     m_name->setFocus();
+}
+
+bool ProjectsDialog::databaseChosen() const
+{
+    return m_store->currentIndex() == 1;
+}
+
+void ProjectsDialog::applyStoreRule()
+{
+    const bool inDatabase = databaseChosen();
+    setBoxEditable(m_master, m_edit && !inDatabase);
+    m_sel->setEnabled(m_edit && !inDatabase);
+    if (inDatabase)
+        m_master->setText(archive::databaseStoreText());
+    else if (m_master->text() == archive::databaseStoreText())
+        m_master->clear();
+}
+
+void ProjectsDialog::cmbSTOREChange()
+{
+    applyStoreRule();
+    if (!databaseChosen())
+        m_master->setFocus();
 }
 
 void ProjectsDialog::applyCommentRule()
@@ -325,7 +360,7 @@ void ProjectsDialog::btnSELClick()
 void ProjectsDialog::collect(db::ProjectRow &row) const
 {
     row.Description = m_name->text();
-    row.MasterDir = m_master->text();
+    row.MasterDir = databaseChosen() ? archive::databaseStoreMarker() : m_master->text();
     row.Client = m_client->text();
     row.Originator = m_orig->currentText();
     for (int i = 0; i < admin::kProjectFilters; ++i)

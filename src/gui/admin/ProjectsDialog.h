@@ -41,6 +41,7 @@ private:
     void chkCOMMENTSClick();
     void cmbPURGEChange();
     void cmbORIGChange();
+    void cmbSTOREChange();
     void dedMASTERDIRExit();
 
     void reload(std::optional<int> positionOn);
@@ -49,6 +50,8 @@ private:
     void beginEditing();
     void applyCommentRule();
     void applyPurgeRule();
+    void applyStoreRule();
+    bool databaseChosen() const;
     void collect(db::ProjectRow &row) const;
 
     Session &m_session;
@@ -63,7 +66,7 @@ private:
     QLabel *m_note;
     QLineEdit *m_name, *m_master, *m_client, *m_userName, *m_startCom, *m_endCom, *m_after;
     QLineEdit *m_filters[admin::kProjectFilters];
-    QComboBox *m_orig, *m_purge, *m_period, *m_events;
+    QComboBox *m_store, *m_orig, *m_purge, *m_period, *m_events;
     QCheckBox *m_comments, *m_vcontrol;
     QPushButton *m_sel;
 };

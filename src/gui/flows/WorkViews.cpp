@@ -12,6 +12,7 @@
 #include "app/SessionLife.h"
 #include "app/MainWindow.h"
 #include "app/UserSettings.h"
+#include "archive/Store.h"
 #include "common/GuiInteraction.h"
 #include "common/MessageBoxes.h"
 #include "db/TableAccess.h"
@@ -289,6 +290,7 @@ void WorkViews::refreshMasterList(const QModelIndex &node)
     flows::MasterList list;
     if (auto ws = workspace(false)) {
         m_projectCode = ws->project.Code;
+        m_masterInDatabase = archive::inDatabaseStore(ws->project);
         list.caption = flows::masterCaption(ws->project.Description, m_currentCategory);
         if (node.isValid()) {
             auto read = flows::refreshMasterList(*ws, m_currentCategory);
@@ -299,6 +301,7 @@ void WorkViews::refreshMasterList(const QModelIndex &node)
         }
     }
     m_master->setList(list);
+    applyExploreRule();
     for (auto it = list.marks.cbegin(); it != list.marks.cend(); ++it)
         m_navigator->setMark(m_navigator->findCategory(it.key()), it.value());
     const QString hint = list.counts.summary();
@@ -366,11 +369,18 @@ void WorkViews::showHint(const QString &hint)
 
 void WorkViews::showSummary()
 {
+    applyExploreRule();
     const QWidget *view = activeView();
     if (m_private && view == m_private)
         m_main.setSummary(m_private->list()->statusTip());
     else if (m_master)
         m_main.setSummary(m_master->list()->statusTip());
+}
+
+void WorkViews::applyExploreRule()
+{
+    // A project whose stored files are in the database has no master directory to explore.
+    m_main.action(QStringLiteral("topEXPLORE"))->setEnabled(!(m_master && activeView() == m_master && m_masterInDatabase));
 }
 
 void WorkViews::selectJumpFiles(const app::JumpTarget &target)
@@ -420,8 +430,11 @@ void WorkViews::explore()
     QWidget *view = activeView();
     QString directory;
     if (view && (view == m_master || view == m_private)) {
-        if (auto ws = workspace())
+        if (auto ws = workspace()) {
+            if (view == m_master && archive::inDatabaseStore(ws->project))
+                return; // no directory to explore
             directory = view == m_master ? ws->project.MasterDir : ws->localDir;
+        }
     }
     if (!desktop::openDirectory(directory))
         MessageBoxes::information(&m_main, desktop::noFileManagerText());

@@ -79,6 +79,7 @@ public:
     // The first status panel shows the active view's summary: the private list's when it is
     // active, else the master list's.
     void showSummary();
+    void applyExploreRule();
 
     void selectJumpFiles(const app::JumpTarget &target);
     // Main menu commands that act on the active view or start desktop programs.
@@ -109,6 +110,7 @@ private:
     QPointer<PrivateListWindow> m_private;
     QString m_currentCategory;
     qint32 m_projectCode = -1; // of the last master list refresh
+    bool m_masterInDatabase = false; // its stored files are in the database
     std::unique_ptr<QTemporaryDir> m_viewerCopies;
 };
 

@@ -7,6 +7,7 @@
 #include "admin/ProjectsDialog.h"
 #include "admin/UsersDialog.h"
 #include "admin/Users.h"
+#include "archive/Store.h"
 #include "db/TableAccess.h"
 
 #include <QCheckBox>
@@ -225,6 +226,58 @@ private slots:
         QCOMPARE((*stored)->MasterDir, web);
         QCOMPARE((*stored)->PurgeAfter, 3);
         QCOMPARE(enabledButtons(&dialog), QStringLiteral("ADD DELETE EDIT"));
+    }
+
+    void projectStoreIsChosenWhenTheProjectIsMade()
+    {
+        GuiEnvironment env;
+        env.setUpDatabase();
+        auto s = session(env, QStringLiteral("ADM"));
+        BoxScript boxes;
+        ProjectsDialog dialog(*s);
+        dialog.show();
+        child<QToolButton>(&dialog, "btnADD")->click();
+        auto *store = child<QComboBox>(&dialog, "cmbSTORE");
+        auto *master = child<QLineEdit>(&dialog, "dedMASTERDIR");
+        auto *browse = child<QPushButton>(&dialog, "btnSEL");
+        QVERIFY(store->isEnabled());
+        QCOMPARE(store->currentText(), QStringLiteral("Master directory"));
+        QVERIFY(!master->isReadOnly() && browse->isEnabled());
+
+        // The database: the box shows the store and takes no directory; back again it is empty.
+        type(master, QStringLiteral("/typed/before"));
+        store->setCurrentIndex(1);
+        emit store->activated(1);
+        QCOMPARE(master->text(), QStringLiteral("(in the database)"));
+        QVERIFY(master->isReadOnly() && !browse->isEnabled());
+        store->setCurrentIndex(0);
+        emit store->activated(0);
+        QVERIFY(master->text().isEmpty() && !master->isReadOnly() && browse->isEnabled());
+        store->setCurrentIndex(1);
+        emit store->activated(1);
+
+        type(child<QLineEdit>(&dialog, "dedNAME"), QStringLiteral("Remote"));
+        child<QLineEdit>(&dialog, "dedFILTER1")->setText(QStringLiteral("*.c"));
+        child<QToolButton>(&dialog, "btnOK")->click();
+        QVERIFY2(!dialog.editing(), qPrintable(boxes.texts(Kind::Error).join(QLatin1Char('|'))));
+        auto stored = admin::findProject(s->db(), 0);
+        QVERIFY(stored && *stored);
+        QCOMPARE((*stored)->MasterDir, archive::databaseStoreMarker());
+
+        // Browsing and editing show the store; an existing project keeps it.
+        QCOMPARE(master->text(), QStringLiteral("(in the database)"));
+        QVERIFY(!store->isEnabled());
+        child<QToolButton>(&dialog, "btnEDIT")->click();
+        QVERIFY(dialog.editing());
+        QVERIFY(!store->isEnabled());
+        QVERIFY(master->isReadOnly() && !browse->isEnabled());
+        QCOMPARE(child<QLabel>(&dialog, "lblSTORE")->text(), QStringLiteral("Chosen when the project is made."));
+        type(child<QLineEdit>(&dialog, "dedCLIENT"), QStringLiteral("Acme"));
+        child<QToolButton>(&dialog, "btnOK")->click();
+        QVERIFY2(!dialog.editing(), qPrintable(boxes.texts(Kind::Error).join(QLatin1Char('|'))));
+        stored = admin::findProject(s->db(), 0);
+        QCOMPARE((*stored)->MasterDir, archive::databaseStoreMarker());
+        QCOMPARE((*stored)->Client, QStringLiteral("Acme"));
     }
 
     void projectWithADeletedHeadProgrammerCanBeAmended()

@@ -586,6 +586,19 @@ private slots:
         }
     }
 
+    void exploreIsOffOnTheMasterListOfAProjectInTheDatabase()
+    {
+        ViewsFixture f(true);
+        f.addFiles({QStringLiteral("a.c")});
+        gui::MainWindow *main = f.start();
+        QVERIFY(main);
+        QAction *explore = main->action(QStringLiteral("topEXPLORE"));
+        for (QMdiSubWindow *sub : main->mdiArea()->subWindowList()) {
+            main->mdiArea()->setActiveSubWindow(sub);
+            QCOMPARE(explore->isEnabled(), sub->widget()->objectName() != QLatin1String("frmORVANEMasterDir"));
+        }
+    }
+
     void deletedActiveProjectIsNamedAtTheRoot()
     {
         ViewsFixture f;

@@ -8,6 +8,7 @@
 #include "app/MainWindow.h"
 #include "app/UserSettings.h"
 #include "archive/Attributes.h"
+#include "archive/Store.h"
 #include "db/TableAccess.h"
 #include "flows/AddFiles.h"
 #include "flows/FileListView.h"
@@ -37,7 +38,8 @@ class ViewsFixture
 public:
     static constexpr int kProject = 1;
 
-    ViewsFixture()
+    // With databaseStore the project keeps its stored files in the database.
+    explicit ViewsFixture(bool databaseStore = false)
     {
         m_env.setUpDatabase();
         m_env.addUser(QStringLiteral("AB"), QString());
@@ -45,7 +47,7 @@ public:
         db::ProjectRow p;
         p.Code = kProject;
         p.Description = QStringLiteral("Widgets");
-        p.MasterDir = dir(QStringLiteral("master"));
+        p.MasterDir = databaseStore ? archive::databaseStoreMarker() : dir(QStringLiteral("master"));
         p.Filter1 = QStringLiteral("*.c");
         p.Filter2 = QStringLiteral("*.txt");
         p.EventLogging = 2;

@@ -81,6 +81,7 @@ public:
 private:
     Status openTarget();
     Status plan();
+    bool isEngineFile(const archive::StoredEntry &e) const;
     Status prepareTarget();
     Status copyTable(const db::TableDef &t);
     Status copyEngineTable(const QString &table);
@@ -153,6 +154,15 @@ QString folderFor(const db::ProjectRow &p, QStringList &taken)
     return name;
 }
 
+// The embedded engine's file and its journal, in a master directory that is also the data directory.
+bool Migration::isEngineFile(const archive::StoredEntry &e) const
+{
+    if (m_source.backend() != Backend::Sqlite || e.path.isEmpty())
+        return false;
+    const QFileInfo engine(m_source.spec().databaseName);
+    return QFileInfo(e.path).absolutePath() == engine.absolutePath() && e.key.startsWith(engine.fileName());
+}
+
 Status Migration::plan()
 {
     auto projects = admin::allProjects(m_source);
@@ -189,7 +199,9 @@ Status Migration::plan()
             for (const archive::StoredEntry &e : *all) {
                 if (e.isDir || e.size < 0)
                     continue; // an upload still under way is no object yet
-                if (e.isLink)
+                if (isEngineFile(e))
+                    p.summary.skipped << QStringLiteral("'%1' is the database engine's own file.").arg(e.key);
+                else if (e.isLink)
                     p.summary.skipped << QStringLiteral("'%1' is a link.").arg(e.key);
                 else if (e.key.contains(QChar::ReplacementCharacter))
                     p.summary.skipped << QStringLiteral("'%1' has a name that is not UTF-8.").arg(e.key);

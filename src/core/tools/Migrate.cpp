@@ -122,10 +122,13 @@ void Migration::advance(qint64 units)
 
 Status Migration::openTarget()
 {
-    QString location = db::normaliseDirectory(m_request.target);
+    const QString location = db::normaliseDirectory(m_request.target);
     auto spec = db::parseLocation(location);
     if (!spec)
         return fail(spec.error());
+    m_summary.source = m_source.spec().displayName();
+    if (MigrateProgress::identity(m_source.spec()) == MigrateProgress::identity(*spec))
+        return fail(QStringLiteral("The target '%1' is the data location being migrated.").arg(spec->displayName()));
     if (spec->backend == Backend::Sqlite) {
         if (!QDir().mkpath(location))
             return fail(QStringLiteral("Cannot make the folder '%1'.").arg(QDir::toNativeSeparators(location)));
@@ -136,10 +139,7 @@ Status Migration::openTarget()
     if (!target)
         return fail(target.error());
     m_target = std::move(*target);
-    m_summary.source = m_source.spec().displayName();
     m_summary.target = m_target->spec().displayName();
-    if (MigrateProgress::identity(m_source) == MigrateProgress::identity(*m_target))
-        return fail(QStringLiteral("The target '%1' is the data location being migrated.").arg(m_summary.target));
     return {};
 }
 

@@ -22,11 +22,12 @@ QString emptyTargetText()
 
 } // namespace
 
-QString MigrateProgress::identity(const db::Database &db)
+QString MigrateProgress::identity(const db::ConnectionSpec &spec)
 {
-    const db::ConnectionSpec &spec = db.spec();
-    if (spec.backend == db::Backend::Sqlite)
-        return QDir(QDir(spec.location).canonicalPath()).filePath(db::sqliteFileName());
+    if (spec.backend == db::Backend::Sqlite) {
+        const QDir dir(spec.location);
+        return (dir.exists() ? dir.canonicalPath() : QDir::cleanPath(dir.absolutePath())) + QLatin1Char('/') + db::sqliteFileName();
+    }
     return QStringLiteral("postgresql://%1:%2/%3").arg(spec.host).arg(spec.port).arg(spec.databaseName);
 }
 
@@ -97,7 +98,7 @@ Result<bool> MigrateProgress::claim(db::Database &source, const QString &shownTa
     auto marked = m_db.tableExists(QStringLiteral("ORVANE_MIGRATION"));
     if (!marked)
         return fail(marked.error());
-    const QString from = identity(source);
+    const QString from = identity(source.spec());
     if (*marked) {
         auto origin = value(kSource);
         if (!origin)

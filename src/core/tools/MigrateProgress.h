@@ -15,7 +15,7 @@ public:
     { }
 
     // Where a data location is, the same however it was written.
-    static QString identity(const db::Database &db);
+    static QString identity(const db::ConnectionSpec &spec);
 
     // Takes the target for a migration from source: an empty target is marked (false), an
     // unfinished migration from the same source goes on (true); anything else is refused, naming

@@ -1,9 +1,11 @@
 #include "../flows/FlowFixture.h"
 
 #include "admin/Logon.h"
+#include "admin/Projects.h"
 #include "archive/DatabaseStore.h"
 #include "flows/CheckOutIn.h"
 #include "tools/Migrate.h"
+#include "tools/Verify.h"
 
 #include <QCryptographicHash>
 #include <QRandomGenerator>
@@ -98,7 +100,7 @@ protected:
             EXPECT_TRUE(rows);
             for (const auto &row : *rows)
                 for (const auto &v : row)
-                    h.addData(v.toString().toUtf8() + '\t');
+                    h.addData(QByteArray(v.toString().toUtf8() + '\t'));
         }
         auto projects = db::Table<db::ProjectRow>(d).rows();
         EXPECT_TRUE(projects);
@@ -130,13 +132,13 @@ TEST_P(MigrateTest, CopiesEveryRowAndObjectIntoEachKindOfTarget)
         QString demoStore; // Demo's MasterDir in the target ("dir": unchanged)
         QString remoteStore; // Remote's
     };
-    const QString db = archive::databaseStoreMarker();
+    const QString inDb = archive::databaseStoreMarker();
     const QString dirKept = QStringLiteral("dir");
     const QList<Case> cases = {
-        {"keep, embedded", Backend::Sqlite, tools::MigrateStore::Keep, dirKept, db},
-        {"database, embedded", Backend::Sqlite, tools::MigrateStore::Database, db, db},
+        {"keep, embedded", Backend::Sqlite, tools::MigrateStore::Keep, dirKept, inDb},
+        {"database, embedded", Backend::Sqlite, tools::MigrateStore::Database, inDb, inDb},
         {"files, embedded", Backend::Sqlite, tools::MigrateStore::Files, dirKept, QStringLiteral("masters/Remote")},
-        {"database, server", Backend::Postgres, tools::MigrateStore::Database, db, db},
+        {"database, server", Backend::Postgres, tools::MigrateStore::Database, inDb, inDb},
         {"files, server", Backend::Postgres, tools::MigrateStore::Files, dirKept, QStringLiteral("masters/Remote")},
     };
     for (const Case &c : cases) {
@@ -179,8 +181,8 @@ TEST_P(MigrateTest, CopiesEveryRowAndObjectIntoEachKindOfTarget)
         ASSERT_EQ(messages->size(), 2);
         EXPECT_EQ(messages->last().Notes, QStringLiteral("note 1"));
         // A number the source gave out is never given again.
-        auto next = db::Table<db::RequestRow>((*s)->db()).insert(db::RequestRow {QStringLiteral("AB"), {}, {}, 0, QStringLiteral("ADM"), 3, {}});
-        ASSERT_TRUE(next);
+        auto next = db::Table<db::RequestRow>((*s)->db()).insert(db::RequestRow {QStringLiteral("AB"), QDate(2026, 2, 1), QTime(9, 0), 0, QStringLiteral("ADM"), 3, {}});
+        ASSERT_TRUE(next) << next.error().text.toStdString();
         EXPECT_GT(next->Unique, m_removedRequest);
 
         for (const auto &[code, expected] : {std::pair {0, c.demoStore}, std::pair {1, c.remoteStore}}) {
@@ -188,8 +190,8 @@ TEST_P(MigrateTest, CopiesEveryRowAndObjectIntoEachKindOfTarget)
             ASSERT_TRUE(p && *p);
             if (expected == dirKept)
                 EXPECT_EQ((*p)->MasterDir, dir(QStringLiteral("master")));
-            else if (expected == db)
-                EXPECT_EQ((*p)->MasterDir, db);
+            else if (expected == inDb)
+                EXPECT_EQ((*p)->MasterDir, inDb);
             else
                 EXPECT_EQ((*p)->MasterDir, QDir(m_files.path()).filePath(expected));
             // The master copy reads back as the source's plain bytes.

@@ -24,11 +24,13 @@ protected:
         if (stopped())
             return;
         const QString priv = dir(QStringLiteral("private"));
-        ASSERT_EQ(run({QStringLiteral("projects"), QStringLiteral("add"), QStringLiteral("Demo"), QStringLiteral("--master"),
-                       dir(QStringLiteral("master")), QStringLiteral("--filter"), QStringLiteral("*.txt")})
-                      .exitCode,
-                  0);
-        ASSERT_EQ(run({QStringLiteral("use"), QStringLiteral("Demo"), QStringLiteral("--private"), priv}).exitCode, 0);
+        for (const QStringList &args : {QStringList {QStringLiteral("--yes"), QStringLiteral("projects"), QStringLiteral("add"),
+                                                      QStringLiteral("Demo"), QStringLiteral("--master"), dir(QStringLiteral("master")),
+                                                      QStringLiteral("--filter"), QStringLiteral("*.txt")},
+                                         QStringList {QStringLiteral("use"), QStringLiteral("Demo"), QStringLiteral("--private"), priv}}) {
+            const CliResult r = run(args);
+            ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        }
         QStringList names;
         for (int i = 0; i < 12; ++i) {
             const QString name = QStringLiteral("f%1.txt").arg(i, 2, 10, QLatin1Char('0'));
@@ -114,8 +116,9 @@ TEST_P(MigrateCliTest, AKilledRunIsFinishedByTheNextWithNothingCopiedTwice)
     EXPECT_EQ(after.size(), 12);
     for (auto it = early.cbegin(); it != early.cend(); ++it)
         EXPECT_EQ(after.value(it.key()), it.value()) << it.key().toStdString();
-    if (GetParam() == Backend::Sqlite)
+    if (GetParam() == Backend::Sqlite) {
         EXPECT_EQ(fileDigest(sourceFile), before) << "the source's file changed";
+    }
 
     // The migrated installation works from its own location, with no master directory.
     CliRunner there(target);
@@ -172,7 +175,7 @@ TEST_P(MigrateCliTest, RefusalsAndUsage)
     // Another copy running on the source.
     QProcess *holder = m_cli->start({QStringLiteral("hold-lock"), QStringLiteral("USERS"), QStringLiteral("ADM"),
                                      QStringLiteral("--seconds"), QStringLiteral("30")});
-    ASSERT_TRUE(holder->waitForReadyReadStandardOutput(20000));
+    ASSERT_TRUE(holder->waitForReadyRead(20000));
     const CliResult busy = run({QStringLiteral("--yes"), QStringLiteral("migrate"), QStringLiteral("--to"), target});
     EXPECT_EQ(busy.exitCode, 1);
     EXPECT_TRUE(busy.err.contains(QStringLiteral("User 'ADM' is still logged on."))) << busy.err.toStdString();

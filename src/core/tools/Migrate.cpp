@@ -310,21 +310,11 @@ Status Migration::copyTable(const db::TableDef &t)
                 binds << from.toDb(order.at(i), after.at(i).toVariant());
         }
         QList<QVariantList> rows;
-        {
-            auto r = db::RowReader::run(m_source, sql + orderBy, binds);
-            if (!r)
-                return fail(r.error());
-            for (;;) {
-                auto more = r->next();
-                if (!more)
-                    return fail(more.error());
-                if (!*more)
-                    break;
-                QVariantList &row = rows.emplace_back();
-                for (int f = 0; f < t.fields.size(); ++f)
-                    row << from.read(*r, f, f);
-            }
-        }
+        ORV_TRY(db::RowReader::each(m_source, sql + orderBy, binds, [&](const db::RowReader &r) {
+            QVariantList &row = rows.emplace_back();
+            for (int f = 0; f < t.fields.size(); ++f)
+                row << from.read(r, f, f);
+        }));
         db::Transaction tx(*m_target);
         ORV_TRY(tx.started());
         for (qsizetype first = 0; first < rows.size(); first += perStatement) {

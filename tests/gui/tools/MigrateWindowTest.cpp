@@ -54,14 +54,7 @@ class MigrateWindowTest : public QObject
         dialog.findChild<QComboBox *>(QStringLiteral("cboSTORE"))->setCurrentIndex(1); // into the database
     }
 
-    static QStringList summary(const MigrateDialog &dialog)
-    {
-        QStringList out;
-        auto *list = dialog.findChild<QListWidget *>(QStringLiteral("lstSUMMARY"));
-        for (int i = 0; list && i < list->count(); ++i)
-            out << list->item(i)->text();
-        return out;
-    }
+    static QStringList summary(const MigrateDialog &dialog) { return listTexts(dialog, "lstSUMMARY"); }
 
 private slots:
     // Cancelled part way, the source works on; started again, the copy finishes what it began.

@@ -21,14 +21,7 @@ class VerifyWindowTest : public QObject
 {
     Q_OBJECT
 
-    static QStringList lines(const VerifyDialog &dialog)
-    {
-        QStringList out;
-        auto *list = dialog.findChild<QListWidget *>(QStringLiteral("lstFAULTS"));
-        for (int i = 0; list && i < list->count(); ++i)
-            out << list->item(i)->text();
-        return out;
-    }
+    static QStringList lines(const VerifyDialog &dialog) { return listTexts(dialog, "lstFAULTS"); }
 
 private slots:
     void listsTheFaultsAndRepairSetsThemAside()

@@ -2,8 +2,6 @@
 
 #include "MigrateProgress.h"
 #include "admin/Projects.h"
-#include "archive/DatabaseStore.h"
-#include "archive/DirectoryStore.h"
 #include "archive/FileNames.h"
 #include "archive/Store.h"
 #include "db/BuildTables.h"

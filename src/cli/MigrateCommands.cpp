@@ -19,7 +19,8 @@ QJsonObject summaryJson(const tools::MigrateSummary &s)
 {
     QJsonArray tables;
     for (const auto &t : s.tables)
-        tables.append(QJsonObject {{QStringLiteral("table"), t.name}, {QStringLiteral("source"), t.sourceRows}, {QStringLiteral("target"), t.targetRows}});
+        tables.append(QJsonObject {
+            {QStringLiteral("table"), t.name}, {QStringLiteral("source"), t.sourceRows}, {QStringLiteral("target"), t.targetRows}});
     QJsonArray projects;
     for (const auto &p : s.projects)
         projects.append(QJsonObject {{QStringLiteral("project"), p.name},
@@ -111,7 +112,8 @@ int migrate(Context &c)
     else
         printSummary(c, *summary);
     if (!summary->complete()) {
-        c.refuse(QStringLiteral("The source and the target differ; the migration is not finished:\n") + summary->mismatches.join(QLatin1Char('\n')));
+        c.refuse(QStringLiteral("The source and the target differ; the migration is not finished:\n")
+                 + summary->mismatches.join(QLatin1Char('\n')));
         return ExitRefused;
     }
     return ExitOk;

@@ -24,10 +24,10 @@ protected:
         if (stopped())
             return;
         const QString priv = dir(QStringLiteral("private"));
-        for (const QStringList &args : {QStringList {QStringLiteral("--yes"), QStringLiteral("projects"), QStringLiteral("add"),
-                                                      QStringLiteral("Demo"), QStringLiteral("--master"), dir(QStringLiteral("master")),
-                                                      QStringLiteral("--filter"), QStringLiteral("*.txt")},
-                                         QStringList {QStringLiteral("use"), QStringLiteral("Demo"), QStringLiteral("--private"), priv}}) {
+        for (const QStringList &args :
+             {QStringList {QStringLiteral("--yes"), QStringLiteral("projects"), QStringLiteral("add"), QStringLiteral("Demo"),
+                           QStringLiteral("--master"), dir(QStringLiteral("master")), QStringLiteral("--filter"), QStringLiteral("*.txt")},
+              QStringList {QStringLiteral("use"), QStringLiteral("Demo"), QStringLiteral("--private"), priv}}) {
             const CliResult r = run(args);
             ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
         }
@@ -50,7 +50,7 @@ protected:
 
     static QStringList migrateArgs(const QString &target)
     {
-        return {QStringLiteral("--json"), QStringLiteral("--yes"), QStringLiteral("migrate"), QStringLiteral("--to"), target,
+        return {QStringLiteral("--json"),  QStringLiteral("--yes"),   QStringLiteral("migrate"), QStringLiteral("--to"), target,
                 QStringLiteral("--store"), QStringLiteral("database")};
     }
 
@@ -85,7 +85,8 @@ TEST_P(MigrateCliTest, AKilledRunIsFinishedByTheNextWithNothingCopiedTwice)
     const QByteArray before = GetParam() == Backend::Sqlite ? fileDigest(sourceFile) : QByteArray();
     const QString target = dir(QStringLiteral("target"));
 
-    QProcess *slow = m_cli->start(migrateArgs(target), QStringLiteral("ADM"), {{QStringLiteral("ORVANE_TEST_MIGRATE_STEP_PAUSE_MS"), QStringLiteral("150")}});
+    QProcess *slow = m_cli->start(migrateArgs(target), QStringLiteral("ADM"),
+                                  {{QStringLiteral("ORVANE_TEST_MIGRATE_STEP_PAUSE_MS"), QStringLiteral("150")}});
     QMap<QString, QString> early;
     for (int i = 0; i < 400 && early.size() < 4; ++i) {
         QThread::msleep(50);
@@ -159,7 +160,11 @@ TEST_P(MigrateCliTest, RefusalsAndUsage)
          QStringLiteral("ADM"),
          2,
          QStringLiteral("--store takes database or files")},
-        {"not confirmed", {QStringLiteral("migrate"), QStringLiteral("--to"), target}, QStringLiteral("ADM"), 1, QStringLiteral("use --yes")},
+        {"not confirmed",
+         {QStringLiteral("migrate"), QStringLiteral("--to"), target},
+         QStringLiteral("ADM"),
+         1,
+         QStringLiteral("use --yes")},
         {"an installation as the target",
          {QStringLiteral("--yes"), QStringLiteral("migrate"), QStringLiteral("--to"), m_data->location()},
          QStringLiteral("ADM"),
@@ -173,8 +178,8 @@ TEST_P(MigrateCliTest, RefusalsAndUsage)
         EXPECT_TRUE(r.err.contains(c.error)) << r.err.toStdString();
     }
     // Another copy running on the source.
-    QProcess *holder = m_cli->start({QStringLiteral("hold-lock"), QStringLiteral("USERS"), QStringLiteral("ADM"),
-                                     QStringLiteral("--seconds"), QStringLiteral("30")});
+    QProcess *holder = m_cli->start(
+        {QStringLiteral("hold-lock"), QStringLiteral("USERS"), QStringLiteral("ADM"), QStringLiteral("--seconds"), QStringLiteral("30")});
     ASSERT_TRUE(holder->waitForReadyRead(20000));
     const CliResult busy = run({QStringLiteral("--yes"), QStringLiteral("migrate"), QStringLiteral("--to"), target});
     EXPECT_EQ(busy.exitCode, 1);

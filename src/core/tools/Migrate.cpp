@@ -545,7 +545,8 @@ Status Migration::compare()
             return fail(b.error());
         m_summary.tables.append({name, *a, *b});
         if (*a != *b)
-            m_summary.mismatches << QStringLiteral("The table %1 has %2 row(s) in the source and %3 in the target.").arg(name).arg(*a).arg(*b);
+            m_summary.mismatches
+                << QStringLiteral("The table %1 has %2 row(s) in the source and %3 in the target.").arg(name).arg(*a).arg(*b);
     }
     for (ProjectPlan &p : m_projects) {
         const auto from = archive::openStore(m_source, p.row);
@@ -557,7 +558,8 @@ Status Migration::compare()
             ++p.summary.digestsCompared;
             if (!a || !b || *a != *b)
                 m_summary.mismatches << QStringLiteral("Project '%1': '%2' differs between the source and the target%3.")
-                                            .arg(p.row.Description, e.key, !b ? QStringLiteral(" (") + b.error().text + QLatin1Char(')') : QString());
+                                            .arg(p.row.Description, e.key,
+                                                 !b ? QStringLiteral(" (") + b.error().text + QLatin1Char(')') : QString());
             advance(byteUnits(e.size));
         }
         m_summary.projects << p.summary;
@@ -567,8 +569,8 @@ Status Migration::compare()
     if (!other)
         return fail(other.error());
     if (!other->isEmpty())
-        m_summary.mismatches << QStringLiteral("User '%1' logged on to the source during the migration: start again with an empty target.")
-                                    .arg(*other);
+        m_summary.mismatches
+            << QStringLiteral("User '%1' logged on to the source during the migration: start again with an empty target.").arg(*other);
     return {};
 }
 
@@ -623,7 +625,8 @@ QString migrateRefusedText(const QString &inits)
 
 QString migrateCancelledText()
 {
-    return QStringLiteral("The migration was cancelled. The source is unchanged;\nrun the migration again to the same target to finish it.");
+    return QStringLiteral(
+        "The migration was cancelled. The source is unchanged;\nrun the migration again to the same target to finish it.");
 }
 
 QString migrateConfirmText(const QString &source, const QString &target)

@@ -42,7 +42,8 @@ Result<QString> MigrateProgress::value(const QString &step)
 Status MigrateProgress::set(const QString &step, const QString &value)
 {
     return m_db
-        .exec(QStringLiteral("INSERT INTO %1 (\"Step\", \"Value\") VALUES (?, ?) ON CONFLICT (\"Step\") DO UPDATE SET \"Value\" = excluded.\"Value\"")
+        .exec(QStringLiteral(
+                  "INSERT INTO %1 (\"Step\", \"Value\") VALUES (?, ?) ON CONFLICT (\"Step\") DO UPDATE SET \"Value\" = excluded.\"Value\"")
                   .arg(kTable),
               {step, value})
         .map([](auto &&) {});
@@ -81,7 +82,8 @@ Result<QString> MigrateProgress::found(const QString &shownTarget)
             QStringList named = projects->mid(0, kNamed);
             for (QString &n : named)
                 n = QLatin1Char('\'') + n + QLatin1Char('\'');
-            what += QStringLiteral(": ") + named.join(QStringLiteral(", ")) + (projects->size() > kNamed ? QStringLiteral(", ...") : QString());
+            what += QStringLiteral(": ") + named.join(QStringLiteral(", "))
+                + (projects->size() > kNamed ? QStringLiteral(", ...") : QString());
         }
     } else if (!tables.isEmpty()) {
         what = QStringLiteral("the Orvane table(s) %1").arg(tables.join(QStringLiteral(", ")));
@@ -110,7 +112,8 @@ Result<bool> MigrateProgress::claim(db::Database &source, const QString &shownTa
             return fail(QStringLiteral("The target '%1' already holds an Orvane installation, migrated from '%2' on %3.\n%4")
                             .arg(shownTarget, *origin, *finished, emptyTargetText()));
         if (*origin != from)
-            return fail(QStringLiteral("The target '%1' holds an unfinished migration from '%2'.\n%3").arg(shownTarget, *origin, emptyTargetText()));
+            return fail(QStringLiteral("The target '%1' holds an unfinished migration from '%2'.\n%3")
+                            .arg(shownTarget, *origin, emptyTargetText()));
         return true;
     }
     auto occupied = found(shownTarget);

@@ -34,13 +34,15 @@ public:
     { }
     void status(const QString &text) override
     {
-        QMetaObject::invokeMethod(m_window, [label = m_status, text] { label->setText(text); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            m_window, [label = m_status, text] { label->setText(text); }, Qt::QueuedConnection);
     }
     void progress(qint64 position, qint64 maximum) override
     {
         // The bar counts in thousandths: a maximum past an int's range still fits.
         const int value = maximum > 0 ? int(position * 1000 / maximum) : 0;
-        QMetaObject::invokeMethod(m_window, [bar = m_bar, value] { bar->setValue(value); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            m_window, [bar = m_bar, value] { bar->setValue(value); }, Qt::QueuedConnection);
     }
 
 private:
@@ -52,7 +54,8 @@ private:
 QStringList summaryLines(const tools::MigrateSummary &s)
 {
     QStringList lines;
-    lines << QStringLiteral("%1 '%2' to '%3'.").arg(s.complete() ? QStringLiteral("Migrated") : QStringLiteral("Copied"), s.source, s.target);
+    lines
+        << QStringLiteral("%1 '%2' to '%3'.").arg(s.complete() ? QStringLiteral("Migrated") : QStringLiteral("Copied"), s.source, s.target);
     for (const auto &t : s.tables)
         lines << QStringLiteral("Table %1: %2 row(s), %3 in the target.").arg(t.name).arg(t.sourceRows).arg(t.targetRows);
     for (const auto &p : s.projects)
@@ -160,7 +163,8 @@ void MigrateDialog::start()
         return;
     }
     if (db::maskedLocation(target) != target) {
-        MessageBoxes::error(this, QStringLiteral("A database password is never part of the address:\nset $ORVANE_DB_PASSWORD or use ~/.pgpass."));
+        MessageBoxes::error(this,
+                            QStringLiteral("A database password is never part of the address:\nset $ORVANE_DB_PASSWORD or use ~/.pgpass."));
         m_target->setFocus();
         return;
     }

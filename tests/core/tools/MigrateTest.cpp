@@ -37,11 +37,11 @@ protected:
         for (const auto &[name, code] : {std::pair {QStringLiteral("Miscellaneous"), 0}, std::pair {QStringLiteral("Source"), 1}})
             ASSERT_TRUE(table<db::CatRow>().insert(db::CatRow {1, name, code}));
         ASSERT_TRUE(table<db::ActiveRow>().updateWhere(db::Where().eq(QStringLiteral("UserInits"), QStringLiteral("ADM")),
-                                                        {{QStringLiteral("Code"), 1}}));
+                                                       {{QStringLiteral("Code"), 1}}));
         fillProject();
         for (int i = 0; i < 3; ++i) {
-            db::RequestRow r {QStringLiteral("AB"), QDate(2026, 1, 2), QTime(10, 0, i), 0, QStringLiteral("ADM"), 3,
-                              QStringLiteral("note %1").arg(i)};
+            db::RequestRow r {
+                QStringLiteral("AB"), QDate(2026, 1, 2), QTime(10, 0, i), 0, QStringLiteral("ADM"), 3, QStringLiteral("note %1").arg(i)};
             ASSERT_TRUE(table<db::RequestRow>().insert(r));
         }
         auto last = table<db::RequestRow>().rows();
@@ -181,7 +181,8 @@ TEST_P(MigrateTest, CopiesEveryRowAndObjectIntoEachKindOfTarget)
         ASSERT_EQ(messages->size(), 2);
         EXPECT_EQ(messages->last().Notes, QStringLiteral("note 1"));
         // A number the source gave out is never given again.
-        auto next = db::Table<db::RequestRow>((*s)->db()).insert(db::RequestRow {QStringLiteral("AB"), QDate(2026, 2, 1), QTime(9, 0), 0, QStringLiteral("ADM"), 3, {}});
+        auto next = db::Table<db::RequestRow>((*s)->db())
+                        .insert(db::RequestRow {QStringLiteral("AB"), QDate(2026, 2, 1), QTime(9, 0), 0, QStringLiteral("ADM"), 3, {}});
         ASSERT_TRUE(next) << next.error().text.toStdString();
         EXPECT_GT(next->Unique, m_removedRequest);
 

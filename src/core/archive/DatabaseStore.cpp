@@ -262,7 +262,8 @@ Status DatabaseStore::remove(const QString &key) const
 Result<QList<StoredEntry>> DatabaseStore::list() const
 {
     auto q = m_db->exec(
-        QStringLiteral("SELECT \"ObjKey\", \"Size\", \"Modified\", \"ObjId\" FROM \"ORVANE_STOREOBJ\" WHERE \"ProjCode\" = ? ORDER BY \"ObjKey\""),
+        QStringLiteral(
+            "SELECT \"ObjKey\", \"Size\", \"Modified\", \"ObjId\" FROM \"ORVANE_STOREOBJ\" WHERE \"ProjCode\" = ? ORDER BY \"ObjKey\""),
         {m_projCode});
     if (!q)
         return fail(q.error());

@@ -20,9 +20,9 @@
 #include "messaging/EventViewerDialog.h"
 #include "tools/BackupDialog.h"
 #include "tools/BuildLatestDialog.h"
+#include "tools/MigrateDialog.h"
 #include "tools/PrintPreviewDialog.h"
 #include "tools/SettingsDialog.h"
-#include "tools/MigrateDialog.h"
 #include "tools/VerifyDialog.h"
 #include "tools/WindowLayout.h"
 

@@ -13,6 +13,7 @@
 #include "db/TableAccess.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
@@ -22,6 +23,7 @@
 #include <QThread>
 
 #include <cerrno>
+#include <optional>
 
 namespace orv::tools {
 
@@ -32,6 +34,11 @@ using db::Database;
 
 // Rows read from the source per block; each block commits in the target with its progress.
 constexpr int kRowBlock = 2000;
+// A group of objects committed together in a database store: at most so many, so many bytes or
+// so many milliseconds of work.
+constexpr qint64 kGroupObjects = 200;
+constexpr qint64 kGroupBytes = qint64(32) << 20;
+constexpr qint64 kGroupMs = 1000;
 // Work units of the progress bar: a row, or this many stored bytes.
 constexpr qint64 kBytesPerUnit = 64 * 1024;
 
@@ -486,37 +493,62 @@ Status Migration::copyStore(ProjectPlan &p)
             return fail(QStringLiteral("Cannot make the folder '%1'.").arg(QDir::toNativeSeparators(to->location())));
     }
     ORV_TRY(m_progress->set(step, QStringLiteral("begun")));
+    auto present = to->listAll();
+    if (!present)
+        return fail(present.error());
+    QHash<QString, qint64> there; // what an earlier run copied: key -> stored size
+    for (const archive::StoredEntry &e : std::as_const(*present))
+        there.insert(e.key, e.size);
     QHash<QString, QString> copiedAs; // source object -> a key that holds it in the target
+    // Objects going into the database commit in groups, bounded in objects, bytes and time.
+    std::optional<db::Transaction> group;
+    qint64 groupObjects = 0, groupBytes = 0;
+    QElapsedTimer groupAge;
+    auto commitGroup = [&]() -> Status {
+        if (!group)
+            return {};
+        auto committed = group->commit();
+        group.reset();
+        return committed;
+    };
     for (const archive::StoredEntry &e : std::as_const(p.objects)) {
         ORV_TRY(checkCancelled());
-        auto there = to->entry(e.key);
-        if (!there)
-            return fail(there.error());
         const QString sibling = copiedAs.value(e.object);
-        if (*there && (*there)->size == e.size) {
+        if (there.value(e.key, -1) == e.size) {
             // copied by an earlier run
-        } else if (!sibling.isEmpty()) {
-            if (!to->inDatabase() && e.key.contains(QLatin1Char('/')))
-                QDir().mkpath(QFileInfo(to->displayPath(e.key)).path());
-            ORV_TRY(to->link(sibling, e.key));
-            ++m_summary.objectsCopied;
         } else {
-            ORV_TRY(to->putStoredBytes(
-                [&](const archive::ByteSink &sink) {
-                    return from->readStoredBytes(e.key, [&](const char *data, qint64 size) -> Status {
-                        ORV_TRY(checkCancelled());
-                        return sink(data, size);
-                    });
-                },
-                e.key));
+            if (to->inDatabase() && !group) {
+                group.emplace(*m_target);
+                ORV_TRY(group->started());
+                groupObjects = groupBytes = 0;
+                groupAge.start();
+            }
+            if (!sibling.isEmpty()) {
+                if (!to->inDatabase() && e.key.contains(QLatin1Char('/')))
+                    QDir().mkpath(QFileInfo(to->displayPath(e.key)).path());
+                ORV_TRY(to->link(sibling, e.key));
+            } else {
+                ORV_TRY(to->putStoredBytes(
+                    [&](const archive::ByteSink &sink) {
+                        return from->readStoredBytes(e.key, [&](const char *data, qint64 size) -> Status {
+                            ORV_TRY(checkCancelled());
+                            return sink(data, size);
+                        });
+                    },
+                    e.key));
+                m_summary.bytesCopied += e.size;
+                groupBytes += e.size;
+            }
             ++m_summary.objectsCopied;
-            m_summary.bytesCopied += e.size;
+            if (++groupObjects >= kGroupObjects || groupBytes >= kGroupBytes || (group && groupAge.elapsed() >= kGroupMs))
+                ORV_TRY(commitGroup());
         }
         if (!e.object.isEmpty() && sibling.isEmpty())
             copiedAs.insert(e.object, e.key);
         advance(byteUnits(e.size));
         pauseAfterStep();
     }
+    ORV_TRY(commitGroup());
     return m_progress->set(step, QStringLiteral("done"));
 }
 

@@ -25,7 +25,7 @@ cleanup() {
 }
 trap cleanup EXIT
 for n in "${names[@]}"; do
-    psql -q "$admin" -c "DROP DATABASE IF EXISTS $n WITH (FORCE)" > /dev/null
+    psql -q "$admin" -c "DROP DATABASE IF EXISTS $n WITH (FORCE)" > /dev/null 2>&1
     psql -q "$admin" -c "CREATE DATABASE $n" > /dev/null
 done
 uri() { local base=${admin%/*}; echo "$base/$1"; }

@@ -109,6 +109,20 @@ T *child(QObject *parent, const char *name)
     return w;
 }
 
+// The error boxes user AB meets on opening a window that the administrator alone may open.
+inline QStringList errorsOpeningAsNonAdministrator(const std::function<void(Session &)> &open)
+{
+    GuiEnvironment env;
+    env.setUpDatabase();
+    env.addUser(QStringLiteral("AB"), QString());
+    auto s = env.openSession();
+    if (!s || !s->begin(QStringLiteral("AB")))
+        return {QStringLiteral("no session")};
+    gui::BoxScript boxes;
+    open(*s);
+    return boxes.texts(gui::MessageBoxes::Kind::Error);
+}
+
 // The texts of a list widget's items, in order (none when there is no such list).
 inline QStringList listTexts(const QObject &parent, const char *name)
 {

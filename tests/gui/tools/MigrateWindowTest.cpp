@@ -102,14 +102,8 @@ private slots:
 
     void onlyTheAdministratorMayOpenIt()
     {
-        GuiEnvironment env;
-        env.setUpDatabase();
-        env.addUser(QStringLiteral("AB"), QString());
-        auto s = env.openSession();
-        QVERIFY(s && s->begin(QStringLiteral("AB")));
-        BoxScript boxes;
-        runMigrateDialog(*s, nullptr);
-        QCOMPARE(boxes.texts(Kind::Error), QStringList {tools::migrateAdministratorOnlyText()});
+        QCOMPARE(errorsOpeningAsNonAdministrator([](Session &s) { runMigrateDialog(s, nullptr); }),
+                 QStringList {tools::migrateAdministratorOnlyText()});
     }
 };
 

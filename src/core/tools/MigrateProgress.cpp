@@ -28,6 +28,9 @@ QString MigrateProgress::identity(const db::ConnectionSpec &spec)
         const QDir dir(spec.location);
         return (dir.exists() ? dir.canonicalPath() : QDir::cleanPath(dir.absolutePath())) + QLatin1Char('/') + db::sqliteFileName();
     }
+    // Without a host (the local socket, a service) the address is all there is to go by.
+    if (spec.host.isEmpty())
+        return db::locationWithoutPassword(spec.location);
     return QStringLiteral("postgresql://%1:%2/%3").arg(spec.host).arg(spec.port).arg(spec.databaseName);
 }
 

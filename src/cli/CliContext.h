@@ -141,6 +141,7 @@ void addToolCommands(QList<Command> &commands); // find, replace, cleanup
 void addBackupCommands(QList<Command> &commands); // backup
 void addReportCommands(QList<Command> &commands); // report
 void addEditorCommands(QList<Command> &commands); // form-text, form-binary
+void addMigrateCommands(QList<Command> &commands); // migrate
 
 // The project a command names, or the refusal already printed.
 std::optional<db::ProjectRow> namedProject(Context &c, const QString &name, int &rc);

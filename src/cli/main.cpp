@@ -45,6 +45,7 @@ int main(int argc, char **argv)
     addBackupCommands(commands);
     addReportCommands(commands);
     addEditorCommands(commands);
+    addMigrateCommands(commands);
 
     Context ctx;
     ctx.user = qEnvironmentVariable("ORVANE_USER");

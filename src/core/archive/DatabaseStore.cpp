@@ -63,6 +63,16 @@ Status DatabaseStore::putPlain(const QString &sourcePath, const QString &key) co
     auto in = openSource(sourcePath, 0);
     if (!in)
         return fail(in.error());
+    return putStoredBytes(
+        [&](const ByteSink &sink) -> Status {
+            ORV_TRY(sink(StoredTag, StoredTagSize));
+            return streamSource(*in, true, sink);
+        },
+        key);
+}
+
+Status DatabaseStore::putStoredBytes(const ByteSource &source, const QString &key) const
+{
     const qint64 id = qint64(QRandomGenerator::system()->generate64() >> 1);
     const QString pending = QStringLiteral(".orv-%1.tmp").arg(id);
     QCryptographicHash digest(QCryptographicHash::Sha256);
@@ -71,7 +81,6 @@ Status DatabaseStore::putPlain(const QString &sourcePath, const QString &key) co
     qint64 stored = 0;
     QByteArray chunk;
     chunk.reserve(StoreChunkSize);
-    chunk.append(StoredTag, StoredTagSize);
 
     auto openSlice = [&]() -> Status {
         if (slice)
@@ -108,7 +117,7 @@ Status DatabaseStore::putPlain(const QString &sourcePath, const QString &key) co
     };
 
     auto written = [&]() -> Status {
-        ORV_TRY(streamSource(*in, true, [&](const char *data, qint64 size) -> Status {
+        ORV_TRY(source([&](const char *data, qint64 size) -> Status {
             while (size > 0) {
                 const qint64 take = qMin(size, StoreChunkSize - chunk.size());
                 chunk.append(data, take);
@@ -253,7 +262,8 @@ Status DatabaseStore::remove(const QString &key) const
 Result<QList<StoredEntry>> DatabaseStore::list() const
 {
     auto q = m_db->exec(
-        QStringLiteral("SELECT \"ObjKey\", \"Size\", \"Modified\" FROM \"ORVANE_STOREOBJ\" WHERE \"ProjCode\" = ? ORDER BY \"ObjKey\""),
+        QStringLiteral(
+            "SELECT \"ObjKey\", \"Size\", \"Modified\", \"ObjId\" FROM \"ORVANE_STOREOBJ\" WHERE \"ProjCode\" = ? ORDER BY \"ObjKey\""),
         {m_projCode});
     if (!q)
         return fail(q.error());
@@ -263,6 +273,7 @@ Result<QList<StoredEntry>> DatabaseStore::list() const
         e.key = q->value(0).toString();
         e.size = q->value(1).toLongLong();
         e.modified = e.changed = e.created = e.read = QDateTime::fromMSecsSinceEpoch(q->value(2).toLongLong());
+        e.object = q->value(3).toString();
         out << e;
     }
     return out;

@@ -22,6 +22,8 @@ public:
     QString location() const override { return databaseStoreMarker(); }
     bool inDatabase() const override { return true; }
     Status putPlain(const QString &sourcePath, const QString &key) const override;
+    Status putStoredBytes(const ByteSource &source, const QString &key) const override;
+    Status readStoredBytes(const QString &key, const ByteSink &sink) const override;
     Status readPlain(const QString &key, const ByteSink &sink) const override;
     Result<std::optional<StoredEntry>> entry(const QString &key) const override;
     Status rename(const QString &from, const QString &to) const override;
@@ -30,9 +32,6 @@ public:
     Result<QList<StoredEntry>> list() const override;
     Result<QStringList> checkObjects(bool repair, QStringList *mended) const override;
     Result<QString> setAside(const QString &key) const override;
-
-    // Streams the stored bytes of an object (tag included), chunk by chunk.
-    Status readStoredBytes(const QString &key, const ByteSink &sink) const;
 
 private:
     struct Object

@@ -1,5 +1,6 @@
 #include "DirectoryStore.h"
 
+#include "AtomicFile.h"
 #include "FileError.h"
 #include "MasterCopy.h"
 #include "StoredContent.h"
@@ -7,11 +8,13 @@
 #include "FaultSeam.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
 #include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace orv::archive {
@@ -32,6 +35,11 @@ StoredEntry entryOf(const QFileInfo &info)
     e.created = born.isValid() ? born : info.metadataChangeTime();
     e.modified = info.lastModified();
     e.read = info.lastRead();
+    struct stat st
+    {
+    };
+    if (::lstat(QFile::encodeName(info.filePath()).constData(), &st) == 0)
+        e.object = QStringLiteral("%1:%2").arg(st.st_dev).arg(st.st_ino);
     return e;
 }
 
@@ -51,6 +59,26 @@ QString DirectoryStore::path(const QString &key) const
 Status DirectoryStore::putPlain(const QString &sourcePath, const QString &key) const
 {
     return transferFile(sourcePath, path(key), true, TagMode::Write);
+}
+
+Status DirectoryStore::putStoredBytes(const ByteSource &source, const QString &key) const
+{
+    const QString target = path(key);
+    if (key.contains(QLatin1Char('/')) && !QDir().mkpath(QFileInfo(target).path()))
+        return fail(QStringLiteral("Cannot make the folder '%1'.").arg(QFileInfo(target).path()));
+    auto out = AtomicFile::create(target);
+    if (!out)
+        return fail(out.error());
+    ORV_TRY(source([&](const char *data, qint64 size) { return out->write(data, size); }));
+    return out->commit();
+}
+
+Status DirectoryStore::readStoredBytes(const QString &key, const ByteSink &sink) const
+{
+    auto in = openSource(path(key), 0);
+    if (!in)
+        return fail(in.error());
+    return streamSource(*in, false, sink);
 }
 
 Status DirectoryStore::readPlain(const QString &key, const ByteSink &sink) const
@@ -91,6 +119,23 @@ Result<QList<StoredEntry>> DirectoryStore::list() const
     const auto entries = QDir(m_dir).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo &e : entries)
         out << entryOf(e);
+    return out;
+}
+
+Result<QList<StoredEntry>> DirectoryStore::listAll() const
+{
+    QList<StoredEntry> out;
+    const QDir top(m_dir);
+    QDirIterator it(m_dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        if (info.isDir() && !info.isSymLink())
+            continue;
+        StoredEntry e = entryOf(info);
+        e.key = top.relativeFilePath(info.filePath());
+        out << e;
+    }
+    std::sort(out.begin(), out.end(), [](const StoredEntry &a, const StoredEntry &b) { return a.key < b.key; });
     return out;
 }
 

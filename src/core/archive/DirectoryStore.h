@@ -15,12 +15,15 @@ public:
     QString location() const override { return m_dir; }
     bool inDatabase() const override { return false; }
     Status putPlain(const QString &sourcePath, const QString &key) const override;
+    Status putStoredBytes(const ByteSource &source, const QString &key) const override;
+    Status readStoredBytes(const QString &key, const ByteSink &sink) const override;
     Status readPlain(const QString &key, const ByteSink &sink) const override;
     Result<std::optional<StoredEntry>> entry(const QString &key) const override;
     Status rename(const QString &from, const QString &to) const override;
     Status link(const QString &from, const QString &to) const override;
     Status remove(const QString &key) const override;
     Result<QList<StoredEntry>> list() const override;
+    Result<QList<StoredEntry>> listAll() const override;
     Result<QStringList> checkObjects(bool, QStringList *) const override { return QStringList(); }
     Result<QString> setAside(const QString &key) const override;
 

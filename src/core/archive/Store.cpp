@@ -4,6 +4,7 @@
 #include "DirectoryStore.h"
 #include "FileHandle.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 
 #include <cerrno>
@@ -58,6 +59,16 @@ bool Store::exists(const QString &key) const
 {
     auto e = entry(key);
     return e && *e;
+}
+
+Result<QString> Store::storedDigest(const QString &key) const
+{
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    ORV_TRY(readStoredBytes(key, [&](const char *data, qint64 size) -> Status {
+        digest.addData(QByteArrayView(data, size));
+        return {};
+    }));
+    return QString::fromLatin1(digest.result().toHex());
 }
 
 bool Store::isLink(const QString &key) const

@@ -30,7 +30,11 @@ struct StoredEntry
     bool isLink = false; // a symbolic link planted in a master directory
     bool isDir = false;
     QString path; // the file of a master directory; empty in the database
+    QString object; // keys with the same object hold the same bytes (a hard link, a shared object)
 };
+
+// Streams bytes to a sink; a failure stops it.
+using ByteSource = std::function<Status(const ByteSink &sink)>;
 
 // Where a project's stored files live: master copies under the file's name, archived versions under
 // archivedFileName(Unique), and the hidden names of staged copies. Every object holds the stored
@@ -48,6 +52,10 @@ public:
 
     // Stores a plain file in stored form under key, replacing what is there.
     virtual Status putPlain(const QString &sourcePath, const QString &key) const = 0;
+    // Stores bytes that are already in stored form (tag included), streamed by source, under key.
+    virtual Status putStoredBytes(const ByteSource &source, const QString &key) const = 0;
+    // Streams an object's stored bytes (tag included) as they are.
+    virtual Status readStoredBytes(const QString &key, const ByteSink &sink) const = 0;
     // Streams an object's plain bytes (tag dropped, payload unscrambled) to sink. An object too
     // short to hold the tag fails before sink is called (ENODATA); a missing one with ENOENT.
     virtual Status readPlain(const QString &key, const ByteSink &sink) const = 0;
@@ -61,6 +69,8 @@ public:
     virtual Status remove(const QString &key) const = 0;
     // Every object, in key order.
     virtual Result<QList<StoredEntry>> list() const = 0;
+    // Every object, sub-folders of a master directory walked (keys with '/'); no folders.
+    virtual Result<QList<StoredEntry>> listAll() const { return list(); }
     // Faults inside the objects themselves (the database's chunks against the object's size and
     // digest, chunks no object has); with repair what can be mended is, its lines added to mended.
     virtual Result<QStringList> checkObjects(bool repair, QStringList *mended) const = 0;
@@ -73,6 +83,8 @@ public:
     QString displayPath(const QString &key) const;
 
     bool exists(const QString &key) const;
+    // SHA-256 of an object's stored bytes, in hex.
+    Result<QString> storedDigest(const QString &key) const;
     bool isLink(const QString &key) const;
     // The object's payload size, or none when it is missing or too short to be a stored file.
     std::optional<qint64> plainSize(const QString &key) const;

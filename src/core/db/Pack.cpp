@@ -110,23 +110,29 @@ Result<bool> finishInterruptedPack(Database &db)
     return true;
 }
 
-Result<QString> packRefusal(Database &db, const QString &currentUser, const QString &ownSession)
+Result<QString> otherLoggedOnUser(Database &db, const QString &currentUser, const QString &ownSession)
 {
-    if (currentUser != administratorInits())
-        return packAdministratorOnlyText();
     auto all = Table<UserRow>(db).rows();
     if (!all)
         return fail(all.error());
     for (const auto &u : *all)
         if (u.LoggedOn && u.UserInits != currentUser)
-            return packRefusedText(u.UserInits);
+            return u.UserInits;
     // A command-line copy does not set LoggedOn; its session shows it.
     auto running = otherSessionUsers(db, ownSession);
     if (!running)
         return fail(running.error());
-    if (!running->isEmpty())
-        return packRefusedText(running->first());
-    return QString();
+    return running->value(0);
+}
+
+Result<QString> packRefusal(Database &db, const QString &currentUser, const QString &ownSession)
+{
+    if (currentUser != administratorInits())
+        return packAdministratorOnlyText();
+    auto other = otherLoggedOnUser(db, currentUser, ownSession);
+    if (!other)
+        return fail(other.error());
+    return other->isEmpty() ? QString() : packRefusedText(*other);
 }
 
 Status packDatabase(Database &db, const QString &currentUser, const QString &ownSession, Interaction &ui)

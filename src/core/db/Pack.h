@@ -22,6 +22,10 @@ Result<bool> finishInterruptedPack(Database &db);
 // The initials of the sessions other than ownSession, in order: the copies that are running now.
 Result<QStringList> otherSessionUsers(Database &db, const QString &ownSession);
 
+// The first user other than currentUser who is logged on (LoggedOn set, or a running copy other
+// than ownSession): who keeps a task on the whole database from starting. Empty when nobody is.
+Result<QString> otherLoggedOnUser(Database &db, const QString &currentUser, const QString &ownSession);
+
 // Why the user may not pack now: packAdministratorOnlyText() or packRefusedText() naming a user
 // still logged on; empty when the pack may start.
 Result<QString> packRefusal(Database &db, const QString &currentUser, const QString &ownSession);

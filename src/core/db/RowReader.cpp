@@ -151,6 +151,21 @@ RowReader::~RowReader()
     sqlite3_finalize(m_stmt);
 }
 
+Status RowReader::each(Database &db, const QString &sql, const QVariantList &binds, const std::function<void(const RowReader &)> &take)
+{
+    auto r = run(db, sql, binds);
+    if (!r)
+        return fail(r.error());
+    for (;;) {
+        auto more = r->next();
+        if (!more)
+            return fail(more.error());
+        if (!*more)
+            return {};
+        take(*r);
+    }
+}
+
 Result<RowReader> RowReader::run(Database &db, const QString &sql, const QVariantList &binds)
 {
     sqlite3 *engine = db.engine();

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QTime>
+#include <functional>
 #include <optional>
 
 struct sqlite3_stmt;
@@ -19,6 +20,8 @@ class RowReader
 public:
     // Prepares sql, binds the values and runs it; counted as one statement of db.
     static Result<RowReader> run(Database &db, const QString &sql, const QVariantList &binds = {});
+    // Runs sql and hands each row to take; the statement has ended on return.
+    static Status each(Database &db, const QString &sql, const QVariantList &binds, const std::function<void(const RowReader &)> &take);
     RowReader(RowReader &&other) noexcept;
     RowReader &operator=(RowReader &&other) noexcept;
     ~RowReader();

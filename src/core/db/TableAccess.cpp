@@ -250,20 +250,11 @@ Status TableAccess::walkRows(const Where &w, const std::function<void(const RowR
         }
         sql += orderBy + QStringLiteral(" LIMIT %1").arg(block);
         int rows = 0;
-        {
-            auto r = RowReader::run(m_db, sql, binds);
-            if (!r)
-                return fail(r.error());
-            for (;;) {
-                auto more = r->next();
-                if (!more)
-                    return fail(more.error());
-                if (!*more)
-                    break;
-                take(*r);
-                ++rows;
-            }
-        } // the statement ends here, before the rows are handed out
+        // The statement ends before the rows are handed out.
+        ORV_TRY(RowReader::each(m_db, sql, binds, [&](const RowReader &r) {
+            take(r);
+            ++rows;
+        }));
         if (rows == block) {
             const QVariantList last = lastRow();
             QVariantList key;

@@ -20,6 +20,7 @@
 #include "messaging/EventViewerDialog.h"
 #include "tools/BackupDialog.h"
 #include "tools/BuildLatestDialog.h"
+#include "tools/MigrateDialog.h"
 #include "tools/PrintPreviewDialog.h"
 #include "tools/SettingsDialog.h"
 #include "tools/VerifyDialog.h"
@@ -212,8 +213,13 @@ void MainWindow::buildMenus()
     QAction *verify = addItem(maintain, QStringLiteral("VerifyDatabase1"), QStringLiteral("&Verify Database ..."),
                               QStringLiteral("Check the shared data and mend what a crash left behind."));
     connect(verify, &QAction::triggered, this, [this] { runModal([this] { runVerifyDialog(m_session, this); }); });
-    connect(maintain, &QMenu::aboutToShow, verify,
-            [this, verify] { verify->setVisible(m_session.currentUser() == db::administratorInits()); });
+    QAction *migrate = addItem(maintain, QStringLiteral("MigrateDatabase1"), QStringLiteral("&Migrate Database ..."),
+                               QStringLiteral("Copy the whole installation to another data location."));
+    connect(migrate, &QAction::triggered, this, [this] { runModal([this] { runMigrateDialog(m_session, this); }); });
+    connect(maintain, &QMenu::aboutToShow, verify, [this, verify, migrate] {
+        verify->setVisible(m_session.currentUser() == db::administratorInits());
+        migrate->setVisible(m_session.currentUser() == db::administratorInits());
+    });
     QMenu *reports = addMenu(system, QStringLiteral("topREPORTS"), QStringLiteral("&Reports"));
     connect(addItem(reports, QStringLiteral("topUSERLIST"), QStringLiteral("&System User List ..."),
                     QStringLiteral("Print the list of users.")),

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QListWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -106,6 +107,30 @@ T *child(QObject *parent, const char *name)
     if (!w)
         qWarning("no child %s", name);
     return w;
+}
+
+// The error boxes user AB meets on opening a window that the administrator alone may open.
+inline QStringList errorsOpeningAsNonAdministrator(const std::function<void(Session &)> &open)
+{
+    GuiEnvironment env;
+    env.setUpDatabase();
+    env.addUser(QStringLiteral("AB"), QString());
+    auto s = env.openSession();
+    if (!s || !s->begin(QStringLiteral("AB")))
+        return {QStringLiteral("no session")};
+    gui::BoxScript boxes;
+    open(*s);
+    return boxes.texts(gui::MessageBoxes::Kind::Error);
+}
+
+// The texts of a list widget's items, in order (none when there is no such list).
+inline QStringList listTexts(const QObject &parent, const char *name)
+{
+    QStringList out;
+    const auto *list = parent.findChild<QListWidget *>(QString::fromLatin1(name));
+    for (int i = 0; list && i < list->count(); ++i)
+        out << list->item(i)->text();
+    return out;
 }
 
 } // namespace orv::test

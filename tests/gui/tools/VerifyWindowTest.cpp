@@ -1,8 +1,8 @@
 #include "GuiTest.h"
 
 #include "db/RowLocks.h"
-#include "tools/VerifyDialog.h"
 #include "tools/Verify.h"
+#include "tools/VerifyDialog.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,14 +21,7 @@ class VerifyWindowTest : public QObject
 {
     Q_OBJECT
 
-    static QStringList lines(const VerifyDialog &dialog)
-    {
-        QStringList out;
-        auto *list = dialog.findChild<QListWidget *>(QStringLiteral("lstFAULTS"));
-        for (int i = 0; list && i < list->count(); ++i)
-            out << list->item(i)->text();
-        return out;
-    }
+    static QStringList lines(const VerifyDialog &dialog) { return listTexts(dialog, "lstFAULTS"); }
 
 private slots:
     void listsTheFaultsAndRepairSetsThemAside()
@@ -67,14 +60,8 @@ private slots:
 
     void onlyTheAdministratorMayOpenIt()
     {
-        GuiEnvironment env;
-        env.setUpDatabase();
-        env.addUser(QStringLiteral("AB"), QString());
-        auto s = env.openSession();
-        QVERIFY(s && s->begin(QStringLiteral("AB")));
-        BoxScript boxes;
-        runVerifyDialog(*s, nullptr);
-        QCOMPARE(boxes.texts(Kind::Error), QStringList {QStringLiteral("Only the administrator can verify the database.")});
+        QCOMPARE(errorsOpeningAsNonAdministrator([](Session &s) { runVerifyDialog(s, nullptr); }),
+                 QStringList {QStringLiteral("Only the administrator can verify the database.")});
     }
 };
 

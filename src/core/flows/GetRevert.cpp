@@ -51,15 +51,19 @@ QString revertQuestion()
                           "version in the database.\n\nAre you sure you want to continue?");
 }
 
+Status fetchCurrentVersion(const Workspace &ws, const db::FileRow &row, const QString &privatePath, bool readOnly, Interaction &ui)
+{
+    // The copy takes its place with the current version's stamp and its attribute already set.
+    ORV_TRY(ws.store().download(row.Filename, privatePath, ui, ws.events(), archive::PlainFinish {row.VersionA, readOnly}));
+    ws.log(QStringLiteral("Got new/changed file '%1'.").arg(row.Filename), false);
+    return {};
+}
+
 FileResult fetchFile(const Workspace &ws, const QString &fileName, Interaction &ui)
 {
     const auto copies = locate(ws, fileName, ui);
-    if (!copies)
-        return FileResult::Skipped;
-    // The copy takes its place with the current version's stamp and its attribute already set.
-    if (!ws.store().download(fileName, copies->privatePath, ui, ws.events(), archive::PlainFinish {copies->row.VersionA, ws.user.MakeReadOnly}))
+    if (!copies || !fetchCurrentVersion(ws, copies->row, copies->privatePath, ws.user.MakeReadOnly, ui))
         return FileResult::Skipped; // reported
-    ws.log(QStringLiteral("Got new/changed file '%1'.").arg(fileName), false);
     return FileResult::Done;
 }
 

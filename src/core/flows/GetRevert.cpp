@@ -1,5 +1,6 @@
 #include "GetRevert.h"
 
+#include "SyncGroup.h"
 #include "archive/MasterCopy.h"
 #include "archive/Transfer.h"
 #include "archive/VersionStamp.h"
@@ -33,12 +34,14 @@ std::optional<Copies> locate(const Workspace &ws, const QString &fileName, Inter
 BatchResult fetchAll(const Workspace &ws, const QStringList &fileNames, Interaction &ui)
 {
     orv::EventBatch events(*ws.session);
+    SyncGroup syncs;
     BatchResult result;
     for (qsizetype i = 0; i < fileNames.size(); ++i) {
         ui.progress(i, fileNames.size());
         ui.pumpEvents();
         result.add(fileNames.at(i), fetchFile(ws, fileNames.at(i), ui));
     }
+    syncs.close(ui);
     ui.progress(fileNames.size(), fileNames.size());
     return result;
 }
@@ -93,6 +96,7 @@ BatchResult revertFiles(const Workspace &ws, const QStringList &fileNames, Inter
     }
     ui.status(QStringLiteral("Reverting Selected File(s) ..."));
     orv::EventBatch events(*ws.session);
+    SyncGroup syncs;
     for (qsizetype i = 0; i < fileNames.size(); ++i) {
         ui.progress(i, fileNames.size());
         ui.pumpEvents();
@@ -106,6 +110,7 @@ BatchResult revertFiles(const Workspace &ws, const QStringList &fileNames, Inter
         ws.log(QStringLiteral("Reverted file '%1' to last check-in.").arg(fileName), false);
         result.add(fileName, FileResult::Done);
     }
+    syncs.close(ui);
     ui.progress(fileNames.size(), fileNames.size());
     return result;
 }

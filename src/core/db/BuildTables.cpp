@@ -70,6 +70,14 @@ QStringList indexNames(const Database &db, const TableDef &t)
     return out;
 }
 
+QString indexStatement(const Database &db, const TableDef &t, const IndexDef &idx)
+{
+    QString columns = keyColumns(t, idx, db, true);
+    for (int f : idx.covered)
+        columns += QLatin1Char(',') + Database::quote(t.fields.at(f).name);
+    return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)").arg(indexName(t, idx.name), Database::quote(t.name), columns);
+}
+
 QStringList indexStatements(const Database &db, const TableDef &t)
 {
     QStringList out;
@@ -77,8 +85,7 @@ QStringList indexStatements(const Database &db, const TableDef &t)
         out << QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1 ON %2 (%3)")
                    .arg(indexName(t, QStringLiteral("pk")), Database::quote(t.name), keyColumns(t, t.primary, db, false));
     for (const auto &idx : t.secondary)
-        out << QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
-                   .arg(indexName(t, idx.name), Database::quote(t.name), keyColumns(t, idx, db, true));
+        out << indexStatement(db, t, idx);
     return out;
 }
 
@@ -188,6 +195,17 @@ Status ensureEngineTables(Database &db)
     };
     for (const auto &sql : ddl)
         ORV_TRY(db.exec(sql));
+    // Indexes that only speed reads are made where a database made before them lacks them; a copy
+    // that does not know one keeps it up to date like any other index.
+    for (const auto &t : sharedTables())
+        for (const auto &idx : t.secondary)
+            if (!idx.covered.isEmpty()) {
+                auto exists = db.tableExists(t.name);
+                if (!exists)
+                    return fail(exists.error());
+                if (*exists)
+                    ORV_TRY(db.exec(indexStatement(db, t, idx)));
+            }
     const QList<QPair<QString, QString>> defaults = {
         {QStringLiteral("SchemaVersion"), QString::number(kSchemaVersion)},
         {QStringLiteral("StaleSeconds"), QString::number(EngineConfig::lockTimeoutSeconds())},

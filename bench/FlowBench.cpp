@@ -1,14 +1,16 @@
 // Checks the first COUNT files of the user's active project out, changes each private copy, and
 // checks them in again, each as one batch of the core flows. Prints per batch the seconds, and the
 // SQL statements and write transactions per file sent over the copy's connection (on a shared
-// drive each statement is a round trip, and each write transaction a disk sync):
+// drive each statement is a round trip, and each write transaction a disk sync), and the file and
+// directory syncs per file the batch forced itself:
 //
-//   checkout <files> <seconds> <statements per file> <transactions per file>
-//   checkin <files> <seconds> <statements per file> <transactions per file>
+//   checkout <files> <seconds> <statements per file> <transactions per file> <file syncs per file> <directory syncs per file>
+//   checkin <files> <seconds> <statements per file> <transactions per file> <file syncs per file> <directory syncs per file>
 //
 //   orvane-bench-flows DATABASE USER COUNT
 
 #include "BenchSupport.h"
+#include "SyncGroup.h"
 #include "db/TableAccess.h"
 #include "flows/CheckOutIn.h"
 
@@ -28,14 +30,17 @@ bool measure(const char *what, db::Database &db, const QStringList &names,
              const std::function<flows::BatchResult(const QStringList &)> &batch)
 {
     const db::Database::Counts before = db.counts();
+    const SyncGroup::Counts syncsBefore = SyncGroup::counts();
     QElapsedTimer t;
     t.start();
     const flows::BatchResult result = batch(names);
     const double seconds = double(t.nsecsElapsed()) / 1e9;
     const db::Database::Counts after = db.counts();
+    const SyncGroup::Counts syncsAfter = SyncGroup::counts();
     const double n = double(names.size());
-    std::printf("%s %lld %.4f %.1f %.2f\n", what, static_cast<long long>(names.size()), seconds,
-                double(after.statements - before.statements) / n, double(after.transactions - before.transactions) / n);
+    std::printf("%s %lld %.4f %.1f %.2f %.2f %.2f\n", what, static_cast<long long>(names.size()), seconds,
+                double(after.statements - before.statements) / n, double(after.transactions - before.transactions) / n,
+                double(syncsAfter.files - syncsBefore.files) / n, double(syncsAfter.directories - syncsBefore.directories) / n);
     std::fflush(stdout);
     return result.skipped.isEmpty() && !result.aborted;
 }

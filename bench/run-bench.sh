@@ -131,8 +131,8 @@ project status "$nstatus"
 echo
 echo "== statements and write transactions per file of the core's batch flows ($ncheckin files, in process)"
 project flows "$ncheckin"
-while read -r what files seconds statements transactions; do
-    echo "$what of $files files: ${seconds}s   per file: $statements statements, $transactions write transactions"
+while read -r what files seconds statements transactions filesyncs dirsyncs; do
+    echo "$what of $files files: ${seconds}s   per file: $statements statements, $transactions write transactions, $filesyncs file syncs, $dirsyncs directory syncs"
 done < <("$flowbench" "$ORVANE_DATABASE" ADM "$ncheckin")
 
 # Orvane's time against a peer's: the line and its ratio with the bar.

@@ -38,6 +38,15 @@ const QList<Sample> &samples()
         {std::numeric_limits<qint64>::min(), false, QStringLiteral("")},
         {(qint64(1) << 53) + 1, false, QStringLiteral("Ünïcödé € 𝄞 text")}, // not exact as a double
         {-1, false, QString()},
+        // Texts that repeat down the column, and two that read alike as Latin-1 but not as UTF-8.
+        {5, false, QStringLiteral("ADM")},
+        {6, false, QStringLiteral("ADM")},
+        {8, false, QStringLiteral("\u00c3\u00a9")},
+        {9, false, QStringLiteral("\u00e9")},
+        {10, false, QStringLiteral("\u00e9")},
+        {11, false, QStringLiteral("")},
+        {12, false, QString()},
+        {13, false, QStringLiteral("ADM")},
         {0, true, QStringLiteral("tab\tand\nnew line")},
     };
     return s;

@@ -3,6 +3,7 @@
 #include "ScriptedInteraction.h"
 #include "db/PasswordDigest.h"
 #include "app/UserSettings.h"
+#include "db/BuildTables.h"
 #include "db/EngineConfig.h"
 #include "db/Pack.h"
 #include "db/Setup.h"
@@ -171,6 +172,30 @@ TEST_P(SetupTest, PackIsRefusedToOtherUsersAndWhileAnotherCopyRuns)
     ScriptedInteraction ui;
     EXPECT_TRUE(packDatabase(m_session->db(), QStringLiteral("ADM"), (*own)->id(), ui));
     EXPECT_EQ(enabledStates(), before);
+}
+
+// The index the master list reads from is made when a copy opens a database made without it; the
+// tables and their rows stay as they were, and the check of the tables finds nothing missing.
+TEST_P(SetupTest, AReadIndexMissingFromADatabaseIsMadeWhenACopyOpensIt)
+{
+    db::FileRow f;
+    f.Filename = QStringLiteral("a.c");
+    f.Status = 1;
+    ASSERT_TRUE(db::Table<db::FileRow>(db()).insert(f));
+    ASSERT_TRUE(db().exec(QStringLiteral("DROP INDEX \"PRIMARY_Listing\"")));
+    auto faults = db::checkTables(db());
+    ASSERT_TRUE(faults);
+    EXPECT_EQ(*faults, QStringList {QStringLiteral("Database: the table PRIMARY has no index PRIMARY_Listing.")});
+
+    auto other = openSession();
+    ASSERT_TRUE(other);
+    faults = db::checkTables(db());
+    ASSERT_TRUE(faults);
+    EXPECT_TRUE(faults->isEmpty()) << faults->join(QLatin1Char('|')).toStdString();
+    auto rows = db::Table<db::FileRow>(other->db()).rows();
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->size(), 1);
+    EXPECT_EQ(rows->first().Filename, QStringLiteral("a.c"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SetupTest, ::testing::ValuesIn(test::backends()), test::backendName);

@@ -1,6 +1,7 @@
 #include "AtomicFile.h"
 
 #include "FaultSeam.h"
+#include "SyncGroup.h"
 #include "db/EngineConfig.h"
 
 #include <QDir>
@@ -29,15 +30,6 @@ QString tempNameFor(const QString &target)
     constexpr qsizetype maxEntryBytes = 255 - 12; // the dots, the suffix and ".tmp"
     const QString base = QFile::encodeName(info.fileName()).size() <= maxEntryBytes ? info.fileName() : QStringLiteral("orvane");
     return QDir(info.path()).filePath(QLatin1Char('.') % base % QLatin1Char('.') % suffix % QStringLiteral(".tmp"));
-}
-
-void syncDirectory(const QString &dir)
-{
-    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd); // best effort: the rename itself is already atomic
-        ::close(fd);
-    }
 }
 
 } // namespace
@@ -97,15 +89,21 @@ Status AtomicFile::commit()
 {
     // The rename alone already keeps a killed process from leaving half a file; forcing the data
     // to disk first guards against a lost machine too.
-    const bool sync = db::EngineConfig::syncToDisk();
-    if (sync && ::fsync(m_file.fd()) != 0)
-        return fail(systemError(errno, "Cannot write", m_target));
+    // In a batch the sync is left to the batch's group, which syncs many files at once and always
+    // before a row that names one of them is stored.
+    const QString dir = QFileInfo(m_target).path();
+    const bool sync = db::EngineConfig::syncToDisk() && !SyncGroup::take(m_file.fd(), QFile::encodeName(dir));
+    if (sync) {
+        SyncGroup::countSynced(false);
+        if (::fsync(m_file.fd()) != 0)
+            return fail(systemError(errno, "Cannot write", m_target));
+    }
     ORV_TRY(m_file.close()); // close reports what a network file system failed to write
     if (faults::shouldFail(faults::Op::Rename) || ::rename(m_tempName.constData(), QFile::encodeName(m_target).constData()) != 0)
         return fail(systemError(errno, "Cannot replace", m_target));
     m_tempName.clear();
     if (sync)
-        syncDirectory(QFileInfo(m_target).path());
+        (void)syncDirectory(QFile::encodeName(dir)); // best effort: the rename itself is already atomic
     return {};
 }
 

@@ -54,6 +54,14 @@ QString keyColumns(const TableDef &t, const IndexDef &idx, const Database &db, b
     return cols.join(QLatin1Char(','));
 }
 
+// The names of a table's indexes (one parameter: the table).
+QString indexListSql(const Database &db)
+{
+    return db.backend() == Backend::Sqlite
+        ? QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ?")
+        : QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema() AND tablename = ?");
+}
+
 QString indexName(const TableDef &t, const QString &idx)
 {
     return Database::quote(t.name + QLatin1Char('_') + idx);
@@ -70,6 +78,14 @@ QStringList indexNames(const Database &db, const TableDef &t)
     return out;
 }
 
+QString indexStatement(const Database &db, const TableDef &t, const IndexDef &idx)
+{
+    QString columns = keyColumns(t, idx, db, true);
+    for (int f : idx.covered)
+        columns += QLatin1Char(',') + Database::quote(t.fields.at(f).name);
+    return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)").arg(indexName(t, idx.name), Database::quote(t.name), columns);
+}
+
 QStringList indexStatements(const Database &db, const TableDef &t)
 {
     QStringList out;
@@ -77,8 +93,7 @@ QStringList indexStatements(const Database &db, const TableDef &t)
         out << QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1 ON %2 (%3)")
                    .arg(indexName(t, QStringLiteral("pk")), Database::quote(t.name), keyColumns(t, t.primary, db, false));
     for (const auto &idx : t.secondary)
-        out << QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
-                   .arg(indexName(t, idx.name), Database::quote(t.name), keyColumns(t, idx, db, true));
+        out << indexStatement(db, t, idx);
     return out;
 }
 
@@ -101,9 +116,7 @@ QStringList createStatements(const Database &db, const QString &table)
 Result<QStringList> checkTables(Database &db)
 {
     const bool sqlite = db.backend() == Backend::Sqlite;
-    const QString indexSql = sqlite
-        ? QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ?")
-        : QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema() AND tablename = ?");
+    const QString indexSql = indexListSql(db);
     QStringList faults;
     for (const auto &t : sharedTables()) {
         auto exists = db.tableExists(t.name);
@@ -205,6 +218,22 @@ Status ensureEngineTables(Database &db)
         if (!present->contains(table))
             for (const auto &sql : ddl)
                 ORV_TRY(db.exec(sql));
+    // Indexes that only speed reads are made where a database made before them lacks them; a copy
+    // that does not know one keeps it up to date like any other index. One the role may not make
+    // leaves the reads slower, nothing else.
+    for (const auto &t : sharedTables()) {
+        if (!present->contains(t.name))
+            continue;
+        for (const auto &idx : t.secondary) {
+            if (idx.covered.isEmpty())
+                continue;
+            auto indexes = db.firstColumn(indexListSql(db), {t.name});
+            if (!indexes)
+                return fail(indexes.error());
+            if (!indexes->contains(t.name + QLatin1Char('_') + idx.name))
+                (void)db.exec(indexStatement(db, t, idx));
+        }
+    }
     const QList<QPair<QString, QString>> defaults = {
         {QStringLiteral("SchemaVersion"), QString::number(kSchemaVersion)},
         {QStringLiteral("StaleSeconds"), QString::number(EngineConfig::lockTimeoutSeconds())},

@@ -1,6 +1,7 @@
 #include "Database.h"
 
 #include "FaultSeam.h"
+#include "SyncGroup.h"
 
 #include <QAtomicInt>
 #include <QDir>
@@ -447,6 +448,12 @@ Status Database::commit()
         transactionEnded();
         return fail(
             QStringLiteral("Database error (%1): part of the transaction failed, so none of it was stored.").arg(m_spec.displayName()));
+    }
+    // The files the rows may name are on disk before the rows are.
+    if (auto synced = SyncGroup::syncPending(); !synced) {
+        exec(QStringLiteral("ROLLBACK"));
+        transactionEnded();
+        return synced;
     }
     const CommitLoss loss = std::exchange(m_commitLoss, CommitLoss::None);
     auto r = exec(loss == CommitLoss::RolledBack ? QStringLiteral("ROLLBACK") : QStringLiteral("COMMIT"));

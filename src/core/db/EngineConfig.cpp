@@ -76,7 +76,7 @@ bool EngineConfig::syncToDisk()
 {
     static const bool enabled = [] {
         const QString env = qEnvironmentVariable("ORVANE_SYNC_TO_DISK");
-        const QString v = env.isEmpty() ? value(QStringLiteral("Files/SyncToDisk"), QStringLiteral("false")) : env;
+        const QString v = env.isEmpty() ? value(QStringLiteral("Files/SyncToDisk"), QStringLiteral("true")) : env;
         return v == QLatin1String("1") || v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
     }();
     return enabled;

@@ -24,8 +24,8 @@ public:
     // The stale period of row locks written into a database that has none yet; the database's
     // own value decides afterwards (SessionRegistry::staleSeconds).
     static int lockTimeoutSeconds();
-    // Whether a replaced file is forced to disk before it takes the old one's place (power-loss
-    // durability at the cost of disk-speed transfers). Read once per process.
+    // Whether written files are forced to disk (power-loss durability at the cost of disk-speed
+    // transfers); on unless the setting says otherwise. Read once per process.
     static bool syncToDisk();
     // Password and e-mail address of the support account made with a new database.
     static QString supportPassword();

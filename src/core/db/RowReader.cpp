@@ -1,5 +1,8 @@
 #include "RowReader.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <QSqlError>
 
 #include <sqlite3.h>
@@ -236,7 +239,20 @@ QString RowReader::text(int c) const
     const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, c));
     if (!p)
         return {};
-    return QString::fromUtf8(p, sqlite3_column_bytes(m_stmt, c));
+    const int n = sqlite3_column_bytes(m_stmt, c);
+    if (n == 0 || c < 0)
+        return QString::fromUtf8(p, n);
+    // A value that repeats down a column (initials, a size) is made into a string once and
+    // shared by the rows that hold it. Any string of the same text will do, so readers that take
+    // turns on a thread may share the strings kept. ASCII bytes read the same as UTF-8 and Latin-1.
+    thread_local std::vector<QString> lastText; // by column
+    if (lastText.size() <= size_t(c))
+        lastText.resize(size_t(c) + 1);
+    QString &last = lastText[size_t(c)];
+    if (last.size() == n && last == QLatin1String(p, n) && std::all_of(p, p + n, [](char b) { return (b & 0x80) == 0; }))
+        return last;
+    last = QString::fromUtf8(p, n);
+    return last;
 }
 
 QDate RowReader::date(int c) const

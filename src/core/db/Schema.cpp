@@ -75,7 +75,10 @@ QList<TableDef> buildDefs()
                {QStringLiteral("CheckInTime"), FT::Time},
                {QStringLiteral("CheckInDate"), FT::Date}},
               {QString(), {0, 1}, 259},
-              {{QStringLiteral("Category"), {0, 8, 1}, 261}}});
+              {{QStringLiteral("Category"), {0, 8, 1}, 261},
+               // The master list in its Category order, read from the index alone: the name as
+               // stored, size, last edit, status, stamp and version number.
+               {QStringLiteral("Listing"), {0, 8, 1}, 261, {1, 2, 3, 4, 5, 9}}}});
     t.append({QStringLiteral("PROJECTS"),
               {{QStringLiteral("Code"), FT::Short},
                {QStringLiteral("MasterDir"), FT::Alpha, 255},

@@ -19,6 +19,9 @@ struct IndexDef
     QString name; // empty for the primary key
     QList<int> fields; // positions into TableDef::fields, 0-based
     int keyLength = 0;
+    // Fields held in the index after its key, as they are, so that a read of only these and the
+    // key fields never visits the table. An index with such fields is no walk order of its own.
+    QList<int> covered = {};
 };
 
 struct TableDef

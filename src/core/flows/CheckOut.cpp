@@ -2,6 +2,8 @@
 
 #include "Broadcast.h"
 #include "FileStatus.h"
+#include "GetRevert.h"
+#include "archive/MasterCopy.h"
 #include "archive/VersionStamp.h"
 #include "db/TableAccess.h"
 
@@ -52,7 +54,18 @@ FileResult checkOutFile(const Workspace &ws, const QString &fileName, Interactio
         ui.error(conflictText(ws, fileName, edit->row.LastEdit));
         return FileResult::Skipped;
     }
-    const qint32 before = archive::getVersion(privatePath);
+    qint32 before = archive::getVersion(privatePath);
+    // A copy that holds the current version is worked on as it is: nothing is copied. One that does
+    // not (a version checked in since the caller looked, or an edit made without a check-out) gets
+    // the current version first, so the check-in that follows never builds on another.
+    if (isChangedOrNew(fileStatus(edit->row, before, ws.currentUser()).kind)) {
+        archive::settleMasterCopy(ws.store(), fileName, edit->row.VerNo, true);
+        if (!fetchCurrentVersion(ws, edit->row, privatePath, false, ui)) { // reported
+            edit->cancel();
+            return FileResult::Skipped;
+        }
+        before = edit->row.VersionA;
+    }
     (void)archive::touchFile(privatePath, ui); // reports its own failure; the stamps then read -1
     edit->row.Status = StateCheckedOut;
     edit->row.LastEdit = ws.currentUser();

@@ -1,5 +1,6 @@
 #include "GetRevert.h"
 
+#include "SyncGroup.h"
 #include "archive/MasterCopy.h"
 #include "archive/Transfer.h"
 #include "archive/VersionStamp.h"
@@ -33,12 +34,14 @@ std::optional<Copies> locate(const Workspace &ws, const QString &fileName, Inter
 BatchResult fetchAll(const Workspace &ws, const QStringList &fileNames, Interaction &ui)
 {
     orv::EventBatch events(*ws.session);
+    SyncGroup syncs;
     BatchResult result;
     for (qsizetype i = 0; i < fileNames.size(); ++i) {
         ui.progress(i, fileNames.size());
         ui.pumpEvents();
         result.add(fileNames.at(i), fetchFile(ws, fileNames.at(i), ui));
     }
+    syncs.close(ui);
     ui.progress(fileNames.size(), fileNames.size());
     return result;
 }
@@ -51,15 +54,19 @@ QString revertQuestion()
                           "version in the database.\n\nAre you sure you want to continue?");
 }
 
+Status fetchCurrentVersion(const Workspace &ws, const db::FileRow &row, const QString &privatePath, bool readOnly, Interaction &ui)
+{
+    // The copy takes its place with the current version's stamp and its attribute already set.
+    ORV_TRY(ws.store().download(row.Filename, privatePath, ui, ws.events(), archive::PlainFinish {row.VersionA, readOnly}));
+    ws.log(QStringLiteral("Got new/changed file '%1'.").arg(row.Filename), false);
+    return {};
+}
+
 FileResult fetchFile(const Workspace &ws, const QString &fileName, Interaction &ui)
 {
     const auto copies = locate(ws, fileName, ui);
-    if (!copies)
-        return FileResult::Skipped;
-    // The copy takes its place with the current version's stamp and its attribute already set.
-    if (!ws.store().download(fileName, copies->privatePath, ui, ws.events(), archive::PlainFinish {copies->row.VersionA, ws.user.MakeReadOnly}))
+    if (!copies || !fetchCurrentVersion(ws, copies->row, copies->privatePath, ws.user.MakeReadOnly, ui))
         return FileResult::Skipped; // reported
-    ws.log(QStringLiteral("Got new/changed file '%1'.").arg(fileName), false);
     return FileResult::Done;
 }
 
@@ -89,6 +96,7 @@ BatchResult revertFiles(const Workspace &ws, const QStringList &fileNames, Inter
     }
     ui.status(QStringLiteral("Reverting Selected File(s) ..."));
     orv::EventBatch events(*ws.session);
+    SyncGroup syncs;
     for (qsizetype i = 0; i < fileNames.size(); ++i) {
         ui.progress(i, fileNames.size());
         ui.pumpEvents();
@@ -102,6 +110,7 @@ BatchResult revertFiles(const Workspace &ws, const QStringList &fileNames, Inter
         ws.log(QStringLiteral("Reverted file '%1' to last check-in.").arg(fileName), false);
         result.add(fileName, FileResult::Done);
     }
+    syncs.close(ui);
     ui.progress(fileNames.size(), fileNames.size());
     return result;
 }

@@ -9,6 +9,9 @@ namespace orv::flows {
 // stamp (read-only when the user asks for it). A failed download skips the file's remaining steps,
 // so an old copy never takes the current version's stamp.
 FileResult fetchFile(const Workspace &ws, const QString &fileName, Interaction &ui);
+// The same for a row already read (and perhaps held under its lock): the current version named by
+// row goes over the private copy at privatePath. Failures are reported.
+Status fetchCurrentVersion(const Workspace &ws, const db::FileRow &row, const QString &privatePath, bool readOnly, Interaction &ui);
 
 // The master view's Get: every named file in order.
 BatchResult getFiles(const Workspace &ws, const QStringList &fileNames, Interaction &ui);

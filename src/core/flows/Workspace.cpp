@@ -1,6 +1,7 @@
 #include "Workspace.h"
 
 #include "Broadcast.h"
+#include "SyncGroup.h"
 #include "archive/DirectoryListing.h"
 #include "archive/FileHandle.h"
 #include "archive/FileNames.h"
@@ -230,11 +231,13 @@ void runFiles(const QStringList &fileNames, const QString &statusText, Interacti
               const std::function<FileResult(const QString &)> &perFile)
 {
     ui.status(statusText);
+    SyncGroup syncs;
     for (qsizetype i = 0; i < fileNames.size(); ++i) {
         ui.progress(i, fileNames.size());
         ui.pumpEvents();
         result.add(fileNames.at(i), perFile(fileNames.at(i)));
     }
+    syncs.close(ui);
     ui.progress(fileNames.size(), fileNames.size());
 }
 

@@ -285,6 +285,62 @@ TEST_P(FlowCheckOutIn, StatusIsTestedAgainOnceTheLockIsHeld)
     EXPECT_EQ(fileRow(QStringLiteral("a.c")).Status, 2);
 }
 
+// A private copy that holds the current version is checked out where it is; any other gets the
+// current version first, on either store.
+TEST_P(FlowCheckOutIn, CheckOutCopiesOnlyWhenThePrivateCopyIsNotTheCurrentVersion)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(const QString &file)> before; // what happens to ADM's copy after it was current
+        bool fetched;
+        QByteArray bytesOut = "version 1\n"; // the private copy once checked out
+    };
+    const QList<Case> cases {
+        {"current", [](const QString &) {}, false},
+        {"stale",
+         [&](const QString &file) { // AB checks in a newer version after ADM's last look
+             ScriptedInteraction quiet;
+             ASSERT_EQ(flows::fetchFile(ab(), file, quiet), FileResult::Done);
+             ASSERT_EQ(flows::checkOutFile(ab(), file, quiet), FileResult::Done);
+             edit(privatePath(QStringLiteral("AB"), file), "newer\n");
+             ASSERT_EQ(flows::checkInFile(ab(), file, quiet), FileResult::Done);
+         },
+         true, "newer\n"},
+        {"modified", [&](const QString &file) { edit(adm(file), "edited without a check-out\n"); }, true},
+        {"missing", [&](const QString &file) { ASSERT_TRUE(QFile::remove(adm(file))); }, true},
+    };
+    auto inode = [](const QString &path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    for (const bool inDatabase : {false, true}) {
+        if (inDatabase)
+            useDatabaseStore();
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (inDatabase ? " (database store)" : " (directory store)"));
+            const QString file = QString::fromLatin1(c.name) + (inDatabase ? QStringLiteral("-db.c") : QStringLiteral(".c"));
+            addFile(file, "version 1\n");
+            c.before(file);
+            const db::FileRow current = fileRow(file);
+            const ino_t was = inode(adm(file));
+            ui.clear();
+            clearEvents();
+
+            EXPECT_EQ(flows::checkOutFile(adm(), file, ui), FileResult::Done);
+            EXPECT_TRUE(ui.boxes().isEmpty()) << ui.boxes().join(QLatin1Char('|')).toStdString();
+            const db::FileRow out = fileRow(file);
+            EXPECT_EQ(out.Status, 2);
+            EXPECT_EQ(out.VersionB, current.VersionA); // the copy holds the version it was checked out at
+            EXPECT_EQ(out.VersionA, archive::getVersion(adm(file)));
+            EXPECT_EQ(read(adm(file)), c.bytesOut);
+            EXPECT_TRUE(writable(adm(file)));
+            EXPECT_EQ(inode(adm(file)) == was, !c.fetched); // a fetch puts a new file in place; otherwise it is the same file
+            EXPECT_EQ(events().contains(QStringLiteral("Got new/changed file '%1'.").arg(file)), c.fetched);
+        }
+    }
+}
+
 TEST_P(FlowCheckOutIn, BatchesSkipWhatTheyCannotHandleAndGoOn)
 {
     addFile(QStringLiteral("a.c"), "a");

@@ -1,6 +1,9 @@
 #include "FlowFixture.h"
 
+#include "SyncGroup.h"
+#include "archive/AtomicFile.h"
 #include "archive/VersionStamp.h"
+#include "db/EngineConfig.h"
 #include "flows/CheckOutIn.h"
 #include "flows/GetRevert.h"
 #include "flows/MasterList.h"
@@ -133,6 +136,43 @@ TEST_P(FlowGetRevert, SynchroniseFetchesNewAndChangedFilesOnly)
     const auto none = flows::synchronise(ab(), *flows::buildMasterList(ab()), ui);
     EXPECT_TRUE(none.done.isEmpty());
     EXPECT_EQ(events(), QStringList {QStringLiteral("Started synchronise.")});
+}
+
+// Files written in a batch are forced to disk together: each once, their directory once per group,
+// and always before a transaction of the batch commits a row that may name them.
+TEST_P(FlowGetRevert, BatchesSyncTheirFilesTogetherAndBeforeTheRowsThatNameThem)
+{
+    if (!db::EngineConfig::syncToDisk())
+        GTEST_SKIP() << "files are not synced (ORVANE_SYNC_TO_DISK)";
+    const QStringList names {QStringLiteral("a.c"), QStringLiteral("b.c"), QStringLiteral("c.c")};
+    for (const QString &n : names)
+        addFile(n, "x\n");
+    auto synced = [] { return SyncGroup::counts(); };
+
+    SyncGroup::Counts before = synced();
+    EXPECT_EQ(flows::getFiles(ab(), names, ui).done, names);
+    EXPECT_EQ(synced().files - before.files, 3);
+    EXPECT_EQ(synced().directories - before.directories, 1); // AB's private directory, once
+
+    // Outside a group a file is synced as it is written; inside one, not until a commit.
+    SyncGroup group;
+    before = synced();
+    auto out = archive::AtomicFile::create(privatePath(QStringLiteral("AB"), QStringLiteral("loose.txt")));
+    ASSERT_TRUE(out);
+    ASSERT_TRUE(out->write(QByteArray("y")));
+    ASSERT_TRUE(out->commit());
+    EXPECT_EQ(synced().files, before.files);
+    {
+        db::Transaction tx(db());
+        ASSERT_TRUE(tx.started());
+        ASSERT_TRUE(table<db::FileRow>().updateWhere({}, {{QStringLiteral("Description"), QStringLiteral("d")}}));
+        ASSERT_TRUE(tx.commit());
+    }
+    EXPECT_EQ(synced().files - before.files, 1);
+    EXPECT_EQ(synced().directories - before.directories, 1);
+    EXPECT_TRUE(group.close());
+    EXPECT_EQ(synced().files - before.files, 1); // nothing was left to sync
+    EXPECT_TRUE(ui.boxes().isEmpty()) << ui.boxes().join(QLatin1Char('|')).toStdString();
 }
 
 TEST_P(FlowGetRevert, RevertPutsTheMasterBytesBackAndKeepsTheFileCheckedOut)

@@ -1,11 +1,14 @@
 #include "CheckOutIn.h"
 
 #include "Broadcast.h"
+#include "CommandRule.h"
 #include "FileStatus.h"
 #include "GetRevert.h"
 #include "archive/MasterCopy.h"
 #include "archive/VersionStamp.h"
 #include "db/TableAccess.h"
+
+#include <QFileInfo>
 
 namespace orv::flows {
 
@@ -55,10 +58,17 @@ FileResult checkOutFile(const Workspace &ws, const QString &fileName, Interactio
         return FileResult::Skipped;
     }
     qint32 before = archive::getVersion(privatePath);
-    // A copy that holds the current version is worked on as it is: nothing is copied. One that does
-    // not (a version checked in since the caller looked, or an edit made without a check-out) gets
-    // the current version first, so the check-in that follows never builds on another.
-    if (isChangedOrNew(fileStatus(edit->row, before, ws.currentUser()).kind)) {
+    // A copy that holds the current version is worked on as it is: nothing is copied. A missing one
+    // gets the current version first. Any other copy (a version checked in since the caller looked,
+    // or an edit made without a check-out) is refused and left alone: it may hold the user's own
+    // work, and a check-in built on an older version would undo the newer one.
+    const FileStatus status = fileStatus(edit->row, before, ws.currentUser());
+    if (isChangedOrNew(status.kind)) {
+        if (QFileInfo::exists(privatePath)) {
+            edit->cancel();
+            ui.error(refusalText(FlowCommand::CheckOut, fileName, status.text));
+            return FileResult::Skipped;
+        }
         archive::settleMasterCopy(ws.store(), fileName, edit->row.VerNo, true);
         if (!fetchCurrentVersion(ws, edit->row, privatePath, false, ui)) { // reported
             edit->cancel();

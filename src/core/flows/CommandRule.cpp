@@ -56,8 +56,6 @@ QString notUnderControlText(const QString &fileName, const QString &project)
     return QStringLiteral("'%1' is not under version control in project '%2'.").arg(fileName, project);
 }
 
-namespace {
-
 QString refusalText(FlowCommand command, const QString &fileName, const QString &statusText)
 {
     QString verb, rule;
@@ -85,8 +83,6 @@ QString refusalText(FlowCommand command, const QString &fileName, const QString 
     }
     return QStringLiteral("'%1' cannot be %2: its status is \"%3\" (%4).").arg(fileName, verb, statusText, rule);
 }
-
-} // namespace
 
 Result<Gate> gateFiles(const Workspace &ws, FlowCommand command, const QStringList &fileNames)
 {

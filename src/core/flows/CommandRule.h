@@ -41,5 +41,7 @@ struct Gate
 Result<Gate> gateFiles(const Workspace &ws, FlowCommand command, const QStringList &fileNames);
 
 QString notUnderControlText(const QString &fileName, const QString &project);
+// Why a file of the given status is not run through the command.
+QString refusalText(FlowCommand command, const QString &fileName, const QString &statusText);
 
 } // namespace orv::flows

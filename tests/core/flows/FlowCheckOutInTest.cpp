@@ -9,6 +9,7 @@
 #include "flows/GetRevert.h"
 #include "flows/MasterList.h"
 
+#include <QFileInfo>
 #include <functional>
 
 namespace orv::test {
@@ -285,16 +286,18 @@ TEST_P(FlowCheckOutIn, StatusIsTestedAgainOnceTheLockIsHeld)
     EXPECT_EQ(fileRow(QStringLiteral("a.c")).Status, 2);
 }
 
-// A private copy that holds the current version is checked out where it is; any other gets the
-// current version first, on either store.
-TEST_P(FlowCheckOutIn, CheckOutCopiesOnlyWhenThePrivateCopyIsNotTheCurrentVersion)
+// A private copy that holds the current version is checked out where it is and a missing one gets
+// the current version first; any other is refused and left as it is (it may hold the user's work),
+// on either store.
+TEST_P(FlowCheckOutIn, CheckOutCopiesOnlyWhenThePrivateCopyIsMissing)
 {
     struct Case
     {
         const char *name;
         std::function<void(const QString &file)> before; // what happens to ADM's copy after it was current
         bool fetched;
-        QByteArray bytesOut = "version 1\n"; // the private copy once checked out
+        QByteArray bytesOut = "version 1\n"; // the private copy afterwards
+        bool refused = false;
     };
     const QList<Case> cases {
         {"current", [](const QString &) {}, false},
@@ -306,8 +309,9 @@ TEST_P(FlowCheckOutIn, CheckOutCopiesOnlyWhenThePrivateCopyIsNotTheCurrentVersio
              edit(privatePath(QStringLiteral("AB"), file), "newer\n");
              ASSERT_EQ(flows::checkInFile(ab(), file, quiet), FileResult::Done);
          },
-         true, "newer\n"},
-        {"modified", [&](const QString &file) { edit(adm(file), "edited without a check-out\n"); }, true},
+         false, "version 1\n", true},
+        {"modified", [&](const QString &file) { edit(adm(file), "edited without a check-out\n"); }, false,
+         "edited without a check-out\n", true},
         {"missing", [&](const QString &file) { ASSERT_TRUE(QFile::remove(adm(file))); }, true},
     };
     auto inode = [](const QString &path) {
@@ -327,6 +331,16 @@ TEST_P(FlowCheckOutIn, CheckOutCopiesOnlyWhenThePrivateCopyIsNotTheCurrentVersio
             ui.clear();
             clearEvents();
 
+            const bool writableBefore = QFileInfo::exists(adm(file)) && writable(adm(file));
+            if (c.refused) {
+                EXPECT_EQ(flows::checkOutFile(adm(), file, ui), FileResult::Skipped);
+                EXPECT_EQ(ui.boxes().size(), 1);
+                EXPECT_EQ(fileRow(file).Status, 1);
+                EXPECT_EQ(read(adm(file)), c.bytesOut);
+                EXPECT_EQ(writable(adm(file)), writableBefore);
+                EXPECT_EQ(inode(adm(file)), was);
+                continue;
+            }
             EXPECT_EQ(flows::checkOutFile(adm(), file, ui), FileResult::Done);
             EXPECT_TRUE(ui.boxes().isEmpty()) << ui.boxes().join(QLatin1Char('|')).toStdString();
             const db::FileRow out = fileRow(file);

@@ -7,7 +7,7 @@
 # ORVANE_BENCH_BUILD     build directory (default: build-bench in the source tree)
 # ORVANE_BENCH_MIB       size of the transfer file in MiB (default 512)
 # ORVANE_BENCH_FILES     files of the smaller status project (default 10000; the larger one: status-bench.sh)
-# ORVANE_BENCH_PG        host:port of a PostgreSQL server for the status bench (optional)
+# ORVANE_BENCH_PG        host:port of a PostgreSQL server for the status and database-store benches (optional)
 # ORVANE_BENCH_CHECKIN   files of the check-in batch (default 1000)
 # ORVANE_BENCH_CHECKOUT  files of the smaller check-out batch (default 100)
 # ORVANE_BENCH_SCALE     files of the scale project (sync, master list window; default 100000)
@@ -101,7 +101,7 @@ peak=0
 transfer_median() {
     local times=() seconds kib
     for ((i = 0; i < runs; i++)); do
-        read -r seconds kib < <("$transfer" "$big" "$work")
+        read -r seconds kib < <("$transfer" "$big" "$work" "$@")
         times+=("$seconds")
         ((kib > peak)) && peak=$kib
     done
@@ -114,11 +114,24 @@ export ORVANE_SYNC_TO_DISK=true
 transfer_median
 t_orvsync=$t_med
 unset ORVANE_SYNC_TO_DISK
-rm -f "$big"
 echo "orvane transfer: ${t_orv}s   cp twice: ${t_cp}s"
 echo "ratio against cp: $(ratio "$t_orv" "$t_cp") (bar: 1.5)"
 echo "with Files/SyncToDisk=true: ${t_orvsync}s   cp twice, each copy synced: ${t_cpsync}s   ratio: $(ratio "$t_orvsync" "$t_cpsync")"
 echo "peak memory of the transfer process: $((peak / 1024)) MiB (bar: 64 MiB)"
+# The same through a project store kept in the database: a SQLite file here, and the server of
+# $ORVANE_BENCH_PG when it is set.
+peak=0
+mkdir -p "$work/store-db"
+transfer_median "$work/store-db"
+echo "database store on SQLite: ${t_med}s   ratio against cp twice: $(ratio "$t_med" "$t_cp") (bar: 1.5)"
+if [ -n "${ORVANE_BENCH_PG:-}" ]; then
+    transfer_median "postgresql://postgres@$ORVANE_BENCH_PG/postgres"
+    echo "database store on PostgreSQL: ${t_med}s   ratio against cp twice: $(ratio "$t_med" "$t_cp") (bar: 2.0)"
+else
+    echo "database store on PostgreSQL: not run (set ORVANE_BENCH_PG)"
+fi
+echo "peak memory of the database store transfers: $((peak / 1024)) MiB (bar: 64 MiB)"
+rm -rf "$big" "$work/store-db"
 
 # ==== status: cost per file against git status (bench/status-bench.sh) ====
 echo

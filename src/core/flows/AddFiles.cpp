@@ -182,8 +182,13 @@ BatchResult addFiles(const Workspace &ws, const QStringList &fileNames, const Ad
             continue;
         }
         auto category = findCategory(ws, answer.category);
-        if (!category || !*category) {
-            ui.error(category ? categoryGoneText() : category.error().text);
+        if (!category) { // the lookup failed (a connection the server dropped): this file only
+            ui.error(category.error().text);
+            result.add(fileName, FileResult::Skipped);
+            continue;
+        }
+        if (!*category) {
+            ui.error(categoryGoneText());
             result.aborted = true;
             break;
         }

@@ -175,8 +175,9 @@ TEST_P(FlowCheckOutIn, BytesEqualToTheMasterCopyCheckInAsNotChangedWhateverTheSt
         ASSERT_EQ(flows::checkOutFile(adm(), name, ui), FileResult::Done);
         const qint32 checkedOut = fileRow(name).VersionA;
         c.undo(name);
-        // The stamp must differ from the check-out's, as it does once a few seconds have passed.
-        ASSERT_TRUE(archive::setVersion(adm(name), checkedOut + 1, ui));
+        // The stamp must differ from the check-out's, as it does once a few seconds have passed (a
+        // stamp counts two-second steps, so one plus the raw number is no time at all at :58).
+        ASSERT_TRUE(archive::setVersion(adm(name), archive::toStamp(archive::fromStamp(checkedOut).addSecs(2)), ui));
         clearEvents();
 
         EXPECT_EQ(flows::checkInFile(adm(), name, ui), FileResult::Unchanged);

@@ -245,6 +245,7 @@ protected:
     }
 
     bool server(const QStringList &args) const { return pgTestServer(args); }
+    void batchMeetingAServerRestart();
     QString m_serverDir;
     bool m_serverStarted = false;
     QByteArray m_savedUri;
@@ -254,7 +255,24 @@ protected:
 // goes on on a new connection; stopped while it goes on, every file left fails at once. Either way
 // a file it could not do gets a clear error, and once the server is back the same command finishes the work
 // and verify finds nothing it cannot mend.
+// The same with the project's stored files in the database on that server.
+class FlowCliServerRestartInDatabase : public FlowCliServerRestart
+{
+protected:
+    FlowCliServerRestartInDatabase() { m_databaseStore = true; }
+};
+
 TEST_P(FlowCliServerRestart, ABatchMeetingAServerRestartFailsClearlyAndTheNextCommandWorks)
+{
+    batchMeetingAServerRestart();
+}
+
+TEST_P(FlowCliServerRestartInDatabase, ABatchMeetingAServerRestartFailsClearlyAndTheNextCommandWorks)
+{
+    batchMeetingAServerRestart();
+}
+
+void FlowCliServerRestart::batchMeetingAServerRestart()
 {
     struct Case
     {
@@ -334,5 +352,6 @@ TEST_P(FlowCliServerRestart, ABatchMeetingAServerRestartFailsClearlyAndTheNextCo
 }
 
 INSTANTIATE_TEST_SUITE_P(Server, FlowCliServerRestart, ::testing::Values(Backend::Postgres), backendName);
+INSTANTIATE_TEST_SUITE_P(Server, FlowCliServerRestartInDatabase, ::testing::Values(Backend::Postgres), backendName);
 
 } // namespace

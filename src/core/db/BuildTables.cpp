@@ -3,6 +3,8 @@
 #include "EngineConfig.h"
 #include "Schema.h"
 
+#include <optional>
+
 namespace orv::db {
 
 namespace {
@@ -224,12 +226,16 @@ Status ensureEngineTables(Database &db)
     for (const auto &t : sharedTables()) {
         if (!present->contains(t.name))
             continue;
+        std::optional<QStringList> indexes; // read once, for the first such index of the table
         for (const auto &idx : t.secondary) {
             if (idx.covered.isEmpty())
                 continue;
-            auto indexes = db.firstColumn(indexListSql(db), {t.name});
-            if (!indexes)
-                return fail(indexes.error());
+            if (!indexes) {
+                auto listed = db.firstColumn(indexListSql(db), {t.name});
+                if (!listed)
+                    return fail(listed.error());
+                indexes = std::move(*listed);
+            }
             if (!indexes->contains(t.name + QLatin1Char('_') + idx.name))
                 (void)db.exec(indexStatement(db, t, idx));
         }

@@ -161,32 +161,43 @@ Status DatabaseStore::readChunks(const Object &object, const ByteSink &sink) con
     return {};
 }
 
-Status DatabaseStore::readStoredBytes(const QString &key, const ByteSink &sink) const
+Result<DatabaseStore::Object> DatabaseStore::findWhole(const QString &key) const
 {
     auto found = find(key);
     if (!found)
         return fail(found.error());
     if (!*found || (*found)->size < 0)
         return fail(missing(key));
-    if (auto read = readChunks(**found, sink); !read)
+    return **found;
+}
+
+Status DatabaseStore::readObject(const QString &key, const Object &object, const ByteSink &sink) const
+{
+    if (auto read = readChunks(object, sink); !read)
         return fail(read.error().code == EIO ? damaged(key, read.error().text) : read.error());
     return {};
 }
 
+Status DatabaseStore::readStoredBytes(const QString &key, const ByteSink &sink) const
+{
+    const auto object = findWhole(key);
+    if (!object)
+        return fail(object.error());
+    return readObject(key, *object, sink);
+}
+
 Status DatabaseStore::readPlain(const QString &key, const ByteSink &sink) const
 {
-    auto found = find(key);
-    if (!found)
-        return fail(found.error());
-    if (!*found || (*found)->size < 0)
-        return fail(missing(key));
-    const qint64 total = (*found)->size - StoredTagSize;
+    const auto object = findWhole(key);
+    if (!object)
+        return fail(object.error());
+    const qint64 total = object->size - StoredTagSize;
     if (total < 0)
         return fail(QStringLiteral("'%1' is too short to be a stored file.").arg(key), ENODATA);
     qint64 skip = StoredTagSize;
     qint64 pos = 0;
     QByteArray plain;
-    auto read = readChunks(**found, [&](const char *data, qint64 size) -> Status {
+    return readObject(key, *object, [&](const char *data, qint64 size) -> Status {
         const qint64 dropped = qMin(skip, size);
         skip -= dropped;
         plain = QByteArray(data + dropped, size - dropped);
@@ -194,9 +205,6 @@ Status DatabaseStore::readPlain(const QString &key, const ByteSink &sink) const
         pos += plain.size();
         return plain.isEmpty() ? Status() : sink(plain.constData(), plain.size());
     });
-    if (!read)
-        return fail(read.error().code == EIO ? damaged(key, read.error().text) : read.error());
-    return {};
 }
 
 Result<std::optional<StoredEntry>> DatabaseStore::entry(const QString &key) const

@@ -41,6 +41,10 @@ private:
         QString digest;
     };
     Result<std::optional<Object>> find(const QString &key) const;
+    // The object under key, failing as missing when it is not there whole.
+    Result<Object> findWhole(const QString &key) const;
+    // readChunks, a fault in the chunks reported as the object's damage.
+    Status readObject(const QString &key, const Object &object, const ByteSink &sink) const;
     // Removes the name, and the chunks of its object when no other name has it; in the caller's transaction.
     Status drop(const QString &key) const;
     Status readChunks(const Object &object, const ByteSink &sink) const;

@@ -291,6 +291,17 @@ sqlite3 *Database::engine() const
     return nullptr;
 }
 
+pg_conn *Database::serverEngine() const
+{
+    const QSqlDatabase h = handle();
+    if (!h.isValid() || !h.driver())
+        return nullptr;
+    const QVariant v = h.driver()->handle();
+    if (v.isValid() && qstrcmp(v.typeName(), "PGconn*") == 0)
+        return *static_cast<pg_conn *const *>(v.constData());
+    return nullptr;
+}
+
 // Opens the connection and prepares it for use; also used to reconnect after a lost connection.
 Status Database::connect()
 {

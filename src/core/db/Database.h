@@ -10,6 +10,7 @@
 #include <memory>
 
 struct sqlite3;
+struct pg_conn;
 
 namespace orv::db {
 
@@ -74,6 +75,8 @@ public:
     QSqlDatabase handle() const;
     // The embedded engine's own connection under the Qt driver; null on the server.
     sqlite3 *engine() const;
+    // The server's own connection under the Qt driver; null on the embedded engine.
+    pg_conn *serverEngine() const;
 
     // Prepares, binds and runs one statement.
     Result<QSqlQuery> exec(const QString &sql, const QVariantList &binds = {});

@@ -1,5 +1,7 @@
 #include "FlowCli.h"
 
+#include "archive/FileNames.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -29,23 +31,64 @@ std::optional<flows::Workspace> openWorkspace(Context &c, int &rc)
     return *ws;
 }
 
+std::optional<QString> projectNameOf(const flows::Workspace &ws, const QString &arg)
+{
+    if (!arg.contains(QLatin1Char('/')))
+        return arg;
+    // A path that leads into the private directory, from the working directory or absolute.
+    const QString cleaned = QDir::cleanPath(QDir::current().absoluteFilePath(arg));
+    for (QString dir = QFileInfo(cleaned).path(), rest = QFileInfo(cleaned).fileName(); !rest.isEmpty();) {
+        if (sameDirectory(dir, ws.localDir))
+            return rest;
+        const QFileInfo up(dir);
+        if (up.fileName().isEmpty())
+            break;
+        rest = up.fileName() % QLatin1Char('/') % rest;
+        dir = up.path();
+    }
+    if (sameDirectory(cleaned, ws.localDir))
+        return QString();
+    // Otherwise a name relative to the private directory, as the tables hold it.
+    const QString name = arg.endsWith(QLatin1Char('/')) ? arg.chopped(1) : arg;
+    if (QDir::isAbsolutePath(arg) || name.startsWith(QLatin1String("./")) || name.startsWith(QLatin1String("../")))
+        return std::nullopt;
+    return name;
+}
+
 QStringList fileNamesOf(Context &c, const flows::Workspace &ws, const QStringList &args, int &refused)
 {
     QStringList names;
     for (const QString &arg : args) {
-        if (!arg.contains(QLatin1Char('/'))) {
-            names << arg;
-            continue;
-        }
-        const QFileInfo info(arg);
-        if (!info.fileName().isEmpty() && sameDirectory(info.absolutePath(), ws.localDir)) {
-            names << info.fileName();
+        if (const auto name = projectNameOf(ws, arg); name && !name->isEmpty()) {
+            names << *name;
             continue;
         }
         c.ui.error(QStringLiteral("'%1' is not a file of the private directory '%2'.").arg(arg, ws.localDir));
         ++refused;
     }
     return names;
+}
+
+std::optional<QStringList> foldersOf(Context &c, const flows::Workspace &ws, const QStringList &args)
+{
+    QStringList folders;
+    for (const QString &arg : args) {
+        const auto name = projectNameOf(ws, arg);
+        if (!name) {
+            c.ui.error(QStringLiteral("'%1' is not a folder of the private directory '%2'.").arg(arg, ws.localDir));
+            return std::nullopt;
+        }
+        if (name->isEmpty())
+            return QStringList(); // the private directory itself: everything
+        folders << *name;
+    }
+    return folders;
+}
+
+bool inAnyFolder(const QString &fileName, const QStringList &folders)
+{
+    return folders.isEmpty()
+        || std::any_of(folders.cbegin(), folders.cend(), [&](const QString &f) { return archive::isInFolder(fileName, f); });
 }
 
 int printRefusals(Context &c, const QStringList &texts)

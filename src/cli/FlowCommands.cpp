@@ -26,12 +26,15 @@ QString joined(const QStringList &fields)
 int statusCommand(Context &c)
 {
     auto a = Args::parse(c.args, {QStringLiteral("--category")}, {});
-    if (!a || !a->positional.isEmpty())
-        return c.usage(QStringLiteral("usage: orvane-cli status [--category CAT] [--json]"));
+    if (!a)
+        return c.usage(QStringLiteral("usage: orvane-cli status [FOLDER/...] [--category CAT] [--json]"));
     int rc = ExitOk;
     const auto ws = openWorkspace(c, rc);
     if (!ws)
         return rc;
+    const auto folders = foldersOf(c, *ws, a->positional);
+    if (!folders)
+        return ExitRefused;
     auto list = flows::refreshMasterList(*ws, a->value(QStringLiteral("--category")));
     if (!list)
         return c.refuse(list.error().text);
@@ -39,7 +42,8 @@ int statusCommand(Context &c)
     std::vector<const flows::MasterRow *> rows;
     rows.reserve(list->rows.size());
     for (const auto &r : list->rows)
-        rows.push_back(&r);
+        if (inAnyFolder(r.filename, *folders))
+            rows.push_back(&r);
     std::stable_sort(rows.begin(), rows.end(), [](const auto *x, const auto *y) { return flows::masterRowLess(*x, *y, 0); });
     if (c.json) {
         QJsonArray out;
@@ -232,7 +236,9 @@ QString versionOptionText(const QString &option)
 void addFlowCommands(QList<Command> &commands)
 {
     commands << Command {QStringLiteral("status"), QStringLiteral("status [--category CAT]  the master list: files, versions and status"),
-                         statusCommand, QStringLiteral("--category CAT  only the files of this category")}
+                         statusCommand,
+                         QStringLiteral("--category CAT  only the files of this category\n"
+                                        "FOLDER/  only the files in this folder of the private directory and its subfolders")}
              << Command {QStringLiteral("private"),
                          QStringLiteral("private [--all]        files of the private directory not under control"), privateCommand,
                          QStringLiteral("--all  also the files the project's filters leave out")}

@@ -8,6 +8,7 @@
 #include "flows/CommandRule.h"
 #include "flows/GetRevert.h"
 #include "flows/MasterList.h"
+#include "flows/PrivateList.h"
 #include "flows/ReleaseCheckOut.h"
 #include "flows/RemoveMove.h"
 
@@ -141,27 +142,48 @@ int syncCommand(Context &c)
 
 int addCommand(Context &c)
 {
-    auto a = Args::parse(c.args, {QStringLiteral("--category"), QStringLiteral("--description")}, {});
+    auto a = Args::parse(c.args, {QStringLiteral("--category"), QStringLiteral("--description")}, {QStringLiteral("--recursive")});
     if (!a || a->positional.isEmpty())
-        return c.usage(QStringLiteral("usage: orvane-cli add FILE... [--category CAT] [--description TEXT]\n"
+        return c.usage(QStringLiteral("usage: orvane-cli add FILE|FOLDER... [--recursive] [--category CAT] [--description TEXT]\n"
                                       "Without --category the files go to the project's own category, Miscellaneous."));
     int rc = ExitOk;
     const auto ws = openWorkspace(c, rc);
     if (!ws)
         return rc;
+    const bool recursive = a->has(QStringLiteral("--recursive"));
     int refused = 0;
     QStringList names;
-    for (const QString &name : fileNamesOf(c, *ws, a->positional, refused)) {
-        auto row = ws->findFile(name);
+    for (const QString &arg : a->positional) {
+        const auto name = projectNameOf(*ws, arg);
+        const auto path = name ? (name->isEmpty() ? Result<QString>(ws->localDir) : ws->privatePath(*name)) : Result<QString>();
+        if (name && path && QFileInfo(*path).isDir() && !QFileInfo(*path).isSymLink()) {
+            if (!recursive) {
+                c.ui.error(QStringLiteral("'%1' is a folder; add --recursive to add the files in it.").arg(arg));
+                ++refused;
+                continue;
+            }
+            auto inside = flows::privateFilesUnder(*ws, *name);
+            if (!inside)
+                return c.refuse(inside.error().text);
+            names << *inside;
+            continue;
+        }
+        if (!name || name->isEmpty()) {
+            c.ui.error(QStringLiteral("'%1' is not a file of the private directory '%2'.").arg(arg, ws->localDir));
+            ++refused;
+            continue;
+        }
+        auto row = ws->findFile(*name);
         if (!row)
             return c.refuse(row.error().text);
-        const auto path = ws->privatePath(name);
         if (*row)
-            c.ui.error(QStringLiteral("'%1' is already under version control in project '%2'.").arg(name, ws->project.Description));
-        else if (!path || !QFileInfo(*path).isFile())
-            c.ui.error(QStringLiteral("'%1' is not a file of the private directory '%2'.").arg(name, ws->localDir));
+            c.ui.error(QStringLiteral("'%1' is already under version control in project '%2'.").arg(*name, ws->project.Description));
+        else if (!path && path.error().code != EINVAL)
+            c.ui.error(path.error().text);
+        else if (path && !QFileInfo(*path).isFile())
+            c.ui.error(QStringLiteral("'%1' is not a file of the private directory '%2'.").arg(*name, ws->localDir));
         else {
-            names << name;
+            names << *name; // a bad name is refused by the flow with its reason
             continue;
         }
         ++refused;
@@ -291,9 +313,11 @@ int releaseCommand(Context &c)
 void addFlowFileCommands(QList<Command> &commands)
 {
     commands << Command {QStringLiteral("add"),
-                         QStringLiteral("add FILE... [--category C] [--description D]  put private files under control"), addCommand,
-                         QStringLiteral(
-                             "--category C  the category (else the project's own, Miscellaneous)\n--description D  the description of every file added")}
+                         QStringLiteral("add FILE|FOLDER... [--recursive] [--category C] [--description D]  put private files under control"),
+                         addCommand,
+                         QStringLiteral("--recursive  add the files of each FOLDER and its subfolders that match the project's filters\n"
+                                        "--category C  the category (else the project's own, Miscellaneous)\n"
+                                        "--description D  the description of every file added")}
              << Command {QStringLiteral("checkout"), QStringLiteral("checkout FILE...       check files out"), checkoutCommand}
              << Command {QStringLiteral("checkin"), QStringLiteral("checkin FILE...        check files in"), checkinCommand}
              << Command {QStringLiteral("get"), QStringLiteral("get FILE...            fetch new or changed files"), getCommand}

@@ -63,8 +63,8 @@ std::optional<QByteArray> textArgument(Context &c, const QString &text, bool esc
 
 int findCommand(Context &c)
 {
-    const QString usageText = QStringLiteral("usage: orvane-cli find TEXT [--bytes] [--case] [--category CAT | FILE...] [--json]\n"
-                                             "Without --category or files the whole project is searched.");
+    const QString usageText = QStringLiteral("usage: orvane-cli find TEXT [--bytes] [--case] [--category CAT | FILE... | FOLDER/...] [--json]\n"
+                                             "Without --category, files or folders the whole project is searched.");
     auto a = Args::parse(c.args, {QStringLiteral("--category")}, {QStringLiteral("--case"), QStringLiteral("--bytes")});
     if (!a || a->positional.isEmpty() || a->positional.first().isEmpty()
         || (a->has(QStringLiteral("--category")) && a->positional.size() > 1))
@@ -83,13 +83,25 @@ int findCommand(Context &c)
         if (!list)
             return c.refuse(list.error().text);
         targets = tools::listScope(list->rows);
-    } else if (a->positional.size() > 1) {
-        targets = namedTargets(c, *ws, a->positional.mid(1), refused);
     } else {
-        auto scope = tools::projectScope(*ws);
-        if (!scope)
-            return c.refuse(scope.error().text);
-        targets = *scope;
+        // FOLDER/ arguments restrict the whole project's scope; the others name files.
+        QStringList files;
+        QStringList folderArgs;
+        for (const QString &arg : a->positional.mid(1))
+            (arg.endsWith(QLatin1Char('/')) ? folderArgs : files) << arg;
+        if (!files.isEmpty())
+            targets = namedTargets(c, *ws, files, refused);
+        if (files.isEmpty() || !folderArgs.isEmpty()) {
+            const auto folders = foldersOf(c, *ws, folderArgs);
+            if (!folders)
+                return ExitRefused;
+            auto scope = tools::projectScope(*ws);
+            if (!scope)
+                return c.refuse(scope.error().text);
+            for (const auto &t : *scope)
+                if (inAnyFolder(t.filename, *folders) && !files.contains(t.filename))
+                    targets.append(t);
+        }
     }
     JsonAwareInteraction ui(c);
     const tools::FindResult r = tools::findInFiles(*ws, targets, *find, a->has(QStringLiteral("--case")), ui);
@@ -190,10 +202,10 @@ int replaceCommand(Context &c)
 
 int cleanupCommand(Context &c)
 {
-    const QString usageText = QStringLiteral("usage: orvane-cli cleanup [PATTERN...] [--dry-run] [--yes] [--json]\n"
+    const QString usageText = QStringLiteral("usage: orvane-cli cleanup [PATTERN...] [--recursive] [--dry-run] [--yes] [--json]\n"
                                              "Deletes the files directly in the private directory that match the patterns\n"
                                              "(wildcards * and ?); without patterns, the ones stored for the user.");
-    auto a = Args::parse(c.args, {}, {QStringLiteral("--dry-run")});
+    auto a = Args::parse(c.args, {}, {QStringLiteral("--dry-run"), QStringLiteral("--recursive")});
     if (!a || std::any_of(a->positional.begin(), a->positional.end(), [](const QString &p) { return p.trimmed().isEmpty(); }))
         return c.usage(usageText);
     int rc = ExitOk;
@@ -204,7 +216,7 @@ int cleanupCommand(Context &c)
     if (patterns.isEmpty())
         patterns = tools::CleanUpOptions::load(*app::openUserSettings()).filters();
     JsonAwareInteraction ui(c);
-    const auto matches = tools::cleanUpMatches(*ws->session, ws->localDir, patterns, ui);
+    const auto matches = tools::cleanUpMatches(*ws->session, ws->localDir, patterns, ui, a->has(QStringLiteral("--recursive")));
     if (!matches)
         return c.refuse(matches.error().text);
     if (matches->names.isEmpty() && matches->kept.isEmpty())
@@ -240,7 +252,7 @@ int cleanupCommand(Context &c)
 void addToolCommands(QList<Command> &commands)
 {
     commands << Command {QStringLiteral("find"),
-                         QStringLiteral("find TEXT [--case] [--category C | FILE...]  count TEXT in the private copies"), findCommand,
+                         QStringLiteral("find TEXT [--case] [--category C | FILE... | FOLDER/...]  count TEXT in the private copies"), findCommand,
                          QStringLiteral("--bytes  TEXT holds \\xNN escapes, each one byte, and \\\\ for a backslash\n"
                                         "--case  match upper and lower case exactly\n--category C  only the files of this category")}
              << Command {QStringLiteral("replace"),
@@ -251,8 +263,10 @@ void addToolCommands(QList<Command> &commands)
                                         "--case  match upper and lower case exactly\n"
                                         "--all-available  every file of the project that is available")}
              << Command {QStringLiteral("cleanup"),
-                         QStringLiteral("cleanup [PATTERN...] [--dry-run]  delete matching files of the private directory"), cleanupCommand,
-                         QStringLiteral("--dry-run  list the matches, delete nothing")};
+                         QStringLiteral("cleanup [PATTERN...] [--recursive] [--dry-run]  delete matching files of the private directory"),
+                         cleanupCommand,
+                         QStringLiteral("--recursive  match the file names in every folder below it too\n"
+                                        "--dry-run  list the matches, delete nothing")};
 }
 
 } // namespace orv::cli

@@ -25,8 +25,9 @@ std::optional<ArchivedCopy> ArchivedCopy::open(db::Database &db, const db::Proje
         ui.error(QStringLiteral("Unable to create a temporary directory:\n\n>> %1.").arg(dir->errorString()));
         return std::nullopt;
     }
-    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    const QString name = archivedFileName((*version)->Unique).chopped(4) % (dot < 0 ? QString() : fileName.mid(dot));
+    const QString base = baseNameOf(fileName);
+    const qsizetype dot = base.lastIndexOf(QLatin1Char('.'));
+    const QString name = archivedFileName((*version)->Unique).chopped(4) % (dot < 0 ? QString() : base.mid(dot));
     const QString path = dir->filePath(name);
     if (!openStore(db, project)->download(archivedFileName((*version)->Unique), path, ui, events))
         return std::nullopt; // reported; the directory goes with its object

@@ -1,6 +1,8 @@
 #include "DirectoryStore.h"
 
 #include "AtomicFile.h"
+#include "FileHandle.h"
+#include "FileNames.h"
 #include "FileError.h"
 #include "MasterCopy.h"
 #include "StoredContent.h"
@@ -56,17 +58,28 @@ QString DirectoryStore::path(const QString &key) const
     return QDir(m_dir).filePath(key);
 }
 
+Result<QString> DirectoryStore::checkedPath(const QString &key, bool makeFolders) const
+{
+    // The store's own names and a flat project's files are bare: nothing on the way to check.
+    if (!key.contains(QLatin1Char('/')))
+        return path(key);
+    return makeFolders ? makeFoldersFor(m_dir, key) : joinFilePath(m_dir, key);
+}
+
 Status DirectoryStore::putPlain(const QString &sourcePath, const QString &key) const
 {
-    return transferFile(sourcePath, path(key), true, TagMode::Write);
+    const auto target = checkedPath(key, true);
+    if (!target)
+        return fail(target.error());
+    return transferFile(sourcePath, *target, true, TagMode::Write);
 }
 
 Status DirectoryStore::putStoredBytes(const ByteSource &source, const QString &key) const
 {
-    const QString target = path(key);
-    if (key.contains(QLatin1Char('/')) && !QDir().mkpath(QFileInfo(target).path()))
-        return fail(QStringLiteral("Cannot make the folder '%1'.").arg(QFileInfo(target).path()));
-    auto out = AtomicFile::create(target);
+    const auto target = checkedPath(key, true);
+    if (!target)
+        return fail(target.error());
+    auto out = AtomicFile::create(*target);
     if (!out)
         return fail(out.error());
     ORV_TRY(source([&](const char *data, qint64 size) { return out->write(data, size); }));
@@ -75,7 +88,10 @@ Status DirectoryStore::putStoredBytes(const ByteSource &source, const QString &k
 
 Status DirectoryStore::readStoredBytes(const QString &key, const ByteSink &sink) const
 {
-    auto in = openSource(path(key), 0);
+    const auto source = checkedPath(key, false);
+    if (!source)
+        return fail(source.error());
+    auto in = openSource(*source, 0);
     if (!in)
         return fail(in.error());
     return streamSource(*in, false, sink);
@@ -83,11 +99,23 @@ Status DirectoryStore::readStoredBytes(const QString &key, const ByteSink &sink)
 
 Status DirectoryStore::readPlain(const QString &key, const ByteSink &sink) const
 {
-    return readStored(path(key), sink);
+    const auto source = checkedPath(key, false);
+    if (!source)
+        return fail(source.error());
+    return readStored(*source, sink);
 }
 
 Result<std::optional<StoredEntry>> DirectoryStore::entry(const QString &key) const
 {
+    if (const auto checked = checkedPath(key, false); !checked) {
+        if (checked.error().code != ELOOP)
+            return fail(checked.error());
+        StoredEntry e; // a folder on the way is a link: the object is reached through it
+        e.key = key;
+        e.path = path(key);
+        e.isLink = true;
+        return std::optional<StoredEntry>(e);
+    }
     const QFileInfo info(path(key));
     if (!info.isSymLink() && !info.exists())
         return std::optional<StoredEntry>();
@@ -96,20 +124,42 @@ Result<std::optional<StoredEntry>> DirectoryStore::entry(const QString &key) con
 
 Status DirectoryStore::rename(const QString &from, const QString &to) const
 {
-    if (faults::shouldFail(faults::Op::Rename) || ::rename(QFile::encodeName(path(from)).constData(), QFile::encodeName(path(to)).constData()) != 0)
-        return fail(systemError(errno, "Cannot replace", path(to)));
+    const auto source = checkedPath(from, false);
+    if (!source)
+        return fail(source.error());
+    const auto target = checkedPath(to, true);
+    if (!target)
+        return fail(target.error());
+    if (faults::shouldFail(faults::Op::Rename) || ::rename(QFile::encodeName(*source).constData(), QFile::encodeName(*target).constData()) != 0)
+        return fail(systemError(errno, "Cannot replace", *target));
     return {};
 }
 
 Status DirectoryStore::link(const QString &from, const QString &to) const
 {
-    return linkStoredFile(path(from), path(to));
+    const auto source = checkedPath(from, false);
+    if (!source)
+        return fail(source.error());
+    const auto target = checkedPath(to, true);
+    if (!target)
+        return fail(target.error());
+    return linkStoredFile(*source, *target);
+}
+
+Status DirectoryStore::prepareKey(const QString &key) const
+{
+    if (const auto made = checkedPath(key, true); !made)
+        return fail(made.error());
+    return {};
 }
 
 Status DirectoryStore::remove(const QString &key) const
 {
-    if (faults::shouldFail(faults::Op::Remove) || (::unlink(QFile::encodeName(path(key)).constData()) != 0 && errno != ENOENT))
-        return fail(systemError(errno, "Cannot delete", path(key)));
+    const auto target = checkedPath(key, false);
+    if (!target)
+        return fail(target.error());
+    if (faults::shouldFail(faults::Op::Remove) || (::unlink(QFile::encodeName(*target).constData()) != 0 && errno != ENOENT))
+        return fail(systemError(errno, "Cannot delete", *target));
     return {};
 }
 
@@ -145,6 +195,8 @@ Result<QString> DirectoryStore::setAside(const QString &key) const
     if (!QDir().mkpath(dir))
         return fail(QStringLiteral("Cannot make the folder '%1'.").arg(dir));
     QString target = QDir(dir).filePath(key);
+    if (key.contains(QLatin1Char('/')) && !QDir().mkpath(QFileInfo(target).path()))
+        return fail(QStringLiteral("Cannot make the folder '%1'.").arg(QFileInfo(target).path()));
     if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
         target += QLatin1Char('.') + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
     if (!QDir().rename(path(key), target))

@@ -4,7 +4,8 @@
 
 namespace orv::archive {
 
-// The stored files of a project as files of its master directory (key = file name).
+// The stored files of a project as files of its master directory (key = file name; a name with
+// folders lives in those folders, made as needed and never reached through a link).
 class DirectoryStore : public Store
 {
 public:
@@ -21,6 +22,7 @@ public:
     Result<std::optional<StoredEntry>> entry(const QString &key) const override;
     Status rename(const QString &from, const QString &to) const override;
     Status link(const QString &from, const QString &to) const override;
+    Status prepareKey(const QString &key) const override;
     Status remove(const QString &key) const override;
     Result<QList<StoredEntry>> list() const override;
     Result<QList<StoredEntry>> listAll() const override;
@@ -30,6 +32,9 @@ public:
     QString path(const QString &key) const;
 
 private:
+    // path(key), the folders of a file name on the way checked (and made, when asked).
+    Result<QString> checkedPath(const QString &key, bool makeFolders) const;
+
     QString m_dir;
 };
 

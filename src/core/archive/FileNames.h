@@ -6,12 +6,36 @@
 
 namespace orv::archive {
 
-// A file name as the tables hold it must name one entry of a directory: not empty, no separator
-// ('/' or '\'), no NUL, not "." or "..". Anything else is refused, never turned into a path.
+// The longest file name the tables hold (the Filename field), in characters.
+constexpr qsizetype MaxFileNameLength = 255;
+
+// A bare name must name one entry of a directory: not empty, no separator ('/' or '\'), no NUL,
+// not "." or "..". Anything else is refused, never turned into a path.
 Status checkBareName(const QString &name);
+
+// A file name as the tables hold it: its path relative to the private directory, '/' between
+// bare names (a file directly in the private directory has none). Each folder is a bare name the
+// master directory does not keep for itself, and the whole fits the Filename field.
+Status checkFileName(const QString &name);
+
+// The folder part of a file name ("src/ui" for "src/ui/main.c"), empty for a top-level file.
+QString folderOf(const QString &fileName);
+// The last component of a file name.
+QString baseNameOf(const QString &fileName);
+// Whether a file lies in a folder or any of its subfolders; every file lies in the empty folder.
+bool isInFolder(const QString &fileName, const QString &folder);
 
 // dir joined with a checked bare name.
 Result<QString> joinPath(const QString &dir, const QString &name);
+
+// dir joined with a checked file name. A folder on the way that is a symbolic link is refused:
+// the name would lead out of dir.
+Result<QString> joinFilePath(const QString &dir, const QString &fileName);
+
+// Makes the folders of a checked file name under dir that are not there yet, never through a
+// symbolic link, and returns dir joined with the name. A folder on the way that is a link or a
+// file fails.
+Result<QString> makeFoldersFor(const QString &dir, const QString &name);
 
 // The file name of an archived version: its unique number in eight digits + ".orv".
 QString archivedFileName(qint32 unique);

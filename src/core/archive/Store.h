@@ -39,7 +39,8 @@ using ByteSource = std::function<Status(const ByteSink &sink)>;
 // Where a project's stored files live: master copies under the file's name, archived versions under
 // archivedFileName(Unique), and the hidden names of staged copies. Every object holds the stored
 // form (tag, then the scrambled payload), so an object moves between stores byte for byte. Keys
-// are bare names that passed checkBareName. Every step is atomic on its own: an object is there
+// are file names that passed checkFileName; only a master copy's may hold folders, the others stay
+// at the top. Every step is atomic on its own: an object is there
 // whole or not at all, and a rename replaces its target in one step.
 class Store
 {
@@ -65,6 +66,9 @@ public:
     virtual Status rename(const QString &from, const QString &to) const = 0;
     // Puts an object's bytes under a second name as well, replacing what is there.
     virtual Status link(const QString &from, const QString &to) const = 0;
+    // Makes ready what a master copy under key needs before it is written (its folders in a master
+    // directory); fails when a folder on the way is a link or a file.
+    virtual Status prepareKey(const QString &) const { return {}; }
     // Removes an object; one that is not there counts as removed.
     virtual Status remove(const QString &key) const = 0;
     // Every object, in key order.

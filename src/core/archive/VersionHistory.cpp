@@ -44,7 +44,7 @@ QString archivedPath(const db::ProjectRow &project, qint32 unique)
 
 Result<db::VersionRow> archiveMasterCopy(db::Database &db, const db::ProjectRow &project, const db::FileRow &current)
 {
-    ORV_TRY(checkBareName(current.Filename));
+    ORV_TRY(checkFileName(current.Filename));
     db::VersionRow v;
     v.ProjCode = project.Code;
     v.Filename = current.Filename;

@@ -44,7 +44,7 @@ public:
     StampReader(const StampReader &) = delete;
     StampReader &operator=(const StampReader &) = delete;
 
-    // A bare file name; an empty name gets NoStamp.
+    // A file name relative to the directory; an empty name gets NoStamp.
     void add(const QString &name);
     QList<qint32> stamps();
 

@@ -19,7 +19,7 @@ QString VersionCompare::title() const
 Result<QString> storedVersionKey(const flows::Workspace &ws, const db::FileRow &row, int verNo)
 {
     if (verNo == row.VerNo) {
-        ORV_TRY(archive::checkBareName(row.Filename));
+        ORV_TRY(archive::checkFileName(row.Filename));
         archive::settleMasterCopy(ws.store(), row.Filename, row.VerNo, false);
         return row.Filename;
     }

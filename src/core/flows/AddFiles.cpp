@@ -24,12 +24,56 @@ Result<std::optional<db::CatRow>> findCategory(const Workspace &ws, const QStrin
         db::Where().eq(QStringLiteral("ProjCode"), ws.project.Code).eq(QStringLiteral("Description"), description));
 }
 
+// A name cannot be a file and a folder of the project at once ("a" and "a/b"): the file of the
+// project the name clashes with, or none.
+Result<std::optional<QString>> folderClash(const Workspace &ws, const QString &fileName)
+{
+    for (QString folder = archive::folderOf(fileName); !folder.isEmpty(); folder = archive::folderOf(folder)) {
+        auto row = ws.findFile(folder);
+        if (!row)
+            return fail(row.error());
+        if (*row)
+            return std::optional<QString>(folder);
+    }
+    // The files inside a folder of this name sort between "name/" and "name0" ('0' follows '/').
+    auto inside = db::Table<db::FileRow>(ws.db()).first(db::Where()
+                                                            .eq(QStringLiteral("ProjCode"), ws.project.Code)
+                                                            .ge(QStringLiteral("Filename"), QString(fileName + QLatin1Char('/')))
+                                                            .lt(QStringLiteral("Filename"), QString(fileName + QLatin1Char('0'))));
+    if (!inside)
+        return fail(inside.error());
+    if (*inside)
+        return std::optional<QString>((*inside)->Filename);
+    return std::optional<QString>();
+}
+
+// Why a file cannot be added whatever is answered, or empty.
+QString refusalOf(const Workspace &ws, const QString &fileName)
+{
+    if (const auto path = ws.privatePath(fileName); !path)
+        return ws.badNameText(fileName, path.error());
+    if (archive::isReservedName(archive::baseNameOf(fileName)))
+        return reservedNameText(fileName);
+    auto clash = folderClash(ws, fileName);
+    if (!clash)
+        return clash.error().text;
+    if (*clash)
+        return folderClashText(fileName, **clash);
+    return {};
+}
+
 FileResult addOne(const Workspace &ws, const QString &fileName, const db::CatRow &category, const QString &description, Interaction &ui)
 {
     const auto copies = ws.copiesOf(fileName, ui);
     if (!copies || !privateCopyPresent(copies->privateCopy, fileName, ui))
         return FileResult::Skipped;
     const QString &privatePath = copies->privateCopy;
+    // The master copy's folders are there before its row is: a row whose copy cannot be put in
+    // place would stay unfinished.
+    if (auto ready = ws.store().prepareKey(fileName); !ready) {
+        ui.error(ready.error().text);
+        return FileResult::Skipped;
+    }
     const QDateTime now = QDateTime::currentDateTime();
     // The header goes into the private copy only once the row that names the file is stored.
     auto commented = contentsWithHeader(ws, privatePath, true, FirstVersion, now, ui);
@@ -92,6 +136,13 @@ QString reservedNameText(const QString &fileName)
     return QStringLiteral("'%1' cannot be added to the project:\nthe master directory keeps files of its own\n"
                           "(archived versions) under names of this form.\n\nPlease rename the file; it will be skipped.")
         .arg(fileName);
+}
+
+QString folderClashText(const QString &fileName, const QString &clash)
+{
+    return QStringLiteral("'%1' cannot be added to the project:\n'%2' is a file of it, and one name cannot\n"
+                          "be both a file and a folder.\n\nThis file will be skipped.")
+        .arg(fileName, clash);
 }
 
 QString controlCharacterNameText(const QString &fileName)
@@ -159,13 +210,8 @@ BatchResult addFiles(const Workspace &ws, const QStringList &fileNames, const Ad
         }
         if (*existing)
             continue; // already under control: passed over without a question
-        if (!ws.privatePath(fileName)) { // refused before the question: it can never be added
-            ui.error(ws.badNameText(fileName));
-            result.add(fileName, FileResult::Skipped);
-            continue;
-        }
-        if (archive::isReservedName(fileName)) {
-            ui.error(reservedNameText(fileName));
+        if (const QString refused = refusalOf(ws, fileName); !refused.isEmpty()) { // before the question: it can never be added
+            ui.error(refused);
             result.add(fileName, FileResult::Skipped);
             continue;
         }

@@ -26,7 +26,7 @@ Result<FileProperties> show(const Workspace &ws, const db::FileRow &row, const Q
     FileProperties p;
     p.caption = QStringLiteral("%1 Properties").arg(displayName);
     p.archived = archived;
-    if (!archive::checkBareName(storedName))
+    if (!archive::checkFileName(storedName))
         return fail(invalidNameText(storedName));
     const archive::Store &store = ws.store();
     p.storedPath = store.displayPath(storedName);

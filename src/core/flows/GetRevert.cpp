@@ -57,7 +57,7 @@ QString revertQuestion()
 Status fetchCurrentVersion(const Workspace &ws, const db::FileRow &row, const QString &privatePath, bool readOnly, Interaction &ui)
 {
     // The copy takes its place with the current version's stamp and its attribute already set.
-    ORV_TRY(ws.store().download(row.Filename, privatePath, ui, ws.events(), archive::PlainFinish {row.VersionA, readOnly}));
+    ORV_TRY(ws.download(row.Filename, privatePath, ui, archive::PlainFinish {row.VersionA, readOnly}));
     ws.log(QStringLiteral("Got new/changed file '%1'.").arg(row.Filename), false);
     return {};
 }
@@ -102,7 +102,7 @@ BatchResult revertFiles(const Workspace &ws, const QStringList &fileNames, Inter
         ui.pumpEvents();
         const QString &fileName = fileNames.at(i);
         const auto copies = locate(ws, fileName, ui);
-        if (!copies || !ws.store().download(fileName, copies->privatePath, ui, ws.events())) {
+        if (!copies || !ws.download(fileName, copies->privatePath, ui)) {
             result.add(fileName, FileResult::Skipped);
             continue;
         }

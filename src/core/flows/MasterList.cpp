@@ -15,10 +15,10 @@ namespace orv::flows {
 namespace {
 
 // The stamp of a private copy, read from its directory entry: a refresh of thousands of files
-// does not open each one. A name that is no bare file name has none.
+// does not open each one. A name that is that is no valid file name has none.
 qint32 privateStamp(const Workspace &ws, const QString &fileName)
 {
-    if (!archive::checkBareName(fileName))
+    if (!archive::checkFileName(fileName))
         return archive::NoStamp;
     return archive::statVersion(ws.localDir % QLatin1Char('/') % fileName);
 }
@@ -90,7 +90,7 @@ Result<MasterList> buildMasterList(const Workspace &ws, const QString &category)
     QHash<int, QString> versions;
     auto walked = db::Table<db::FileRow>(ws.db()).walk(files, [&](const db::FileRow &f) {
         // Only an available file's status rests on its private copy.
-        const bool needsStamp = f.Status == StateAvailable && archive::checkBareName(f.Filename);
+        const bool needsStamp = f.Status == StateAvailable && archive::checkFileName(f.Filename);
         stamper.add(needsStamp ? f.Filename : QString());
         held.push_back({f.Status, f.VersionA});
         // Most files share a few version numbers: their texts are made once.

@@ -2,9 +2,12 @@
 
 #include "FileStatus.h"
 #include "archive/DirectoryListing.h"
+#include "archive/FileNames.h"
 #include "db/TableAccess.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -61,6 +64,42 @@ Result<PrivateList> buildPrivateList(const Workspace &ws, bool anyFile)
     }
     list.hint = QStringLiteral("%1 File(s).").arg(list.rows.size());
     return list;
+}
+
+Result<QStringList> privateFilesUnder(const Workspace &ws, const QString &folder)
+{
+    const auto top = folder.isEmpty() ? Result<QString>(ws.localDir) : archive::joinFilePath(ws.localDir, folder);
+    if (!top)
+        return fail(top.error());
+    if (!QFileInfo(*top).isDir() || QFileInfo(*top).isSymLink())
+        return fail(QStringLiteral("'%1' is not a folder of the private directory '%2'.").arg(folder, ws.localDir), ENOTDIR);
+    QList<QRegularExpression> wildcards;
+    for (const QString &pattern : projectPatterns(ws.project))
+        wildcards << QRegularExpression::fromWildcard(pattern == QLatin1String("*.*") ? QStringLiteral("*") : pattern, Qt::CaseInsensitive);
+    QSet<QString> controlled;
+    auto walked
+        = db::Table<db::FileRow>(ws.db()).walk(db::Where().eq(QStringLiteral("ProjCode"), ws.project.Code), [&](const db::FileRow &f) {
+              controlled.insert(f.Filename);
+              return true;
+          });
+    if (!walked)
+        return fail(walked.error());
+    const QDir localDir(ws.localDir);
+    QStringList out;
+    // Hidden files and folders are left out, as the private list leaves them out; links are not followed.
+    QDirIterator it(*top, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        if (info.isDir() || info.isSymLink())
+            continue;
+        const QString name = localDir.relativeFilePath(info.filePath());
+        if (controlled.contains(name) || name.startsWith(QLatin1Char('.')) || name.contains(QLatin1String("/.")))
+            continue;
+        if (std::any_of(wildcards.cbegin(), wildcards.cend(), [&](const QRegularExpression &w) { return w.match(info.fileName()).hasMatch(); }))
+            out << name;
+    }
+    out.sort();
+    return out;
 }
 
 bool privateRowLess(const PrivateRow &a, const PrivateRow &b, int column)

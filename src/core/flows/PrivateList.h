@@ -28,6 +28,12 @@ Result<PrivateList> buildPrivateList(const Workspace &ws, bool anyFile);
 // buildPrivateList, then the event "Refreshed private directory.".
 Result<PrivateList> refreshPrivateList(const Workspace &ws, bool anyFile);
 
+// The files under a folder of the private directory (empty: the whole directory), its subfolders
+// included, that are not under version control and whose names match one of the project's
+// filters; as file names, in name order. Hidden files and folders are left out; links are not
+// followed. A folder that is not one, or is reached through a link, fails.
+Result<QStringList> privateFilesUnder(const Workspace &ws, const QString &folder);
+
 // The project's filters in order, empty ones left out.
 QStringList projectPatterns(const db::ProjectRow &project);
 

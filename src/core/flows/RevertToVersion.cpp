@@ -122,7 +122,7 @@ bool revertToVersion(const flows::Workspace &ws, const QString &fileName, int ve
         reportFileError(fileName, installed.error().code, ui, ws.events());
     deleteArchivedFiles(store, later, ui);
 
-    if (store.download(fileName, privatePath, ui, ws.events())) {
+    if (ws.download(fileName, privatePath, ui)) {
         (void)makeArchive(privatePath);
         (void)setVersion(privatePath, stamp, ui);
         if (ws.user.MakeReadOnly)

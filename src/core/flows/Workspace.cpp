@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+
 namespace orv::flows {
 
 QString noActiveProjectText(const QString &user)
@@ -79,7 +81,18 @@ Result<QString> Workspace::privatePath(const QString &fileName) const
     // another file, or none.
     if (fileName.contains(QChar::ReplacementCharacter))
         return fail(invalidNameText(fileName), EINVAL);
-    return archive::joinPath(localDir, fileName);
+    return archive::joinFilePath(localDir, fileName);
+}
+
+Status Workspace::download(const QString &fileName, const QString &privateCopy, Interaction &ui,
+                           const std::optional<archive::PlainFinish> &finish) const
+{
+    if (fileName.contains(QLatin1Char('/')))
+        if (auto made = archive::makeFoldersFor(localDir, fileName); !made) {
+            ui.error(made.error().text);
+            return fail(made.error());
+        }
+    return store().download(fileName, privateCopy, ui, events(), finish);
 }
 
 const archive::Store &Workspace::store() const
@@ -100,11 +113,18 @@ QString Workspace::badNameText(const QString &fileName) const
     return invalidNameText(fileName);
 }
 
+QString Workspace::badNameText(const QString &fileName, const Error &why) const
+{
+    if (why.code == EINVAL)
+        return badNameText(fileName);
+    return why.text % QStringLiteral("\n\nThis file will be skipped.");
+}
+
 std::optional<Workspace::CopyPaths> Workspace::copiesOf(const QString &fileName, Interaction &ui) const
 {
     auto priv = privatePath(fileName);
     if (!priv) {
-        ui.error(badNameText(fileName));
+        ui.error(badNameText(fileName, priv.error()));
         return std::nullopt;
     }
     // Acting on a link would write, read or change the file it leads to.

@@ -37,8 +37,13 @@ struct Workspace
     // Where the project's stored files live.
     const archive::Store &store() const;
 
-    // Path of a file's private copy; a name that is not a bare file name is refused.
+    // Path of a file's private copy; a name that is not a valid file name, or whose folder is
+    // reached through a link, is refused.
     Result<QString> privatePath(const QString &fileName) const;
+    // Fetches a file's master copy (key = its name) to its private copy, making the private folders
+    // it lacks; a failure is reported under the file's name.
+    Status download(const QString &fileName, const QString &privateCopy, Interaction &ui,
+                    const std::optional<archive::PlainFinish> &finish = std::nullopt) const;
 
     // A file's private copy and the key of its master copy in the store, for a flow; a name that
     // is not a bare file name, or a copy that is a symbolic link, gets its box and none. A link in
@@ -52,6 +57,9 @@ struct Workspace
     // The box for a name that is no bare file name: for a private file whose name is not UTF-8
     // text (listed under its escaped name), that reason; otherwise invalidNameText.
     QString badNameText(const QString &fileName) const;
+    // The box for a name privatePath refused with why: a name too long or a folder that is a link
+    // gets its own reason, any other badNameText.
+    QString badNameText(const QString &fileName, const Error &why) const;
 
     Result<std::optional<db::FileRow>> findFile(const QString &fileName) const;
     // Commits tx, which stored the file row written. When the connection broke during the commit,

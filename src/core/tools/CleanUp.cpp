@@ -9,6 +9,7 @@
 #include "flows/FileStatus.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
@@ -64,7 +65,42 @@ QString checkedOutKeptReason()
     return QStringLiteral("checked out by you: its edits are not checked in");
 }
 
-Result<CleanUpMatches> cleanUpMatches(Session &session, const QString &dir, const QStringList &patterns, Interaction &ui)
+namespace {
+
+// The matches of the patterns directly in one folder of dir ("" for dir itself), as file names.
+void matchFolder(const QString &dir, const QString &folder, const QStringList &patterns, const QSet<QString> &held, CleanUpMatches &out)
+{
+    const QString path = folder.isEmpty() ? dir : QDir(dir).filePath(folder);
+    const auto nameOf = [&](const QString &name) { return folder.isEmpty() ? name : folder % QLatin1Char('/') % name; };
+    // Names that are not UTF-8 text are absent from Qt's listing: they are found by their bytes.
+    std::vector<archive::DirEntry> undecodable;
+    if (auto all = archive::listDirectory(path, true)) {
+        for (archive::DirEntry &e : *all)
+            if (!e.decodable && !e.native.startsWith('.') && (S_ISREG(e.st.st_mode) || S_ISLNK(e.st.st_mode)))
+                undecodable.push_back(std::move(e));
+    }
+    for (const QString &p : patterns) {
+        // System covers broken links; only plain files and links are kept.
+        const QFileInfoList entries = QDir(path).entryInfoList({p}, QDir::Files | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+        for (const QFileInfo &fi : entries) {
+            if (!fi.isSymLink() && !fi.isFile())
+                continue;
+            const QString name = nameOf(fi.fileName());
+            if (held.contains(name))
+                keep(out, name, checkedOutKeptReason());
+            else
+                out.names << name;
+        }
+        const QRegularExpression wildcard = QRegularExpression::fromWildcard(p, Qt::CaseInsensitive);
+        for (const archive::DirEntry &e : undecodable)
+            if (wildcard.match(e.name).hasMatch())
+                keep(out, nameOf(e.name), archive::notUtf8Reason());
+    }
+}
+
+} // namespace
+
+Result<CleanUpMatches> cleanUpMatches(Session &session, const QString &dir, const QStringList &patterns, Interaction &ui, bool recursive)
 {
     for (const QString &p : patterns)
         ORV_TRY(checkCleanUpPattern(p));
@@ -76,28 +112,20 @@ Result<CleanUpMatches> cleanUpMatches(Session &session, const QString &dir, cons
     const auto held = heldByUser(session);
     if (!held)
         return fail(held.error());
-    // Names that are not UTF-8 text are absent from Qt's listing: they are found by their bytes.
-    std::vector<archive::DirEntry> undecodable;
-    if (auto all = archive::listDirectory(dir, true)) {
-        for (archive::DirEntry &e : *all)
-            if (!e.decodable && !e.native.startsWith('.') && (S_ISREG(e.st.st_mode) || S_ISLNK(e.st.st_mode)))
-                undecodable.push_back(std::move(e));
-    }
-    for (const QString &p : patterns) {
-        // System covers broken links; only plain files and links are kept.
-        const QFileInfoList entries = QDir(dir).entryInfoList({p}, QDir::Files | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-        for (const QFileInfo &fi : entries) {
-            if (!fi.isSymLink() && !fi.isFile())
-                continue;
-            if (held->contains(fi.fileName()))
-                keep(out, fi.fileName(), checkedOutKeptReason());
-            else
-                out.names << fi.fileName();
+    matchFolder(dir, QString(), patterns, *held, out);
+    if (recursive) {
+        // Hidden folders are left out as hidden files are; links to folders are not followed.
+        QStringList folders;
+        QDirIterator it(dir, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QFileInfo info(it.next());
+            const QString folder = QDir(dir).relativeFilePath(info.filePath());
+            if (!info.isSymLink() && !folder.startsWith(QLatin1Char('.')) && !folder.contains(QLatin1String("/.")))
+                folders << folder;
         }
-        const QRegularExpression wildcard = QRegularExpression::fromWildcard(p, Qt::CaseInsensitive);
-        for (const archive::DirEntry &e : undecodable)
-            if (wildcard.match(e.name).hasMatch())
-                keep(out, e.name, archive::notUtf8Reason());
+        folders.sort();
+        for (const QString &folder : std::as_const(folders))
+            matchFolder(dir, folder, patterns, *held, out);
     }
     if (out.names.isEmpty() && out.kept.isEmpty())
         ui.inform(QStringLiteral("The selection criteria excludes\nall files in your private directory."));
@@ -109,7 +137,7 @@ int deleteCleanUpFiles(Session &session, const QString &dir, const QStringList &
     const auto held = heldByUser(session);
     int deleted = 0;
     for (const QString &name : names) {
-        const auto path = archive::joinPath(dir, name);
+        const auto path = archive::joinFilePath(dir, name);
         if (!path || !held || held->contains(name))
             continue;
         // A link is removed as itself: the file it leads to keeps its bits and stays.

@@ -75,7 +75,7 @@ struct Checker
             }
             if (f.Status == flows::StateCheckedOut && !accounts.contains(f.LastEdit))
                 checkedOutByNobody(project, f);
-            if (!archive::checkBareName(f.Filename)) {
+            if (!archive::checkFileName(f.Filename)) {
                 fault(QStringLiteral("Project '%1': the file row '%2' does not name a file.").arg(project.Description, f.Filename), false);
                 continue;
             }
@@ -124,7 +124,7 @@ struct Checker
             return fail(inner.error());
         for (const QString &l : *inner)
             fault(QStringLiteral("Project '%1': %2").arg(project.Description, l), mended.contains(l));
-        auto entries = store->list();
+        auto entries = store->listAll();
         if (!entries)
             return fail(entries.error());
         const QString where = store->inDatabase() ? QStringLiteral("the database store") : QStringLiteral("the master directory");

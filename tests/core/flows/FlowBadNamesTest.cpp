@@ -49,7 +49,7 @@ TEST_P(FlowBadNames, UnusualNamesGoThroughEveryFlow)
 TEST_P(FlowBadNames, NamesThatLeaveTheirDirectoryAreRefusedAndNothingIsWrittenOutside)
 {
     const QStringList names
-        = {QStringLiteral("../escape.c"), QStringLiteral("sub/inner.c"), QStringLiteral(".."), QStringLiteral("back\\slash.c")};
+        = {QStringLiteral("../escape.c"), QStringLiteral("sub/../../escape.c"), QStringLiteral(".."), QStringLiteral("back\\slash.c")};
     QDir(dir(QStringLiteral("private-ADM"))).mkdir(QStringLiteral("sub"));
     for (const QString &name : names) {
         db::FileRow row;

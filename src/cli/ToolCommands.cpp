@@ -98,8 +98,10 @@ int findCommand(Context &c)
             auto scope = tools::projectScope(*ws);
             if (!scope)
                 return c.refuse(scope.error().text);
+            const qsizetype named = targets.size();
             for (const auto &t : *scope)
-                if (inAnyFolder(t.filename, *folders) && !files.contains(t.filename))
+                if (inAnyFolder(t.filename, *folders)
+                    && std::none_of(targets.cbegin(), targets.cbegin() + named, [&](const auto &n) { return n.filename == t.filename; }))
                     targets.append(t);
         }
     }

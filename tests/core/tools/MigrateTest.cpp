@@ -287,9 +287,10 @@ TEST_P(MigrateTest, StopsWhenAUserLogsOnToTheSource)
     auto r = request(target.location(), tools::MigrateStore::Database);
     int asked = 0;
     r.cancelled = [&] {
-        if (++asked == 1) // after the check before the start
+        if (++asked == 1) { // after the check before the start
             EXPECT_TRUE(table<db::UserRow>().updateWhere(db::Where().eq(QStringLiteral("UserInits"), QStringLiteral("AB")),
                                                          {{QStringLiteral("LoggedOn"), true}}));
+        }
         return false;
     };
     auto stopped = migrate(r);

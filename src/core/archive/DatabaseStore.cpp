@@ -83,8 +83,8 @@ Status DatabaseStore::putStoredBytes(const ByteSource &source, const QString &ke
     qint64 stored = 0;
     QByteArray chunk;
     chunk.reserve(StoreChunkSize);
-    db::BinaryStatement insert(*m_db,
-                               QStringLiteral("INSERT INTO \"ORVANE_STOREDATA\" (\"ProjCode\", \"ObjId\", \"Seq\", \"Data\") VALUES (?, ?, ?, ?)"));
+    db::BinaryStatement insert(
+        *m_db, QStringLiteral("INSERT INTO \"ORVANE_STOREDATA\" (\"ProjCode\", \"ObjId\", \"Seq\", \"Data\") VALUES (?, ?, ?, ?)"));
 
     auto openSlice = [&]() -> Status {
         if (slice)

@@ -99,8 +99,9 @@ Status BinaryStatement::runEmbedded(std::initializer_list<Value> values, const s
     int i = 0;
     for (const Value &v : values) {
         ++i;
-        const int bound = v.isBytes ? sqlite3_bind_blob64(m_stmt, i, v.bytes.data() ? v.bytes.data() : "", sqlite3_uint64(v.bytes.size()), SQLITE_STATIC)
-                                    : sqlite3_bind_int64(m_stmt, i, v.integer);
+        const int bound = v.isBytes
+            ? sqlite3_bind_blob64(m_stmt, i, v.bytes.data() ? v.bytes.data() : "", sqlite3_uint64(v.bytes.size()), SQLITE_STATIC)
+            : sqlite3_bind_int64(m_stmt, i, v.integer);
         if (bound != SQLITE_OK)
             return engineFault();
     }

@@ -32,7 +32,9 @@ QString MigrateProgress::identity(const db::ConnectionSpec &spec)
     if (spec.host.isEmpty())
         return db::locationWithoutPassword(spec.location);
     // Host names are read without regard to case, and no port is libpq's default one.
-    const int port = spec.port >= 0 ? spec.port : qEnvironmentVariableIntValue("PGPORT") > 0 ? qEnvironmentVariableIntValue("PGPORT") : 5432;
+    int port = spec.port >= 0 ? spec.port : qEnvironmentVariableIntValue("PGPORT");
+    if (port <= 0)
+        port = 5432;
     return QStringLiteral("postgresql://%1:%2/%3").arg(spec.host.toLower()).arg(port).arg(spec.databaseName);
 }
 

@@ -7,7 +7,8 @@
 # ORVANE_BENCH_BUILD     build directory (default: build-bench in the source tree)
 # ORVANE_BENCH_MIB       size of the transfer file in MiB (default 512)
 # ORVANE_BENCH_FILES     files of the smaller status project (default 10000; the larger one: status-bench.sh)
-# ORVANE_BENCH_PG        host:port of a PostgreSQL server for the status and database-store benches (optional)
+# ORVANE_BENCH_PG        host:port of a PostgreSQL server for the status and database-store benches (optional;
+#                        its user postgres may create databases)
 # ORVANE_BENCH_CHECKIN   files of the check-in batch (default 1000)
 # ORVANE_BENCH_CHECKOUT  files of the smaller check-out batch (default 100)
 # ORVANE_BENCH_SCALE     files of the scale project (sync, master list window; default 100000)
@@ -132,6 +133,11 @@ else
 fi
 echo "peak memory of the database store transfers: $((peak / 1024)) MiB (bar: 64 MiB)"
 rm -rf "$big" "$work/store-db"
+
+# ==== check-out and check-in: the database store against the master directory (bench/store-bench.sh) ====
+echo
+ORVANE_BENCH_NO_BUILD=1 ORVANE_BENCH_BUILD=$build ORVANE_BENCH_COUNTS="$ncheckout $ncheckin" "$src/bench/store-bench.sh"
+# ==== end of the store comparison ====
 
 # ==== status: cost per file against git status (bench/status-bench.sh) ====
 echo

@@ -3,7 +3,7 @@
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build pkg-config git
       qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libqt6opengl6-dev
-      libgl-dev libzip-dev zlib1g-dev libsqlite3-dev libpq-dev libexpected-dev libdtl-dev libgtest-dev libgmock-dev zip unzip
+      libgl-dev libzip-dev zlib1g-dev libsqlite3-dev libpq-dev libssl-dev libexpected-dev libdtl-dev libgtest-dev libgmock-dev zip unzip
       postgresql postgresql-client xauth xvfb poppler-utils fonts-dejavu-core fonts-liberation2
       desktop-file-utils appstream lintian dpkg-dev man-db)
 missing=()

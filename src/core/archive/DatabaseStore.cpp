@@ -1,12 +1,14 @@
 #include "DatabaseStore.h"
 
+#include "ContentDigest.h"
 #include "FileError.h"
+#include "db/BinaryStatement.h"
 #include "db/Database.h"
 
-#include <QCryptographicHash>
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <cstring>
 #include <optional>
 
 namespace orv::archive {
@@ -75,12 +77,14 @@ Status DatabaseStore::putStoredBytes(const ByteSource &source, const QString &ke
 {
     const qint64 id = qint64(QRandomGenerator::system()->generate64() >> 1);
     const QString pending = QStringLiteral(".orv-%1.tmp").arg(id);
-    QCryptographicHash digest(QCryptographicHash::Sha256);
+    ContentDigest digest;
     std::optional<db::Transaction> slice;
     qint64 seq = 0;
     qint64 stored = 0;
     QByteArray chunk;
     chunk.reserve(StoreChunkSize);
+    db::BinaryStatement insert(
+        *m_db, QStringLiteral("INSERT INTO \"ORVANE_STOREDATA\" (\"ProjCode\", \"ObjId\", \"Seq\", \"Data\") VALUES (?, ?, ?, ?)"));
 
     auto openSlice = [&]() -> Status {
         if (slice)
@@ -106,8 +110,7 @@ Status DatabaseStore::putStoredBytes(const ByteSource &source, const QString &ke
     };
     auto flush = [&]() -> Status {
         ORV_TRY(openSlice());
-        ORV_TRY(m_db->exec(QStringLiteral("INSERT INTO \"ORVANE_STOREDATA\" (\"ProjCode\", \"ObjId\", \"Seq\", \"Data\") VALUES (?, ?, ?, ?)"),
-                           {m_projCode, id, seq, chunk}));
+        ORV_TRY(insert.run({m_projCode, id, seq, QByteArrayView(chunk)}));
         digest.addData(chunk);
         stored += chunk.size();
         chunk.clear();
@@ -134,7 +137,7 @@ Status DatabaseStore::putStoredBytes(const ByteSource &source, const QString &ke
         ORV_TRY(drop(key));
         ORV_TRY(m_db->exec(QStringLiteral("UPDATE \"ORVANE_STOREOBJ\" SET \"ObjKey\" = ?, \"Size\" = ?, \"Digest\" = ?, \"Modified\" = ?"
                                           " WHERE \"ProjCode\" = ? AND \"ObjKey\" = ?"),
-                           {key, stored, QString::fromLatin1(digest.result().toHex()), now(), m_projCode, pending}));
+                           {key, stored, digest.hex(), now(), m_projCode, pending}));
         return closeSlice();
     }();
     if (!written) {
@@ -146,17 +149,20 @@ Status DatabaseStore::putStoredBytes(const ByteSource &source, const QString &ke
 
 Status DatabaseStore::readChunks(const Object &object, const ByteSink &sink) const
 {
+    db::BinaryStatement select(*m_db, QStringLiteral("SELECT \"Data\" FROM \"ORVANE_STOREDATA\" WHERE \"ObjId\" = ? AND \"Seq\" = ?"));
     for (qint64 seq = 0, done = 0; done < object.size; ++seq) {
-        auto q = m_db->exec(QStringLiteral("SELECT \"Data\" FROM \"ORVANE_STOREDATA\" WHERE \"ObjId\" = ? AND \"Seq\" = ?"), {object.id, seq});
-        if (!q)
-            return fail(q.error());
-        if (!q->next())
+        bool found = false;
+        ORV_TRY(select.run({object.id, seq}, [&](const db::BinaryStatement::Row &row) -> Status {
+            const QByteArrayView data = row.bytes(0);
+            if (data.isEmpty() || done + data.size() > object.size)
+                return fail(Error {QStringLiteral("chunk %1 does not fit the object's %2 bytes").arg(seq).arg(object.size), EIO});
+            found = true;
+            ORV_TRY(sink(data.data(), data.size()));
+            done += data.size();
+            return {};
+        }));
+        if (!found)
             return fail(Error {QStringLiteral("chunk %1 of %2 bytes is missing").arg(seq).arg(object.size), EIO});
-        const QByteArray data = q->value(0).toByteArray();
-        if (data.isEmpty() || done + data.size() > object.size)
-            return fail(Error {QStringLiteral("chunk %1 does not fit the object's %2 bytes").arg(seq).arg(object.size), EIO});
-        ORV_TRY(sink(data.constData(), data.size()));
-        done += data.size();
     }
     return {};
 }
@@ -200,10 +206,13 @@ Status DatabaseStore::readPlain(const QString &key, const ByteSink &sink) const
     return readObject(key, *object, [&](const char *data, qint64 size) -> Status {
         const qint64 dropped = qMin(skip, size);
         skip -= dropped;
-        plain = QByteArray(data + dropped, size - dropped);
+        if (size == dropped)
+            return {};
+        plain.resize(size - dropped); // one buffer for the whole read
+        std::memcpy(plain.data(), data + dropped, size_t(plain.size()));
         scrambleChunk(plain.data(), plain.size(), pos, total);
         pos += plain.size();
-        return plain.isEmpty() ? Status() : sink(plain.constData(), plain.size());
+        return sink(plain.constData(), plain.size());
     });
 }
 
@@ -299,14 +308,14 @@ Result<QStringList> DatabaseStore::checkObjects(bool repair, QStringList *mended
     while (q->next())
         objects.append({q->value(0).toString(), Object {q->value(1).toLongLong(), q->value(2).toLongLong(), q->value(3).toString()}});
     for (const auto &[key, object] : objects) {
-        QCryptographicHash digest(QCryptographicHash::Sha256);
+        ContentDigest digest;
         const auto read = readChunks(object, [&](const char *data, qint64 size) -> Status {
             digest.addData(QByteArrayView(data, size));
             return {};
         });
         if (!read)
             lines << QStringLiteral("'%1' in the database store is damaged: %2.").arg(key, read.error().text);
-        else if (QString::fromLatin1(digest.result().toHex()) != object.digest)
+        else if (digest.hex() != object.digest)
             lines << QStringLiteral("'%1' in the database store does not hold the bytes it was stored with.").arg(key);
     }
     // Chunks whose object has no name left: nothing can reach them.

@@ -125,4 +125,11 @@ bool isReservedName(const QString &name)
     return reserved.match(name).hasMatch();
 }
 
+bool isTransferLeftover(const QString &key)
+{
+    const QStringView name = QStringView(key).sliced(key.lastIndexOf(QLatin1Char('/')) + 1);
+    return name.startsWith(QLatin1Char('.'))
+        && (name.endsWith(QLatin1String(".tmp")) || name.endsWith(QLatin1String(".upload")) || name.endsWith(QLatin1String(".stage")));
+}
+
 } // namespace orv::archive

@@ -46,4 +46,8 @@ QString archivedFileName(qint32 unique);
 // them or be overwritten by it.
 bool isReservedName(const QString &name);
 
+// Whether the last component of a store's key is a hidden name under which a writer puts a file
+// before its rename (a temporary, an upload, a staged copy): what an interrupted transfer leaves.
+bool isTransferLeftover(const QString &key);
+
 } // namespace orv::archive

@@ -1,10 +1,10 @@
 #include "Store.h"
 
+#include "ContentDigest.h"
 #include "DatabaseStore.h"
 #include "DirectoryStore.h"
 #include "FileHandle.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 
 #include <cerrno>
@@ -63,12 +63,12 @@ bool Store::exists(const QString &key) const
 
 Result<QString> Store::storedDigest(const QString &key) const
 {
-    QCryptographicHash digest(QCryptographicHash::Sha256);
+    ContentDigest digest;
     ORV_TRY(readStoredBytes(key, [&](const char *data, qint64 size) -> Status {
         digest.addData(QByteArrayView(data, size));
         return {};
     }));
-    return QString::fromLatin1(digest.result().toHex());
+    return digest.hex();
 }
 
 bool Store::isLink(const QString &key) const

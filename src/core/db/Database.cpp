@@ -297,7 +297,8 @@ pg_conn *Database::serverEngine() const
     if (!h.isValid() || !h.driver())
         return nullptr;
     const QVariant v = h.driver()->handle();
-    if (v.isValid() && qstrcmp(v.typeName(), "PGconn*") == 0)
+    // The driver's handle is named after libpq's struct, not its typedef.
+    if (v.isValid() && (qstrcmp(v.typeName(), "pg_conn*") == 0 || qstrcmp(v.typeName(), "PGconn*") == 0))
         return *static_cast<pg_conn *const *>(v.constData());
     return nullptr;
 }
@@ -322,6 +323,13 @@ Status Database::connect()
             return fail(QStringLiteral("The database file '%1' cannot be used:\n%2").arg(m_spec.displayName(), probe.error().text));
         // Shared memory (WAL) is not available on network file systems.
         ORV_TRY(exec(QStringLiteral("PRAGMA journal_mode=DELETE")));
+        // Deleted content is overwritten where its page is written anyway, not page by page: a
+        // whole-page scrub of every freed page (the distribution's default) journals and writes
+        // each page of a removed stored object twice. A master directory does not scrub either.
+        ORV_TRY(exec(QStringLiteral("PRAGMA secure_delete=FAST")));
+        // Room for a transaction of the database store's chunks (a few MiB), so that it is not
+        // spilled to the file, with a journal sync each time, before its commit.
+        ORV_TRY(exec(QStringLiteral("PRAGMA cache_size=-16384")));
     } else {
         ORV_TRY(exec(QStringLiteral("SET client_min_messages TO WARNING")));
     }
@@ -343,25 +351,29 @@ QString lostConnectionText(const ConnectionSpec &spec)
     return QStringLiteral("Database error (%1): the connection to the server was lost.").arg(spec.displayName());
 }
 
-// The error of a failed statement. A connection the server dropped (a restart, an administrator)
-// is closed: the next statement outside a transaction opens it again. The server reports a broken
-// connection without an SQLSTATE, or with one of the connection (08) or shutdown (57P) classes.
+// The error of a failed statement; a connection the server dropped is closed.
 Error statementError(Database &db, QSqlQuery &q, const QString &sql)
 {
     const QSqlError e = q.lastError();
-    Error error = db.toError(e, sql);
-    const QString state = e.nativeErrorCode();
-    if (db.backend() == Backend::Postgres
-        && (state.isEmpty() || state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("57P")))) {
+    if (db.backend() == Backend::Postgres && Database::isLostConnectionState(e.nativeErrorCode())) {
         q.finish();
-        db.handle().close();
-        const QString detail = e.databaseText().trimmed();
-        error.text = lostConnectionText(db.spec()) + (detail.isEmpty() ? QString() : QStringLiteral("\n") + detail);
+        return db.lostConnection(e.databaseText().trimmed());
     }
-    return error;
+    return db.toError(e, sql);
 }
 
 } // namespace
+
+bool Database::isLostConnectionState(const QString &state)
+{
+    return state.isEmpty() || state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("57P"));
+}
+
+Error Database::lostConnection(const QString &detail)
+{
+    handle().close();
+    return Error {lostConnectionText(m_spec) + (detail.isEmpty() ? QString() : QStringLiteral("\n") + detail)};
+}
 
 bool Database::connectionAlive()
 {
@@ -534,13 +546,17 @@ QString Database::nowEpochSql() const
                                         : QStringLiteral("CAST(EXTRACT(EPOCH FROM clock_timestamp()) AS BIGINT)");
 }
 
-bool Database::isUniqueViolation(const QSqlError &e) const
+bool Database::isUniqueCode(const QString &code) const
 {
     if (backend() == Backend::Postgres)
-        return e.nativeErrorCode() == QLatin1String("23505");
-    const QString code = e.nativeErrorCode();
-    return code == QLatin1String("2067") || code == QLatin1String("1555") || code == QLatin1String("19")
-        || e.databaseText().contains(QLatin1String("UNIQUE constraint failed"));
+        return code == QLatin1String("23505");
+    return code == QLatin1String("2067") || code == QLatin1String("1555") || code == QLatin1String("19");
+}
+
+bool Database::isUniqueViolation(const QSqlError &e) const
+{
+    return isUniqueCode(e.nativeErrorCode())
+        || (backend() == Backend::Sqlite && e.databaseText().contains(QLatin1String("UNIQUE constraint failed")));
 }
 
 Error Database::toError(const QSqlError &e, const QString &) const

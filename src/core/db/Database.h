@@ -115,12 +115,21 @@ public:
     static QString quote(const QString &identifier);
     QString nowEpochSql() const;
     bool isUniqueViolation(const QSqlError &e) const;
+    // Whether an engine's native error code (the server's SQLSTATE) is a duplicate key.
+    bool isUniqueCode(const QString &code) const;
+    // Whether the server's SQLSTATE says the connection broke: none, or the connection (08) or
+    // shutdown (57P) classes.
+    static bool isLostConnectionState(const QString &state);
+    // Closes a connection the server dropped (a restart, an administrator), so that the next
+    // statement outside a transaction opens it again, and returns the error that says so.
+    Error lostConnection(const QString &detail);
     Error toError(const QSqlError &e, const QString &context = {}) const;
     // An error the engine reported in its own words.
     Error engineError(const QString &text, int code) const;
 
 private:
     friend class RowReader;
+    friend class BinaryStatement;
     // Asked before each statement runs: the fault seam, and the counts.
     Status startStatement(const QString &sql);
     explicit Database(ConnectionSpec spec);

@@ -39,6 +39,14 @@ constexpr int kRowBlock = 2000;
 constexpr qint64 kGroupObjects = 200;
 constexpr qint64 kGroupBytes = qint64(32) << 20;
 constexpr qint64 kGroupMs = 1000;
+// How often a run looks for users who logged on to the source meanwhile.
+constexpr qint64 kLogOnCheckMs = 1000;
+
+QString loggedOnDuringText(const QString &inits)
+{
+    return QStringLiteral("User '%1' logged on to the source during the migration: start again with an empty target.").arg(inits);
+}
+
 // Work units of the progress bar: a row, or this many stored bytes.
 constexpr qint64 kBytesPerUnit = 64 * 1024;
 
@@ -109,12 +117,23 @@ private:
     MigrateSummary m_summary;
     qint64 m_units = 0;
     qint64 m_done = 0;
+    mutable QElapsedTimer m_logOnSeen; // when log-ons were last looked for
 };
 
 Status Migration::checkCancelled() const
 {
     if (m_request.cancelled && m_request.cancelled())
         return fail(migrateCancelledText(), ECANCELED);
+    // A copy that logs on to the source may change rows already copied: the run stops when it
+    // sees one (looked for at most once a second), not only at the end.
+    if (m_logOnSeen.isValid() && m_logOnSeen.elapsed() < kLogOnCheckMs)
+        return {};
+    m_logOnSeen.start();
+    auto other = db::otherLoggedOnUser(m_source, m_request.currentUser, m_request.ownSession);
+    if (!other)
+        return fail(other.error());
+    if (!other->isEmpty())
+        return fail(loggedOnDuringText(*other));
     return {};
 }
 
@@ -497,8 +516,14 @@ Status Migration::copyStore(ProjectPlan &p)
     if (!present)
         return fail(present.error());
     QHash<QString, qint64> there; // what an earlier run copied: key -> stored size
-    for (const archive::StoredEntry &e : std::as_const(*present))
+    for (const archive::StoredEntry &e : std::as_const(*present)) {
+        // What a killed run was writing when it stopped: nobody else writes to the target yet.
+        if (*state == QLatin1String("begun") && !e.isDir && archive::isTransferLeftover(e.key)) {
+            ORV_TRY(to->remove(e.key));
+            continue;
+        }
         there.insert(e.key, e.size);
+    }
     QHash<QString, QString> copiedAs; // source object -> a key that holds it in the target
     // Objects going into the database commit in groups, bounded in objects, bytes and time.
     std::optional<db::Transaction> group;
@@ -601,8 +626,7 @@ Status Migration::compare()
     if (!other)
         return fail(other.error());
     if (!other->isEmpty())
-        m_summary.mismatches
-            << QStringLiteral("User '%1' logged on to the source during the migration: start again with an empty target.").arg(*other);
+        m_summary.mismatches << loggedOnDuringText(*other);
     return {};
 }
 

@@ -31,7 +31,11 @@ QString MigrateProgress::identity(const db::ConnectionSpec &spec)
     // Without a host (the local socket, a service) the address is all there is to go by.
     if (spec.host.isEmpty())
         return db::locationWithoutPassword(spec.location);
-    return QStringLiteral("postgresql://%1:%2/%3").arg(spec.host).arg(spec.port).arg(spec.databaseName);
+    // Host names are read without regard to case, and no port is libpq's default one.
+    int port = spec.port >= 0 ? spec.port : qEnvironmentVariableIntValue("PGPORT");
+    if (port <= 0)
+        port = 5432;
+    return QStringLiteral("postgresql://%1:%2/%3").arg(spec.host.toLower()).arg(port).arg(spec.databaseName);
 }
 
 Result<QString> MigrateProgress::value(const QString &step)

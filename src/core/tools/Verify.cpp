@@ -19,13 +19,6 @@ namespace orv::tools {
 
 namespace {
 
-// The hidden names under which writers put files before their rename.
-bool isTransferLeftover(const QString &name)
-{
-    return name.startsWith(QLatin1Char('.'))
-        && (name.endsWith(QLatin1String(".tmp")) || name.endsWith(QLatin1String(".upload")) || name.endsWith(QLatin1String(".stage")));
-}
-
 struct Checker
 {
     Session &session;
@@ -134,7 +127,7 @@ struct Checker
                 what = QStringLiteral("a link");
             else if (named.contains(e.key) || e.isDir || e.changed > youngSince || isEngineFile(e))
                 continue;
-            else if (isTransferLeftover(e.key))
+            else if (archive::isTransferLeftover(e.key))
                 what = QStringLiteral("a leftover of an interrupted transfer");
             else
                 what = QStringLiteral("a file no row names");

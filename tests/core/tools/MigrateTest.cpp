@@ -5,6 +5,7 @@
 #include "archive/DatabaseStore.h"
 #include "flows/CheckOutIn.h"
 #include "tools/Migrate.h"
+#include "tools/MigrateProgress.h"
 #include "tools/Verify.h"
 
 #include <QCryptographicHash>
@@ -254,6 +255,51 @@ TEST_P(MigrateTest, ACancelledRunLeavesTheSourceAndTheNextFinishesIt)
     EXPECT_EQ(installationDigest(db()), before);
 }
 
+// A run killed while it wrote into a master directory of the target leaves the writer's hidden
+// temporary file there; the run that goes on removes it before it copies the rest.
+TEST_P(MigrateTest, TheResumedRunRemovesWhatAKilledOneWasWriting)
+{
+    DataLocation target(GetParam());
+    ASSERT_TRUE(target.ok());
+    auto r = request(target.location(), tools::MigrateStore::Files);
+    const QDir root(r.masterRoot);
+    // Stops as the first object of a moved project is about to be copied: its folder is there.
+    r.cancelled = [&] { return !root.entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty(); };
+    ASSERT_FALSE(migrate(r));
+    const QStringList folders = root.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(folders.size(), 1);
+    const QString leftover = QDir(root.filePath(folders.first())).filePath(QStringLiteral(".big.dat.Xq3vZ1.tmp"));
+    write(leftover, "half of it");
+
+    r.cancelled = {};
+    auto finished = migrate(r);
+    ASSERT_TRUE(finished) << finished.error().text.toStdString();
+    EXPECT_TRUE(finished->resumed);
+    EXPECT_TRUE(finished->complete()) << finished->mismatches.join(u'\n').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(leftover));
+}
+
+// A user who logs on to the source while the run copies stops it there, not only at the end.
+TEST_P(MigrateTest, StopsWhenAUserLogsOnToTheSource)
+{
+    DataLocation target(GetParam());
+    ASSERT_TRUE(target.ok());
+    auto r = request(target.location(), tools::MigrateStore::Database);
+    int asked = 0;
+    r.cancelled = [&] {
+        if (++asked == 1) { // after the check before the start
+            EXPECT_TRUE(table<db::UserRow>().updateWhere(db::Where().eq(QStringLiteral("UserInits"), QStringLiteral("AB")),
+                                                         {{QStringLiteral("LoggedOn"), true}}));
+        }
+        return false;
+    };
+    auto stopped = migrate(r);
+    ASSERT_FALSE(stopped);
+    EXPECT_TRUE(stopped.error().text.contains(QStringLiteral("User 'AB' logged on to the source during the migration")))
+        << stopped.error().text.toStdString();
+    EXPECT_EQ(asked, 1) << "it went on copying";
+}
+
 TEST_P(MigrateTest, RefusesAnOccupiedTargetAndWhileOthersAreOn)
 {
     // An installation of its own.
@@ -300,6 +346,33 @@ TEST_P(MigrateTest, RefusesAnOccupiedTargetAndWhileOthersAreOn)
     auto summary = migrate(request(empty.location()));
     ASSERT_TRUE(summary) << summary.error().text.toStdString();
     EXPECT_FALSE(summary->resumed);
+}
+
+// A resumed run knows its source however the source is written this time.
+TEST(MigrateSourceIdentity, OneLocationWrittenEveryWayIsOneSource)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QFile::link(dir.path(), dir.filePath(QStringLiteral("link"))));
+    const QList<QStringList> sameSource {
+        {dir.path(), dir.path() + QStringLiteral("/"), dir.path() + QStringLiteral("/./"), dir.filePath(QStringLiteral("link"))},
+        {QStringLiteral("postgresql://db.example.org/orvane"), QStringLiteral("postgresql://DB.example.org:5432/orvane"),
+         QStringLiteral("postgresql://alice:secret@db.example.org/orvane?sslmode=require")},
+    };
+    QStringList identities;
+    for (const QStringList &spellings : sameSource) {
+        const auto first = db::parseLocation(spellings.first());
+        ASSERT_TRUE(first);
+        const QString want = tools::MigrateProgress::identity(*first);
+        for (const QString &spelling : spellings) {
+            const auto spec = db::parseLocation(spelling);
+            ASSERT_TRUE(spec) << spelling.toStdString();
+            EXPECT_EQ(tools::MigrateProgress::identity(*spec), want) << spelling.toStdString();
+        }
+        identities << want;
+    }
+    // Another port or database is another source.
+    for (const char *other : {"postgresql://db.example.org:5433/orvane", "postgresql://db.example.org/other"})
+        EXPECT_NE(tools::MigrateProgress::identity(*db::parseLocation(QString::fromLatin1(other))), identities.last()) << other;
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, MigrateTest, ::testing::ValuesIn(backends()), backendName);

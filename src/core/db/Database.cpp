@@ -297,7 +297,8 @@ pg_conn *Database::serverEngine() const
     if (!h.isValid() || !h.driver())
         return nullptr;
     const QVariant v = h.driver()->handle();
-    if (v.isValid() && qstrcmp(v.typeName(), "PGconn*") == 0)
+    // Named by its typedef or by the struct behind it, as the metatype system spells it.
+    if (v.isValid() && (qstrcmp(v.typeName(), "PGconn*") == 0 || qstrcmp(v.typeName(), "pg_conn*") == 0))
         return *static_cast<pg_conn *const *>(v.constData());
     return nullptr;
 }
@@ -343,20 +344,14 @@ QString lostConnectionText(const ConnectionSpec &spec)
     return QStringLiteral("Database error (%1): the connection to the server was lost.").arg(spec.displayName());
 }
 
-// The error of a failed statement. A connection the server dropped (a restart, an administrator)
-// is closed: the next statement outside a transaction opens it again. The server reports a broken
-// connection without an SQLSTATE, or with one of the connection (08) or shutdown (57P) classes.
+// The error of a failed statement.
 Error statementError(Database &db, QSqlQuery &q, const QString &sql)
 {
     const QSqlError e = q.lastError();
     Error error = db.toError(e, sql);
-    const QString state = e.nativeErrorCode();
-    if (db.backend() == Backend::Postgres
-        && (state.isEmpty() || state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("57P")))) {
+    if (db.backend() == Backend::Postgres) {
         q.finish();
-        db.handle().close();
-        const QString detail = e.databaseText().trimmed();
-        error.text = lostConnectionText(db.spec()) + (detail.isEmpty() ? QString() : QStringLiteral("\n") + detail);
+        return db.serverError(std::move(error), e.nativeErrorCode(), e.databaseText());
     }
     return error;
 }
@@ -537,7 +532,7 @@ QString Database::nowEpochSql() const
 bool Database::isUniqueViolation(const QSqlError &e) const
 {
     if (backend() == Backend::Postgres)
-        return e.nativeErrorCode() == QLatin1String("23505");
+        return serverErrorCode(e.nativeErrorCode()) == kUniqueViolation;
     const QString code = e.nativeErrorCode();
     return code == QLatin1String("2067") || code == QLatin1String("1555") || code == QLatin1String("19")
         || e.databaseText().contains(QLatin1String("UNIQUE constraint failed"));
@@ -549,6 +544,24 @@ Error Database::toError(const QSqlError &e, const QString &) const
     if (text.isEmpty())
         text = e.text().trimmed();
     return engineError(text, isUniqueViolation(e) ? kUniqueViolation : e.nativeErrorCode().toInt());
+}
+
+// A connection the server dropped (a restart, an administrator) is closed: the next statement
+// outside a transaction opens it again. The server reports a broken connection without an
+// SQLSTATE, or with one of the connection (08) or shutdown (57P) classes.
+Error Database::serverError(Error error, const QString &state, const QString &detail)
+{
+    if (state.isEmpty() || state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("57P"))) {
+        handle().close();
+        const QString why = detail.trimmed();
+        error.text = lostConnectionText(m_spec) + (why.isEmpty() ? QString() : QStringLiteral("\n") + why);
+    }
+    return error;
+}
+
+int Database::serverErrorCode(const QString &state)
+{
+    return state == QLatin1String("23505") ? kUniqueViolation : state.toInt();
 }
 
 Error Database::engineError(const QString &text, int code) const

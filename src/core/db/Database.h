@@ -118,6 +118,10 @@ public:
     Error toError(const QSqlError &e, const QString &context = {}) const;
     // An error the engine reported in its own words.
     Error engineError(const QString &text, int code) const;
+    // The server's SQLSTATE as an Error::code.
+    static int serverErrorCode(const QString &state);
+    // error as the server's failed statement gives it; a lost connection is closed and says so.
+    Error serverError(Error error, const QString &state, const QString &detail);
 
 private:
     friend class RowReader;

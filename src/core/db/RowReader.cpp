@@ -84,10 +84,13 @@ bool bindsAsNull(const QVariant &v)
     }
 }
 
-int bindOne(sqlite3_stmt *stmt, int i, const QVariant &v)
+// How a value is handed to an engine.
+enum class BindKind { Null, Whole, Unsigned, Real, Bytes, Text };
+
+BindKind bindKind(const QVariant &v)
 {
     if (bindsAsNull(v))
-        return sqlite3_bind_null(stmt, i);
+        return BindKind::Null;
     switch (v.typeId()) {
     case QMetaType::Bool:
     case QMetaType::Int:
@@ -98,21 +101,39 @@ int bindOne(sqlite3_stmt *stmt, int i, const QVariant &v)
     case QMetaType::UShort:
     case QMetaType::Char:
     case QMetaType::UChar:
-        return sqlite3_bind_int64(stmt, i, v.toLongLong());
+        return BindKind::Whole;
     case QMetaType::ULongLong:
     case QMetaType::ULong:
+        return BindKind::Unsigned;
     case QMetaType::Double:
     case QMetaType::Float:
+        return BindKind::Real;
+    case QMetaType::QByteArray:
+        return BindKind::Bytes;
+    default:
+        return BindKind::Text; // dates and times as ISO text
+    }
+}
+
+int bindOne(sqlite3_stmt *stmt, int i, const QVariant &v)
+{
+    switch (bindKind(v)) {
+    case BindKind::Null:
+        return sqlite3_bind_null(stmt, i);
+    case BindKind::Whole:
+        return sqlite3_bind_int64(stmt, i, v.toLongLong());
+    case BindKind::Unsigned:
+    case BindKind::Real:
         return sqlite3_bind_double(stmt, i, v.toDouble());
-    case QMetaType::QByteArray: {
+    case BindKind::Bytes: {
         const QByteArray b = v.toByteArray();
         return sqlite3_bind_blob64(stmt, i, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
     }
-    default: {
-        const QByteArray t = v.toString().toUtf8();
-        return sqlite3_bind_text64(stmt, i, t.constData(), sqlite3_uint64(t.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+    case BindKind::Text:
+        break;
     }
-    }
+    const QByteArray t = v.toString().toUtf8();
+    return sqlite3_bind_text64(stmt, i, t.constData(), sqlite3_uint64(t.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
 // A value that repeats down a column (initials, a size) is made into a string once and shared by
@@ -225,56 +246,30 @@ struct ServerBinds
     {
         data.reserve(size_t(binds.size()));
         for (const QVariant &v : binds) {
-            int format = 0;
-            if (bindsAsNull(v)) {
+            const BindKind kind = bindKind(v);
+            switch (kind) {
+            case BindKind::Null:
                 data.emplace_back();
-                values.push_back(nullptr);
-                lengths.push_back(0);
-                formats.push_back(0);
-                continue;
-            }
-            switch (v.typeId()) {
-            case QMetaType::Bool:
-                data.push_back(v.toBool() ? "1" : "0"); // a boolean or a whole number alike
                 break;
-            case QMetaType::Int:
-            case QMetaType::UInt:
-            case QMetaType::Long:
-            case QMetaType::LongLong:
-            case QMetaType::Short:
-            case QMetaType::UShort:
-            case QMetaType::Char:
-            case QMetaType::UChar:
+            case BindKind::Whole: // a boolean as 1 or 0, which the server reads as either type
                 data.push_back(QByteArray::number(v.toLongLong()));
                 break;
-            case QMetaType::ULongLong:
-            case QMetaType::ULong:
+            case BindKind::Unsigned:
                 data.push_back(QByteArray::number(v.toULongLong()));
                 break;
-            case QMetaType::Double:
-            case QMetaType::Float:
+            case BindKind::Real:
                 data.push_back(QByteArray::number(v.toDouble(), 'g', 17));
                 break;
-            case QMetaType::QByteArray:
+            case BindKind::Bytes:
                 data.push_back(v.toByteArray());
-                format = 1;
                 break;
-            case QMetaType::QDate:
-                data.push_back(v.toDate().toString(Qt::ISODate).toLatin1());
-                break;
-            case QMetaType::QTime:
-                data.push_back(v.toTime().toString(Qt::ISODateWithMs).toLatin1());
-                break;
-            case QMetaType::QDateTime:
-                data.push_back(v.toDateTime().toString(Qt::ISODateWithMs).toLatin1());
-                break;
-            default:
+            case BindKind::Text:
                 data.push_back(v.toString().toUtf8());
                 break;
             }
-            values.push_back(data.back().constData());
+            values.push_back(kind == BindKind::Null ? nullptr : data.back().constData());
             lengths.push_back(int(data.back().size()));
-            formats.push_back(format);
+            formats.push_back(kind == BindKind::Bytes ? 1 : 0);
         }
     }
     std::vector<QByteArray> data;

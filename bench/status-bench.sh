@@ -92,6 +92,6 @@ if [ -n "${ORVANE_BENCH_PG:-}" ]; then
     psql -q -h "${ORVANE_BENCH_PG%:*}" -p "${ORVANE_BENCH_PG#*:}" -U postgres -c "CREATE DATABASE $pgdb" postgres > /dev/null
     project pg "$small" "postgresql://postgres@$ORVANE_BENCH_PG/$pgdb"
     measure pg
-    echo "status on $small files, PostgreSQL: orvane-cli $(ms "$t_orv") ms   git $(ms "$t_git") ms   ratio $(ratio "$t_orv" "$t_git") (bar <= 2.0)"
+    echo "status on $small files, PostgreSQL: orvane-cli $(ms "$t_orv") ms   git $(ms "$t_git") ms   ratio $(ratio "$t_orv" "$t_git") (bar <= 1.5)"
 fi
 echo "load after: $(uptime | sed 's/.*load average: //')"

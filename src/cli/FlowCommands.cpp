@@ -35,7 +35,8 @@ int statusCommand(Context &c)
     const auto folders = foldersOf(c, *ws, a->positional);
     if (!folders)
         return ExitRefused;
-    auto list = flows::refreshMasterList(*ws, a->value(QStringLiteral("--category")));
+    // A read of the list: no window is refreshed, so no event is written and nothing is committed.
+    auto list = flows::buildMasterList(*ws, a->value(QStringLiteral("--category")));
     if (!list)
         return c.refuse(list.error().text);
     // By name, the view's first column; sorting pointers keeps a list of thousands quick.

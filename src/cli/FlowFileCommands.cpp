@@ -134,8 +134,8 @@ int syncCommand(Context &c)
     auto list = flows::buildMasterList(*ws, category);
     if (!list)
         return c.refuse(list.error().text);
+    // No list is shown afterwards, so none is built again.
     const BatchResult result = flows::synchronise(*ws, *list, c.ui);
-    (void)flows::refreshMasterList(*ws, category);
     printEach(c, result.done, QStringLiteral("Got '%1'."));
     return exitOf(0, result);
 }

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
 #include <set>
 #include <system_error>
 #include <thread>
@@ -20,6 +22,8 @@ namespace {
 // Files a group holds before it syncs them unasked: bounds what a lost machine can take with it
 // and the descriptors held open.
 constexpr size_t kGroupFiles = 256;
+// Files from which a group flushes their file systems whole rather than each file and directory.
+constexpr size_t kWholeDiskFiles = 32;
 // Threads that sync at once: enough for the disk to gather the syncs into one flush.
 constexpr size_t kSyncThreads = 8;
 
@@ -36,11 +40,48 @@ thread_local SyncGroup *t_open = nullptr;
 thread_local Pending t_pending;
 thread_local int t_failed = 0; // errno of a sync no caller has been told of yet
 
+// Whether a file lives on a disk of this machine: a shared drive's client may not flush a whole
+// file system on request, so its files are synced one by one.
+bool onLocalDisk(int fd)
+{
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53: // ext2, ext3, ext4
+    case 0x58465342: // xfs
+    case 0x9123683E: // btrfs
+    case 0x01021994: // tmpfs
+    case 0xF2F52010: // f2fs
+        return true;
+    default:
+        return false;
+    }
+}
+
 Status syncAll(Pending &p)
 {
     std::vector<int> fds = std::exchange(p.fds, {});
     std::set<QByteArray> dirs = std::exchange(p.dirs, {});
     int firstError = 0;
+    if (fds.size() >= kWholeDiskFiles && std::all_of(fds.begin(), fds.end(), onLocalDisk)) {
+        // Many files: one flush of each file system that holds them takes their bytes and their
+        // names (the directories) together, one journal commit instead of one a file.
+        std::set<dev_t> devices;
+        for (const int fd : fds) {
+            struct stat st {};
+            if (::fstat(fd, &st) != 0) {
+                firstError = firstError ? firstError : errno;
+            } else if (devices.insert(st.st_dev).second && ::syncfs(fd) != 0 && !firstError) {
+                firstError = errno;
+            }
+        }
+        g_fileSyncs += qint64(devices.size());
+        for (const int fd : fds)
+            ::close(fd);
+        fds.clear();
+        dirs.clear();
+    }
     if (!fds.empty()) {
         std::vector<int> errors(fds.size(), 0);
         const size_t threads = std::min(kSyncThreads, fds.size());

@@ -92,6 +92,34 @@ TEST_P(RowReaderTest, BothEnginesGiveTheStoredValues)
     EXPECT_FALSE(*nulls->next());
 }
 
+// A value of every kind a caller binds finds its row, and comes back as it went in.
+TEST_P(RowReaderTest, BindsOfEveryKindFindTheirRow)
+{
+    const bool server = db().backend() == Backend::Postgres;
+    ASSERT_TRUE(db().exec(server ? QStringLiteral("CREATE TABLE rb (w BIGINT, b BOOLEAN, r DOUBLE PRECISION, y BYTEA, d DATE, t TIME(0), s TEXT)")
+                                 : QStringLiteral("CREATE TABLE rb (w INTEGER, b INTEGER, r REAL, y BLOB, d TEXT, t TEXT, s TEXT)")));
+    const QByteArray bytes("\0\x01'\"\\\xff", 6);
+    const QVariantList row {QVariant(qint64(1) << 40), true, 0.1, bytes, QDate(2026, 2, 28), QTime(23, 59, 58), QStringLiteral("it's €")};
+    ASSERT_TRUE(db().exec(QStringLiteral("INSERT INTO rb (w, b, r, y, d, t, s) VALUES (?, ?, ?, ?, ?, ?, ?)"), row));
+    const QStringList columns {QStringLiteral("w"), QStringLiteral("b"), QStringLiteral("r"), QStringLiteral("y"),
+                               QStringLiteral("d"), QStringLiteral("t"), QStringLiteral("s")};
+    for (int i = 0; i < columns.size(); ++i) {
+        // A ? inside quoted text is no placeholder.
+        auto r = RowReader::run(db(), QStringLiteral("SELECT w, b, r, y, d, t, s, '?' FROM rb WHERE %1 = ?").arg(columns.at(i)), {row.at(i)});
+        ASSERT_TRUE(r) << columns.at(i).toStdString() << ": " << r.error().text.toStdString();
+        auto more = r->next();
+        ASSERT_TRUE(more && *more) << columns.at(i).toStdString();
+        EXPECT_EQ(r->integer(0), qint64(1) << 40);
+        EXPECT_TRUE(r->logical(1));
+        EXPECT_DOUBLE_EQ(r->value(2).toDouble(), 0.1);
+        EXPECT_EQ(r->value(3).toByteArray(), bytes);
+        EXPECT_EQ(r->date(4), QDate(2026, 2, 28));
+        EXPECT_EQ(r->time(5), QTime(23, 59, 58));
+        EXPECT_EQ(r->text(6), QStringLiteral("it's €"));
+        EXPECT_EQ(r->text(7), QStringLiteral("?"));
+    }
+}
+
 // Dates and times come back as stored, through the walks of both kinds.
 TEST_P(RowReaderTest, WalksReadDatesTimesAndTextOfEveryCharacter)
 {

@@ -153,11 +153,7 @@ Status BinaryStatement::runOnServer(std::initializer_list<Value> values, const s
         PQexecParams(conn, m_serverSql.constData(), n, types.data(), data.data(), lengths.data(), formats.data(), kBinary), &PQclear);
     const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-        const QString state = result ? QString::fromLatin1(PQresultErrorField(result.get(), PG_DIAG_SQLSTATE)) : QString();
-        const QString text = QString::fromUtf8(result ? PQresultErrorMessage(result.get()) : PQerrorMessage(conn)).trimmed();
-        if (Database::isLostConnectionState(state) || PQstatus(conn) != CONNECTION_OK)
-            return fail(m_db->lostConnection(text));
-        return fail(m_db->engineError(text, m_db->isUniqueCode(state) ? kUniqueViolation : state.toInt()));
+        return fail(m_db->serverFailure(result.get()));
     }
     if (!take)
         return {};

@@ -13,6 +13,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -565,6 +566,17 @@ Error Database::toError(const QSqlError &e, const QString &) const
     if (text.isEmpty())
         text = e.text().trimmed();
     return engineError(text, isUniqueViolation(e) ? kUniqueViolation : e.nativeErrorCode().toInt());
+}
+
+Error Database::serverFailure(const pg_result *result)
+{
+    pg_conn *conn = serverEngine();
+    const char *state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    const QString code = QString::fromLatin1(state);
+    const QString text = QString::fromUtf8(result ? PQresultErrorMessage(result) : PQerrorMessage(conn)).trimmed();
+    if (isLostConnectionState(code) || !conn || PQstatus(conn) != CONNECTION_OK)
+        return lostConnection(text);
+    return engineError(text, isUniqueCode(code) ? kUniqueViolation : code.toInt());
 }
 
 Error Database::engineError(const QString &text, int code) const

@@ -11,6 +11,7 @@
 
 struct sqlite3;
 struct pg_conn;
+struct pg_result;
 
 namespace orv::db {
 
@@ -126,6 +127,9 @@ public:
     Error toError(const QSqlError &e, const QString &context = {}) const;
     // An error the engine reported in its own words.
     Error engineError(const QString &text, int code) const;
+    // The error of a statement the server failed (result null when none came back); a lost
+    // connection is closed and says so.
+    Error serverFailure(const pg_result *result);
 
 private:
     friend class RowReader;

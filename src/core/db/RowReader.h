@@ -8,13 +8,15 @@
 #include <optional>
 
 struct sqlite3_stmt;
+struct pg_result;
 
 namespace orv::db {
 
 // A forward-only reader over the rows of one SELECT, for the paths that read many rows. On the
-// embedded engine it steps the engine's own statement and copies each field straight from the
-// engine's buffer (no per-field variant); on the server it reads through the Qt driver. The
-// typed getters give the same values on both engines.
+// embedded engine it steps the engine's own statement; on the server it runs the statement on the
+// driver's own connection (inside its open transaction, if any) with the result in binary. Either
+// way each field is read straight from the engine's buffer (no per-field variant), and the typed
+// getters give the same values on both engines.
 class RowReader
 {
 public:
@@ -44,9 +46,11 @@ public:
 
 private:
     explicit RowReader(Database &db);
+    QVariant serverValue(int column) const;
     Database *m_db;
-    sqlite3_stmt *m_stmt = nullptr; // the embedded engine's statement, else m_query
-    std::optional<QSqlQuery> m_query;
+    sqlite3_stmt *m_stmt = nullptr; // the embedded engine's statement, else:
+    pg_result *m_result = nullptr; // the server's whole result, read from m_row
+    int m_row = -1;
 };
 
 // A stored date or time as the engine gives it (a date, or ISO text) to its value.

@@ -5,6 +5,10 @@
 #include "archive/Transfer.h"
 #include "archive/VersionStamp.h"
 #include "EventLog.h"
+#include "db/TableAccess.h"
+
+#include <QHash>
+#include <QSet>
 
 namespace orv::flows {
 
@@ -16,22 +20,37 @@ struct Copies
     QString privatePath;
 };
 
+// Both paths of a file whose row was read, or the reason shown.
+std::optional<Copies> locateRow(const Workspace &ws, const db::FileRow &row, Interaction &ui)
+{
+    const auto paths = ws.copiesOf(row.Filename, ui);
+    if (!paths)
+        return std::nullopt;
+    // A check-in that stopped between storing its row and putting its master copy in place is
+    // finished first, so the copy fetched is never older than the row read.
+    archive::settleMasterCopy(ws.store(), row.Filename, row.VerNo, false);
+    return Copies {row, paths->privateCopy};
+}
+
 // The row and both paths of a file, or the reason shown.
 std::optional<Copies> locate(const Workspace &ws, const QString &fileName, Interaction &ui)
 {
     const auto found = ws.fileForFlow(fileName, ui);
     if (!found)
         return std::nullopt;
-    const auto paths = ws.copiesOf(fileName, ui);
-    if (!paths)
-        return std::nullopt;
-    // A check-in that stopped between storing its row and putting its master copy in place is
-    // finished first, so the copy fetched is never older than the row read.
-    archive::settleMasterCopy(ws.store(), fileName, found->VerNo, false);
-    return Copies {*found, paths->privateCopy};
+    return locateRow(ws, *found, ui);
 }
 
-BatchResult fetchAll(const Workspace &ws, const QStringList &fileNames, Interaction &ui)
+FileResult fetchLocated(const Workspace &ws, const std::optional<Copies> &copies, Interaction &ui)
+{
+    if (!copies || !fetchCurrentVersion(ws, copies->row, copies->privatePath, ws.user.MakeReadOnly, ui))
+        return FileResult::Skipped; // reported
+    return FileResult::Done;
+}
+
+// Runs fetch over the files in order with the progress, the events and the file syncs of one batch.
+BatchResult fetchEach(const QStringList &fileNames, const Workspace &ws, Interaction &ui,
+                      const std::function<FileResult(const QString &)> &fetch)
 {
     orv::EventBatch events(*ws.session);
     SyncGroup syncs;
@@ -39,11 +58,29 @@ BatchResult fetchAll(const Workspace &ws, const QStringList &fileNames, Interact
     for (qsizetype i = 0; i < fileNames.size(); ++i) {
         ui.progress(i, fileNames.size());
         ui.pumpEvents();
-        result.add(fileNames.at(i), fetchFile(ws, fileNames.at(i), ui));
+        result.add(fileNames.at(i), fetch(fileNames.at(i)));
     }
     syncs.close(ui);
     ui.progress(fileNames.size(), fileNames.size());
     return result;
+}
+
+// The rows of the named files, from one walk of the project's rows in key order; a name without a
+// row is left out.
+Result<QHash<QString, db::FileRow>> rowsOf(const Workspace &ws, const QStringList &fileNames)
+{
+    const QSet<QString> names(fileNames.cbegin(), fileNames.cend());
+    QHash<QString, db::FileRow> rows;
+    rows.reserve(names.size());
+    const db::Where all = db::Where()
+                              .eq(QStringLiteral("ProjCode"), ws.project.Code)
+                              .fields({QStringLiteral("Filename"), QStringLiteral("VersionA"), QStringLiteral("VerNo")});
+    ORV_TRY(db::Table<db::FileRow>(ws.db()).walk(all, [&](const db::FileRow &f) {
+        if (names.contains(f.Filename))
+            rows.insert(f.Filename, f);
+        return true;
+    }));
+    return rows;
 }
 
 } // namespace
@@ -64,16 +101,13 @@ Status fetchCurrentVersion(const Workspace &ws, const db::FileRow &row, const QS
 
 FileResult fetchFile(const Workspace &ws, const QString &fileName, Interaction &ui)
 {
-    const auto copies = locate(ws, fileName, ui);
-    if (!copies || !fetchCurrentVersion(ws, copies->row, copies->privatePath, ws.user.MakeReadOnly, ui))
-        return FileResult::Skipped; // reported
-    return FileResult::Done;
+    return fetchLocated(ws, locate(ws, fileName, ui), ui);
 }
 
 BatchResult getFiles(const Workspace &ws, const QStringList &fileNames, Interaction &ui)
 {
     ui.status(QStringLiteral("Getting New/Changed File(s) ..."));
-    return fetchAll(ws, fileNames, ui);
+    return fetchEach(fileNames, ws, ui, [&](const QString &fileName) { return fetchFile(ws, fileName, ui); });
 }
 
 BatchResult synchronise(const Workspace &ws, const MasterList &list, Interaction &ui)
@@ -84,7 +118,22 @@ BatchResult synchronise(const Workspace &ws, const MasterList &list, Interaction
     for (const auto &row : list.rows)
         if (row.statusText.startsWith(QLatin1String("New")) || row.statusText.startsWith(QLatin1String("Cha")))
             wanted << row.filename;
-    return fetchAll(ws, wanted, ui);
+    // Many files: their rows come from one walk rather than a lookup each.
+    const auto rows = rowsOf(ws, wanted);
+    if (!rows) {
+        ui.error(rows.error().text);
+        BatchResult result;
+        result.skipped = wanted;
+        return result;
+    }
+    return fetchEach(wanted, ws, ui, [&](const QString &fileName) {
+        const auto row = rows->constFind(fileName);
+        if (row == rows->cend()) {
+            ui.error(noDatabaseEntryText(fileName));
+            return FileResult::Skipped;
+        }
+        return fetchLocated(ws, locateRow(ws, *row, ui), ui);
+    });
 }
 
 BatchResult revertFiles(const Workspace &ws, const QStringList &fileNames, Interaction &ui)

@@ -8,6 +8,8 @@
 #include "flows/GetRevert.h"
 #include "flows/MasterList.h"
 
+#include <QStorageInfo>
+
 namespace orv::test {
 namespace {
 
@@ -136,6 +138,39 @@ TEST_P(FlowGetRevert, SynchroniseFetchesNewAndChangedFilesOnly)
     const auto none = flows::synchronise(ab(), *flows::buildMasterList(ab()), ui);
     EXPECT_TRUE(none.done.isEmpty());
     EXPECT_EQ(events(), QStringList {QStringLiteral("Started synchronise.")});
+}
+
+// A sync reads the rows as they are when it runs, not as the list showed them: a row gone since is
+// reported in its place in the list, a version checked in since is the one fetched. A batch of
+// many files on a local disk is flushed once for all of them.
+TEST_P(FlowGetRevert, SynchroniseFetchesTheRowsAsTheyAreWhenItRuns)
+{
+    constexpr qint32 kLaterStamp = (46 << 25 | 1 << 21 | 2 << 16) | (3 << 11 | 4 << 5 | 3); // 2026-01-02 03:04:06
+    QStringList names;
+    for (int i = 0; i < 40; ++i)
+        names << QStringLiteral("f%1.c").arg(i, 2, 10, QLatin1Char('0'));
+    for (const QString &n : names)
+        addFile(n, "v1");
+    auto list = flows::buildMasterList(ab());
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(table<db::FileRow>().remove(db::Where().eq(QStringLiteral("Filename"), QStringLiteral("f07.c"))));
+    ASSERT_TRUE(table<db::FileRow>().updateWhere(db::Where().eq(QStringLiteral("Filename"), QStringLiteral("f20.c")),
+                                                 {{QStringLiteral("VersionA"), kLaterStamp}}));
+    const SyncGroup::Counts before = SyncGroup::counts();
+    const auto r = flows::synchronise(ab(), *list, ui);
+    QStringList fetched = names;
+    fetched.removeOne(QStringLiteral("f07.c"));
+    EXPECT_EQ(r.done, fetched);
+    EXPECT_EQ(r.skipped, QStringList {QStringLiteral("f07.c")});
+    EXPECT_EQ(ui.texts(Kind::Error), QStringList {flows::noDatabaseEntryText(QStringLiteral("f07.c"))});
+    EXPECT_EQ(archive::statVersion(ab(QStringLiteral("f20.c"))), kLaterStamp);
+    for (const QString &n : fetched)
+        EXPECT_EQ(read(ab(n)), QByteArray("v1")) << n.toStdString();
+    const QByteArray fs = QStorageInfo(ab(QString())).fileSystemType();
+    if (db::EngineConfig::syncToDisk() && (fs == "ext4" || fs == "xfs" || fs == "btrfs" || fs == "tmpfs")) {
+        EXPECT_EQ(SyncGroup::counts().files - before.files, 1); // the one file system, flushed whole
+        EXPECT_EQ(SyncGroup::counts().directories, before.directories);
+    }
 }
 
 // Files written in a batch are forced to disk together: each once, their directory once per group,

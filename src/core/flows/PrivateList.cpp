@@ -141,7 +141,14 @@ Result<QStringList> privateFilesUnder(const Workspace &ws, const QString &folder
 
 bool privateRowLess(const PrivateRow &a, const PrivateRow &b, int column)
 {
-    return column == 1 ? a.size < b.size : a.name < b.name;
+    switch (column) {
+    case 1:
+        return a.size < b.size;
+    case PrivateFolderColumn:
+        return archive::folderLess(a.name, b.name);
+    default:
+        return archive::baseNameOf(a.name) < archive::baseNameOf(b.name);
+    }
 }
 
 Result<PrivateList> refreshPrivateList(const Workspace &ws, bool anyFile)

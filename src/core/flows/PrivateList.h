@@ -38,8 +38,11 @@ Result<QStringList> privateFilesUnder(const Workspace &ws, const QString &folder
 // The project's filters in order, empty ones left out.
 QStringList projectPatterns(const db::ProjectRow &project);
 
-// The private list's sort order on a column (0 name, 1 size): names as text by character code,
-// sizes as numbers; always ascending.
+// The private list's folder column, shown when files in folders are listed.
+constexpr int PrivateFolderColumn = 2;
+
+// The private list's sort order on a column (0 name without its folder, 1 size, 2 folder then
+// name): names as text by character code, sizes as numbers; always ascending.
 bool privateRowLess(const PrivateRow &a, const PrivateRow &b, int column);
 
 } // namespace orv::flows

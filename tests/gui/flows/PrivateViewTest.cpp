@@ -329,6 +329,61 @@ private slots:
         QTRY_VERIFY(bar->isVisible());
         QCOMPARE(qobject_cast<QMainWindow *>(bar->parentWidget())->toolBarArea(bar), Qt::BottomToolBarArea);
     }
+
+    // Files in folders: both lists show the name without its folder and a sortable Folder column
+    // last; a flat project keeps its columns.
+    void filesInFoldersShowTheirFolder()
+    {
+        ViewsFixture f;
+        f.addFiles({QStringLiteral("top.c"), QStringLiteral("src/b.c"), QStringLiteral("lib/b.c")});
+        writePrivate(f, {QStringLiteral("new.c"), QStringLiteral("src/ui/new.c")});
+        QVERIFY(f.start());
+        FileListView *master = f.master()->list();
+        FileListView *priv = f.privateView()->list();
+        struct List
+        {
+            FileListView *list;
+            int folderColumn;
+            QStringList byName, byFolder, folders;
+        };
+        const List lists[] = {
+            {master, flows::MasterFolderColumn,
+             {QStringLiteral("b.c"), QStringLiteral("b.c"), QStringLiteral("top.c")},
+             {QStringLiteral("top.c"), QStringLiteral("b.c"), QStringLiteral("b.c")},
+             {QString(), QStringLiteral("lib"), QStringLiteral("src")}},
+            {priv, flows::PrivateFolderColumn,
+             {QStringLiteral("new.c"), QStringLiteral("new.c")},
+             {QStringLiteral("new.c"), QStringLiteral("new.c")},
+             {QString(), QStringLiteral("src/ui")}},
+        };
+        for (const List &l : lists) {
+            QAbstractItemModel *model = l.list->model();
+            QCOMPARE(model->columnCount(), l.folderColumn + 1);
+            QCOMPARE(model->headerData(l.folderColumn, Qt::Horizontal).toString(), QStringLiteral("Folder"));
+            QCOMPARE(ViewsFixture::names(l.list), l.byName);
+            emit l.list->sortRequested(l.folderColumn); // a click on its header
+            QCOMPARE(ViewsFixture::names(l.list), l.byFolder);
+            QStringList folders;
+            for (int r = 0; r < model->rowCount(); ++r)
+                folders << model->index(r, l.folderColumn).data().toString();
+            QCOMPARE(folders, l.folders);
+            QCOMPARE(model->index(model->rowCount() - 1, 0).data(Qt::ToolTipRole).toString(), l.folders.last() + QStringLiteral("/") + l.byFolder.last());
+        }
+
+        // Add takes the file by its path; once no file in a folder is listed, the column goes and
+        // the sort falls back to the name.
+        priv->selectRows([&](int r) { return r == 1; });
+        QList<Asked> asked;
+        answerAddDialogs({QStringLiteral("btnOK")}, &asked);
+        startAdd(f, QStringLiteral("button"));
+        QTRY_COMPARE(asked.size(), 1);
+        QCOMPARE(asked.first().file, QStringLiteral("src/ui/new.c"));
+        QVERIFY(f.underControl(QStringLiteral("src/ui/new.c")));
+        QCOMPARE(priv->model()->columnCount(), 2);
+        QCOMPARE(priv->model()->sortColumn(), 0);
+        QCOMPARE(ViewsFixture::names(priv), QStringList {QStringLiteral("new.c")});
+        QCOMPARE(priv->model()->index(0, 0).data(Qt::ToolTipRole), QVariant());
+    }
 };
 
 ORVANE_GUI_TEST_MAIN(PrivateViewTest)

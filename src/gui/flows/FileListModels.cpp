@@ -220,15 +220,18 @@ FileListSortProxy::FileListSortProxy(FileListModel *source, QObject *parent)
     setSourceModel(source);
     setDynamicSortFilter(true);
     sort(0, Qt::AscendingOrder);
-    connect(source, &QAbstractItemModel::modelReset, this, [this] {
-        if (sortColumn() >= m_files->columnCount())
-            sort(0, Qt::AscendingOrder);
-    });
+    connect(source, &QAbstractItemModel::modelReset, this, &FileListSortProxy::applySortColumn);
 }
 
 void FileListSortProxy::setSortColumn(int column)
 {
-    sort(qBound(0, column, m_files->columnCount() - 1), Qt::AscendingOrder);
+    m_wanted = column;
+    applySortColumn();
+}
+
+void FileListSortProxy::applySortColumn()
+{
+    sort(m_wanted >= 0 && m_wanted < m_files->columnCount() ? m_wanted : 0, Qt::AscendingOrder);
 }
 
 bool FileListSortProxy::lessThan(const QModelIndex &left, const QModelIndex &right) const

@@ -113,7 +113,8 @@ private:
 };
 
 // Keeps a file list in the order of its sort column, always ascending; rows with equal keys keep
-// the order they were added in. A sort column the rows no longer have falls back to the name.
+// the order they were added in. A sort column the rows do not have (the folder of a flat project)
+// sorts on the name until they have it again.
 class FileListSortProxy : public QSortFilterProxyModel
 {
     Q_OBJECT
@@ -122,6 +123,8 @@ public:
 
     // Sorts on the column (ascending, whatever the order before); sortColumn() tells which.
     void setSortColumn(int column);
+    // Sorts on the column asked for, or on the name while the rows lack it.
+    void applySortColumn();
     FileListModel *files() const { return m_files; }
 
 protected:
@@ -129,6 +132,7 @@ protected:
 
 private:
     FileListModel *m_files;
+    int m_wanted = 0;
 };
 
 } // namespace orv::gui

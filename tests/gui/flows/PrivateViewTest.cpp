@@ -371,7 +371,7 @@ private slots:
         }
 
         // Add takes the file by its path; once no file in a folder is listed, the column goes and
-        // the sort falls back to the name.
+        // the list sorts on the name.
         priv->selectRows([&](int r) { return r == 1; });
         QList<Asked> asked;
         answerAddDialogs({QStringLiteral("btnOK")}, &asked);
@@ -383,6 +383,11 @@ private slots:
         QCOMPARE(priv->model()->sortColumn(), 0);
         QCOMPARE(ViewsFixture::names(priv), QStringList {QStringLiteral("new.c")});
         QCOMPARE(priv->model()->index(0, 0).data(Qt::ToolTipRole), QVariant());
+        // A file in a folder again: the folder sort the user chose holds once more.
+        writePrivate(f, {QStringLiteral("doc/a.c")});
+        f.views()->refreshPrivateList();
+        QCOMPARE(priv->model()->sortColumn(), flows::PrivateFolderColumn);
+        QCOMPARE(ViewsFixture::names(priv), (QStringList {QStringLiteral("new.c"), QStringLiteral("a.c")}));
     }
 };
 

@@ -9,8 +9,11 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -368,6 +371,27 @@ private slots:
                 folders << model->index(r, l.folderColumn).data().toString();
             QCOMPARE(folders, l.folders);
             QCOMPARE(model->index(model->rowCount() - 1, 0).data(Qt::ToolTipRole).toString(), l.folders.last() + QStringLiteral("/") + l.byFolder.last());
+        }
+
+        {
+            // Explore opens the folder of the file selected, through a stand-in file manager.
+            QTemporaryDir bin;
+            const QByteArray oldPath = qgetenv("PATH");
+            qputenv("PATH", bin.path().toLocal8Bit());
+            const auto restore = qScopeGuard([&] { qputenv("PATH", oldPath); });
+            const QString record = bin.filePath(QStringLiteral("args"));
+            QFile opener(bin.filePath(QStringLiteral("xdg-open")));
+            QVERIFY(opener.open(QIODevice::WriteOnly));
+            opener.write("#!/bin/sh\necho \"$*\" > '" + record.toLocal8Bit() + "'\n");
+            opener.close();
+            opener.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+            f.main()->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(f.master()->parentWidget()));
+            master->selectRows([](int r) { return r == 2; }); // src/b.c, sorted on the folder
+            f.main()->action(QStringLiteral("topEXPLORE"))->trigger();
+            QTRY_VERIFY(QFileInfo(record).size() > 0);
+            QFile got(record);
+            QVERIFY(got.open(QIODevice::ReadOnly));
+            QCOMPARE(QString::fromLocal8Bit(got.readAll()).trimmed(), f.masterPath(QStringLiteral("src")));
         }
 
         // Add takes the file by its path; once no file in a folder is listed, the column goes and

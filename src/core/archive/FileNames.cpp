@@ -88,6 +88,12 @@ QString baseNameOf(const QString &fileName)
     return fileName.mid(fileName.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
+bool folderLess(const QString &a, const QString &b)
+{
+    const QString folderA = folderOf(a), folderB = folderOf(b);
+    return folderA != folderB ? folderA < folderB : baseNameOf(a) < baseNameOf(b);
+}
+
 bool isInFolder(const QString &fileName, const QString &folder)
 {
     return folder.isEmpty() || (fileName.size() > folder.size() && fileName.startsWith(folder) && fileName.at(folder.size()) == QLatin1Char('/'));

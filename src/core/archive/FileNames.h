@@ -22,6 +22,8 @@ Status checkFileName(const QString &name);
 QString folderOf(const QString &fileName);
 // The last component of a file name.
 QString baseNameOf(const QString &fileName);
+// Order by folder, then by name within a folder, as text by character code.
+bool folderLess(const QString &a, const QString &b);
 // Whether a file lies in a folder or any of its subfolders; every file lies in the empty folder.
 bool isInFolder(const QString &fileName, const QString &folder);
 

@@ -154,8 +154,10 @@ bool masterRowLess(const MasterRow &a, const MasterRow &b, int column)
         return a.lastEdit < b.lastEdit;
     case 4:
         return a.statusText < b.statusText;
+    case MasterFolderColumn:
+        return archive::folderLess(a.filename, b.filename);
     default:
-        return a.filename < b.filename;
+        return archive::baseNameOf(a.filename) < archive::baseNameOf(b.filename);
     }
 }
 

@@ -47,8 +47,12 @@ Result<MasterList> refreshMasterList(const Workspace &ws, const QString &categor
 // The master row of one file, as a refresh would show it; empty when it is not under control.
 Result<std::optional<MasterRow>> masterRowOf(const Workspace &ws, const QString &fileName);
 
-// The master list's sort order on a column (0 name, 1 size, 2 version, 3 last edit, 4 status):
-// sizes compare as numbers, everything else as text by character code; always ascending.
+// The master list's folder column, shown when a project has files in folders.
+constexpr int MasterFolderColumn = 5;
+
+// The master list's sort order on a column (0 name without its folder, 1 size, 2 version, 3 last
+// edit, 4 status, 5 folder then name): sizes compare as numbers, everything else as text by
+// character code; always ascending.
 bool masterRowLess(const MasterRow &a, const MasterRow &b, int column);
 
 QString noSuchCategoryText(const QString &category, const QString &project);

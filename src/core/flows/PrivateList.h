@@ -19,10 +19,11 @@ struct PrivateList
     QString hint; // "%d File(s)."
 };
 
-// The files of the private directory that are not under version control: those matching the
-// project's filters in filter order (every file with anyFile, the "*.*" button), normal files only
-// (no hidden files, no directories). A file matching several filters is listed once, where its
-// first filter puts it. A file whose name is not UTF-8 text is listed under its escaped name, with
+// The files of the private directory and its subfolders that are not under version control, named
+// by their paths: those matching the project's filters in filter order (every file with anyFile,
+// the "*.*" button), by name within a filter, normal files only (no hidden files or folders, no
+// links followed). A file matching several filters is listed once, where its
+// first filter puts it. A file whose path is not UTF-8 text is listed under its escaped path, with
 // the reason it cannot be added.
 Result<PrivateList> buildPrivateList(const Workspace &ws, bool anyFile);
 // buildPrivateList, then the event "Refreshed private directory.".
@@ -37,8 +38,11 @@ Result<QStringList> privateFilesUnder(const Workspace &ws, const QString &folder
 // The project's filters in order, empty ones left out.
 QStringList projectPatterns(const db::ProjectRow &project);
 
-// The private list's sort order on a column (0 name, 1 size): names as text by character code,
-// sizes as numbers; always ascending.
+// The private list's folder column, shown when files in folders are listed.
+constexpr int PrivateFolderColumn = 2;
+
+// The private list's sort order on a column (0 name without its folder, 1 size, 2 folder then
+// name): names as text by character code, sizes as numbers; always ascending.
 bool privateRowLess(const PrivateRow &a, const PrivateRow &b, int column);
 
 } // namespace orv::flows

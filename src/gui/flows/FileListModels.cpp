@@ -10,6 +10,11 @@ namespace {
 
 const QString kMime = QStringLiteral("application/x-orvane-files");
 
+QString folderCaption()
+{
+    return QStringLiteral("Folder");
+}
+
 } // namespace
 
 QMimeData *fileListDragData(const QString &listName, const QStringList &fileNames)
@@ -52,11 +57,18 @@ QMimeData *FileListModel::mimeData(const QModelIndexList &indexes) const
     return fileListDragData(m_listName, names);
 }
 
+QVariant FileListModel::nameData(const QString &fileName, int role) const
+{
+    if (role == Qt::DisplayRole)
+        return m_folders ? archive::baseNameOf(fileName) : fileName;
+    if (role == Qt::ToolTipRole && m_folders)
+        return fileName;
+    return {};
+}
+
 void MasterListModel::setRows(QList<flows::MasterRow> rows)
 {
-    beginResetModel();
-    m_rows = std::move(rows);
-    endResetModel();
+    resetRows(m_rows, std::move(rows), [](const flows::MasterRow &r) { return r.filename; });
 }
 
 void MasterListModel::setImages(const QList<QIcon> &images)
@@ -78,7 +90,7 @@ int MasterListModel::rowCount(const QModelIndex &parent) const
 
 int MasterListModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : 5;
+    return parent.isValid() ? 0 : showsFolders() ? flows::MasterFolderColumn + 1 : flows::MasterFolderColumn;
 }
 
 QVariant MasterListModel::data(const QModelIndex &index, int role) const
@@ -90,7 +102,7 @@ QVariant MasterListModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         switch (index.column()) {
         case 0:
-            return r.filename;
+            return nameData(r.filename, role);
         case 1:
             return r.filesize;
         case 2:
@@ -99,7 +111,13 @@ QVariant MasterListModel::data(const QModelIndex &index, int role) const
             return r.lastEdit;
         case 4:
             return r.statusText;
+        case flows::MasterFolderColumn:
+            return archive::folderOf(r.filename);
         }
+        break;
+    case Qt::ToolTipRole:
+        if (index.column() == 0)
+            return nameData(r.filename, role);
         break;
     case Qt::DecorationRole:
         if (index.column() == 0 && r.image >= 0 && r.image < m_images.size())
@@ -116,8 +134,8 @@ QVariant MasterListModel::data(const QModelIndex &index, int role) const
 QVariant MasterListModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     static const QStringList captions = {QStringLiteral("Filename"), QStringLiteral("Size"), QStringLiteral("Version"),
-                                         QStringLiteral("Last edit"), QStringLiteral("Status")};
-    if (orientation != Qt::Horizontal || section < 0 || section >= captions.size())
+                                         QStringLiteral("Last edit"), QStringLiteral("Status"), folderCaption()};
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount())
         return {};
     if (role == Qt::DisplayRole)
         return captions.at(section);
@@ -134,9 +152,7 @@ PrivateListModel::PrivateListModel(QObject *parent)
 
 void PrivateListModel::setRows(QList<flows::PrivateRow> rows)
 {
-    beginResetModel();
-    m_rows = std::move(rows);
-    endResetModel();
+    resetRows(m_rows, std::move(rows), [](const flows::PrivateRow &r) { return r.name; });
 }
 
 bool PrivateListModel::rowLess(int a, int b, int column) const
@@ -151,7 +167,7 @@ int PrivateListModel::rowCount(const QModelIndex &parent) const
 
 int PrivateListModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : 2;
+    return parent.isValid() ? 0 : showsFolders() ? flows::PrivateFolderColumn + 1 : flows::PrivateFolderColumn;
 }
 
 QVariant PrivateListModel::data(const QModelIndex &index, int role) const
@@ -161,7 +177,13 @@ QVariant PrivateListModel::data(const QModelIndex &index, int role) const
     const flows::PrivateRow &r = m_rows.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
-        return index.column() == 0 ? r.name : r.sizeText;
+        switch (index.column()) {
+        case 0:
+            return nameData(r.name, role);
+        case flows::PrivateFolderColumn:
+            return archive::folderOf(r.name);
+        }
+        return r.sizeText;
     case Qt::DecorationRole:
         if (index.column() == 0)
             return m_image;
@@ -173,6 +195,8 @@ QVariant PrivateListModel::data(const QModelIndex &index, int role) const
     case Qt::ToolTipRole:
         if (!r.refusal.isEmpty())
             return QStringLiteral("Cannot be added: %1.").arg(r.refusal);
+        if (index.column() == 0)
+            return nameData(r.name, role);
         break;
     }
     return {};
@@ -180,10 +204,10 @@ QVariant PrivateListModel::data(const QModelIndex &index, int role) const
 
 QVariant PrivateListModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || section < 0 || section > 1)
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount())
         return {};
     if (role == Qt::DisplayRole)
-        return section == 0 ? QStringLiteral("Filename") : QStringLiteral("Size");
+        return section == 0 ? QStringLiteral("Filename") : section == 1 ? QStringLiteral("Size") : folderCaption();
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue((section == 1 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     return {};
@@ -196,11 +220,18 @@ FileListSortProxy::FileListSortProxy(FileListModel *source, QObject *parent)
     setSourceModel(source);
     setDynamicSortFilter(true);
     sort(0, Qt::AscendingOrder);
+    connect(source, &QAbstractItemModel::modelReset, this, &FileListSortProxy::applySortColumn);
 }
 
 void FileListSortProxy::setSortColumn(int column)
 {
-    sort(qBound(0, column, m_files->columnCount() - 1), Qt::AscendingOrder);
+    m_wanted = column;
+    applySortColumn();
+}
+
+void FileListSortProxy::applySortColumn()
+{
+    sort(m_wanted >= 0 && m_wanted < m_files->columnCount() ? m_wanted : 0, Qt::AscendingOrder);
 }
 
 bool FileListSortProxy::lessThan(const QModelIndex &left, const QModelIndex &right) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "archive/FileNames.h"
 #include "flows/MasterList.h"
 #include "flows/PrivateList.h"
 
@@ -28,20 +29,38 @@ public:
     { }
 
     virtual QString fileName(int row) const = 0;
+    // Whether the rows hold files in folders: column 0 then shows names without their folders and
+    // a Folder column follows the others.
+    bool showsFolders() const { return m_folders; }
     // The list's sort order on a column.
     virtual bool rowLess(int a, int b, int column) const = 0;
 
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     QStringList mimeTypes() const override;
     QMimeData *mimeData(const QModelIndexList &indexes) const override;
+
+protected:
+    // Column 0's text and tooltip for a file: without its folder when folders are shown.
+    QVariant nameData(const QString &fileName, int role) const;
+    // Resets the model to new rows, noting whether any lies in a folder.
+    template<typename Rows, typename Name>
+    void resetRows(Rows &held, Rows rows, Name name)
+    {
+        beginResetModel();
+        held = std::move(rows);
+        m_folders = std::any_of(held.cbegin(), held.cend(), [&](const auto &r) { return !archive::folderOf(name(r)).isEmpty(); });
+        endResetModel();
+    }
     // A drop never takes rows away from the list they came from.
     Qt::DropActions supportedDragActions() const override { return Qt::CopyAction; }
 
 private:
     QString m_listName;
+    bool m_folders = false;
 };
 
-// The master list: file name, size, version, last edit and status, with the status image.
+// The master list: file name, size, version, last edit and status, with the status image; the
+// folder last when the project has files in folders.
 class MasterListModel : public FileListModel
 {
     Q_OBJECT
@@ -69,7 +88,8 @@ private:
     QList<QIcon> m_images;
 };
 
-// The private list: file name and size, with one image for every file.
+// The private list: file name and size, with one image for every file; the folder last when files
+// in folders are listed.
 class PrivateListModel : public FileListModel
 {
     Q_OBJECT
@@ -93,7 +113,8 @@ private:
 };
 
 // Keeps a file list in the order of its sort column, always ascending; rows with equal keys keep
-// the order they were added in.
+// the order they were added in. A sort column the rows do not have (the folder of a flat project)
+// sorts on the name until they have it again.
 class FileListSortProxy : public QSortFilterProxyModel
 {
     Q_OBJECT
@@ -102,6 +123,8 @@ public:
 
     // Sorts on the column (ascending, whatever the order before); sortColumn() tells which.
     void setSortColumn(int column);
+    // Sorts on the column asked for, or on the name while the rows lack it.
+    void applySortColumn();
     FileListModel *files() const { return m_files; }
 
 protected:
@@ -109,6 +132,7 @@ protected:
 
 private:
     FileListModel *m_files;
+    int m_wanted = 0;
 };
 
 } // namespace orv::gui

@@ -12,6 +12,7 @@
 #include "app/SessionLife.h"
 #include "app/MainWindow.h"
 #include "app/UserSettings.h"
+#include "archive/FileNames.h"
 #include "archive/Store.h"
 #include "common/GuiInteraction.h"
 #include "common/MessageBoxes.h"
@@ -434,6 +435,11 @@ void WorkViews::explore()
             if (view == m_master && archive::inDatabaseStore(ws->project))
                 return; // no directory to explore
             directory = view == m_master ? ws->project.MasterDir : ws->localDir;
+            // The folder of the first file selected, where it is there to open.
+            const QStringList names = view == m_master ? m_master->selectedNames() : m_private->selectedNames();
+            const QString folder = names.isEmpty() ? QString() : archive::folderOf(names.first());
+            if (const auto inner = archive::joinFilePath(directory, folder); !folder.isEmpty() && inner && QFileInfo(*inner).isDir())
+                directory = *inner;
         }
     }
     if (!desktop::openDirectory(directory))

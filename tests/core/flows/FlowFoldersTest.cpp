@@ -11,6 +11,8 @@
 
 #include <QDirIterator>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace orv::test {
@@ -217,6 +219,24 @@ TEST_P(FlowFolders, PrivateFilesUnderAFolderFollowTheFiltersInEveryFolder)
     ASSERT_TRUE(inA);
     EXPECT_EQ(*inA, QStringList {QStringLiteral("a/b/two.txt")});
     EXPECT_FALSE(flows::privateFilesUnder(adm(), QStringLiteral("top.c")));
+
+    // The private list takes the same walk: a link to a folder is not followed, and a file in a
+    // folder whose name is not text is listed escaped, with its reason.
+    const QString priv = dir(QStringLiteral("private-ADM"));
+    ASSERT_EQ(::symlink(QFile::encodeName(QDir(priv).filePath(QStringLiteral("a"))).constData(),
+                        QFile::encodeName(QDir(priv).filePath(QStringLiteral("link"))).constData()),
+              0);
+    const QByteArray odd = QFile::encodeName(priv) + "/bad\xff";
+    ASSERT_EQ(::mkdir(odd.constData(), 0755), 0);
+    ASSERT_EQ(::close(::open(QByteArray(odd + "/six.c").constData(), O_CREAT | O_WRONLY, 0644)), 0);
+    EXPECT_EQ(*flows::privateFilesUnder(adm(), QString()), (QStringList {QStringLiteral("a/b/two.txt"), QStringLiteral("a/one.c"), QStringLiteral("top.c")}));
+    auto list = flows::buildPrivateList(adm(), false);
+    ASSERT_TRUE(list);
+    QStringList listed;
+    for (const auto &r : list->rows)
+        listed << r.name + (r.refusal.isEmpty() ? QString() : QStringLiteral(" !"));
+    EXPECT_EQ(listed, (QStringList {QStringLiteral("a/one.c"), QStringLiteral("top.c"), QStringLiteral("bad\\xFF/six.c !"),
+                                    QStringLiteral("a/b/two.txt")}));
 }
 
 TEST_P(FlowFolders, VerifyFindsAStrayInAMasterFolder)

@@ -9,8 +9,11 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -328,6 +331,87 @@ private slots:
         bar->hide();
         QTRY_VERIFY(bar->isVisible());
         QCOMPARE(qobject_cast<QMainWindow *>(bar->parentWidget())->toolBarArea(bar), Qt::BottomToolBarArea);
+    }
+
+    // Files in folders: both lists show the name without its folder and a sortable Folder column
+    // last; a flat project keeps its columns.
+    void filesInFoldersShowTheirFolder()
+    {
+        ViewsFixture f;
+        f.addFiles({QStringLiteral("top.c"), QStringLiteral("src/b.c"), QStringLiteral("lib/b.c")});
+        writePrivate(f, {QStringLiteral("new.c"), QStringLiteral("src/ui/new.c")});
+        QVERIFY(f.start());
+        FileListView *master = f.master()->list();
+        FileListView *priv = f.privateView()->list();
+        struct List
+        {
+            FileListView *list;
+            int folderColumn;
+            QStringList byName, byFolder, folders;
+        };
+        const List lists[] = {
+            {master, flows::MasterFolderColumn,
+             {QStringLiteral("b.c"), QStringLiteral("b.c"), QStringLiteral("top.c")},
+             {QStringLiteral("top.c"), QStringLiteral("b.c"), QStringLiteral("b.c")},
+             {QString(), QStringLiteral("lib"), QStringLiteral("src")}},
+            {priv, flows::PrivateFolderColumn,
+             {QStringLiteral("new.c"), QStringLiteral("new.c")},
+             {QStringLiteral("new.c"), QStringLiteral("new.c")},
+             {QString(), QStringLiteral("src/ui")}},
+        };
+        for (const List &l : lists) {
+            QAbstractItemModel *model = l.list->model();
+            QCOMPARE(model->columnCount(), l.folderColumn + 1);
+            QCOMPARE(model->headerData(l.folderColumn, Qt::Horizontal).toString(), QStringLiteral("Folder"));
+            QCOMPARE(ViewsFixture::names(l.list), l.byName);
+            emit l.list->sortRequested(l.folderColumn); // a click on its header
+            QCOMPARE(ViewsFixture::names(l.list), l.byFolder);
+            QStringList folders;
+            for (int r = 0; r < model->rowCount(); ++r)
+                folders << model->index(r, l.folderColumn).data().toString();
+            QCOMPARE(folders, l.folders);
+            QCOMPARE(model->index(model->rowCount() - 1, 0).data(Qt::ToolTipRole).toString(), l.folders.last() + QStringLiteral("/") + l.byFolder.last());
+        }
+
+        {
+            // Explore opens the folder of the file selected, through a stand-in file manager.
+            QTemporaryDir bin;
+            const QByteArray oldPath = qgetenv("PATH");
+            qputenv("PATH", bin.path().toLocal8Bit());
+            const auto restore = qScopeGuard([&] { qputenv("PATH", oldPath); });
+            const QString record = bin.filePath(QStringLiteral("args"));
+            QFile opener(bin.filePath(QStringLiteral("xdg-open")));
+            QVERIFY(opener.open(QIODevice::WriteOnly));
+            opener.write("#!/bin/sh\necho \"$*\" > '" + record.toLocal8Bit() + "'\n");
+            opener.close();
+            opener.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+            f.main()->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(f.master()->parentWidget()));
+            master->selectRows([](int r) { return r == 2; }); // src/b.c, sorted on the folder
+            f.main()->action(QStringLiteral("topEXPLORE"))->trigger();
+            QTRY_VERIFY(QFileInfo(record).size() > 0);
+            QFile got(record);
+            QVERIFY(got.open(QIODevice::ReadOnly));
+            QCOMPARE(QString::fromLocal8Bit(got.readAll()).trimmed(), f.masterPath(QStringLiteral("src")));
+        }
+
+        // Add takes the file by its path; once no file in a folder is listed, the column goes and
+        // the list sorts on the name.
+        priv->selectRows([&](int r) { return r == 1; });
+        QList<Asked> asked;
+        answerAddDialogs({QStringLiteral("btnOK")}, &asked);
+        startAdd(f, QStringLiteral("button"));
+        QTRY_COMPARE(asked.size(), 1);
+        QCOMPARE(asked.first().file, QStringLiteral("src/ui/new.c"));
+        QVERIFY(f.underControl(QStringLiteral("src/ui/new.c")));
+        QCOMPARE(priv->model()->columnCount(), 2);
+        QCOMPARE(priv->model()->sortColumn(), 0);
+        QCOMPARE(ViewsFixture::names(priv), QStringList {QStringLiteral("new.c")});
+        QCOMPARE(priv->model()->index(0, 0).data(Qt::ToolTipRole), QVariant());
+        // A file in a folder again: the folder sort the user chose holds once more.
+        writePrivate(f, {QStringLiteral("doc/a.c")});
+        f.views()->refreshPrivateList();
+        QCOMPARE(priv->model()->sortColumn(), flows::PrivateFolderColumn);
+        QCOMPARE(ViewsFixture::names(priv), (QStringList {QStringLiteral("new.c"), QStringLiteral("a.c")}));
     }
 };
 

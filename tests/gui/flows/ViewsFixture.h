@@ -90,6 +90,7 @@ public:
     {
         if (QFileInfo::exists(path))
             (void)archive::makeArchive(path);
+        QDir().mkpath(QFileInfo(path).path()); // a file in a folder
         QFile f(path);
         QVERIFY2(f.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
         f.write(bytes);

@@ -14,4 +14,17 @@ void reportFileError(const QString &name, int code, Interaction &ui, const Event
                  .arg(number, systemErrorText(code), name));
 }
 
+void reportFileError(const QString &name, const Error &error, Interaction &ui, const EventSink &events)
+{
+    if (error.code > 0) {
+        reportFileError(name, error.code, ui, events);
+        return;
+    }
+    if (events)
+        events(QStringLiteral("Error while processing file '%1': %2").arg(name, error.text), true);
+    ui.error(QStringLiteral("%1\nwhile processing file '%2'.\n\n"
+                            "This file has been skipped, all other\nfile(s) will be processed as normal.")
+                 .arg(error.text, name));
+}
+
 } // namespace orv::archive

@@ -63,7 +63,7 @@ Result<StagedMasterCopy> StagedMasterCopy::upload(const Store &store, const QStr
     const QString staged = stagedName(fileName, verNo);
     const QString own = ownName(staged);
     if (auto done = store.putPlain(sourcePath, own); !done) {
-        reportFileError(fileName, done.error().code, ui, EventSink());
+        reportFileError(fileName, done.error(), ui, EventSink());
         return fail(done.error());
     }
     return StagedMasterCopy(store, own, staged, fileName);

@@ -85,7 +85,7 @@ Status uploadFile(const QString &privatePath, const QString &masterPath, bool ma
         (void)makeArchive(masterPath);
     const auto done = transferFile(privatePath, masterPath, true, TagMode::Write);
     if (!done) {
-        reportFileError(bareName(privatePath), done.error().code, ui, events);
+        reportFileError(bareName(privatePath), done.error(), ui, events);
         return done;
     }
     if (makeReadOnly)
@@ -117,7 +117,7 @@ Status deliverPlain(const QString &name, const PlainSource &source, const QStrin
         return out->commit();
     }();
     if (!done) {
-        reportFileError(name, done.error().code, ui, events);
+        reportFileError(name, done.error(), ui, events);
         return done;
     }
     if (events)

@@ -118,7 +118,7 @@ FileResult checkInChanged(const Workspace &ws, db::Edit<db::FileRow> &edit, cons
         return FileResult::Skipped;
     }
     if (auto installed = staged->install(); !installed) // readers finish it from the stored row
-        archive::reportFileError(fileName, installed.error().code, ui, ws.events());
+        archive::reportFileError(fileName, installed.error(), ui, ws.events());
     if (commented)
         (void)commented->commit(ui, ws.events()); // reports its own failure
 

@@ -119,7 +119,7 @@ bool revertToVersion(const flows::Workspace &ws, const QString &fileName, int ve
         return false;
     }
     if (auto installed = staged->install(); !installed) // readers finish it from the stored row
-        reportFileError(fileName, installed.error().code, ui, ws.events());
+        reportFileError(fileName, installed.error(), ui, ws.events());
     deleteArchivedFiles(store, later, ui);
 
     if (ws.download(fileName, privatePath, ui)) {

@@ -1,6 +1,7 @@
 #include "ArchiveTestFiles.h"
 
 #include "ScriptedInteraction.h"
+#include "archive/FileError.h"
 #include "archive/Transfer.h"
 
 #include <QRandomGenerator>
@@ -120,6 +121,19 @@ TEST_F(ArchiveTransfer, MissingSourceIsReportedUnderItsBareName)
                                           "file(s) will be processed as normal.")});
     EXPECT_EQ(log.events, (QList<QPair<QString, bool>> {{QStringLiteral("Error code 2 while processing file 'gone.txt'."), true}}));
     EXPECT_TRUE(entriesOf(dir.path()).isEmpty());
+}
+
+TEST_F(ArchiveTransfer, AFailureWithoutASystemErrorNumberIsToldInItsOwnWords)
+{
+    // A lost connection under the database store carries no errno: never "error code #0000 (Success)".
+    const Error lost {QStringLiteral("Database error (db): the connection to the server was lost."), 0};
+    reportFileError(QStringLiteral("src/a.txt"), lost, ui, log.sink());
+    EXPECT_EQ(ui.boxes(),
+              QStringList {QStringLiteral("Database error (db): the connection to the server was lost.\n"
+                                          "while processing file 'src/a.txt'.\n\n"
+                                          "This file has been skipped, all other\n"
+                                          "file(s) will be processed as normal.")});
+    EXPECT_EQ(log.events, (QList<QPair<QString, bool>> {{QStringLiteral("Error while processing file 'src/a.txt': ") + lost.text, true}}));
 }
 
 TEST_F(ArchiveTransfer, MissingMasterDirectoryFails)

@@ -122,28 +122,34 @@ Result<std::optional<StoredEntry>> DirectoryStore::entry(const QString &key) con
     return std::optional<StoredEntry>(entryOf(info));
 }
 
-Status DirectoryStore::rename(const QString &from, const QString &to) const
+Result<std::pair<QString, QString>> DirectoryStore::checkedPair(const QString &from, const QString &to) const
 {
-    const auto source = checkedPath(from, false);
+    auto source = checkedPath(from, false);
     if (!source)
         return fail(source.error());
-    const auto target = checkedPath(to, true);
+    auto target = checkedPath(to, true);
     if (!target)
         return fail(target.error());
-    if (faults::shouldFail(faults::Op::Rename) || ::rename(QFile::encodeName(*source).constData(), QFile::encodeName(*target).constData()) != 0)
-        return fail(systemError(errno, "Cannot replace", *target));
+    return std::pair(std::move(*source), std::move(*target));
+}
+
+Status DirectoryStore::rename(const QString &from, const QString &to) const
+{
+    const auto paths = checkedPair(from, to);
+    if (!paths)
+        return fail(paths.error());
+    const auto &[source, target] = *paths;
+    if (faults::shouldFail(faults::Op::Rename) || ::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) != 0)
+        return fail(systemError(errno, "Cannot replace", target));
     return {};
 }
 
 Status DirectoryStore::link(const QString &from, const QString &to) const
 {
-    const auto source = checkedPath(from, false);
-    if (!source)
-        return fail(source.error());
-    const auto target = checkedPath(to, true);
-    if (!target)
-        return fail(target.error());
-    return linkStoredFile(*source, *target);
+    const auto paths = checkedPair(from, to);
+    if (!paths)
+        return fail(paths.error());
+    return linkStoredFile(paths->first, paths->second);
 }
 
 Status DirectoryStore::prepareKey(const QString &key) const

@@ -2,6 +2,8 @@
 
 #include "Store.h"
 
+#include <utility>
+
 namespace orv::archive {
 
 // The stored files of a project as files of its master directory (key = file name; a name with
@@ -33,6 +35,8 @@ public:
 
 private:
     // path(key), the folders of a file name on the way checked (and made, when asked).
+    // Both keys' paths checked: the source as it is, the target's folders made.
+    Result<std::pair<QString, QString>> checkedPair(const QString &from, const QString &to) const;
     Result<QString> checkedPath(const QString &key, bool makeFolders) const;
 
     QString m_dir;

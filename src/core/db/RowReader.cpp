@@ -438,56 +438,53 @@ QString RowReader::text(int c) const
     return sharedText(p, sqlite3_column_bytes(m_stmt, c), c);
 }
 
-QDate RowReader::date(int c) const
+std::optional<std::string_view> RowReader::rawBytes(int c) const
 {
-    const char *p = nullptr;
-    int n = 0;
     if (m_result) {
         if (PQgetisnull(m_result, m_row, c))
-            return {};
-        p = PQgetvalue(m_result, m_row, c);
-        n = PQgetlength(m_result, m_row, c);
+            return std::nullopt;
+        return std::string_view(PQgetvalue(m_result, m_row, c), size_t(PQgetlength(m_result, m_row, c)));
+    }
+    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, c));
+    if (!p)
+        return std::nullopt;
+    return std::string_view(p, size_t(sqlite3_column_bytes(m_stmt, c)));
+}
+
+QDate RowReader::date(int c) const
+{
+    const auto raw = rawBytes(c);
+    if (!raw)
+        return {};
+    if (m_result) {
         if (PQftype(m_result, c) == kDate) {
-            const qint32 days = serverNumber<qint32>(p);
+            const qint32 days = serverNumber<qint32>(raw->data());
             if (days == std::numeric_limits<qint32>::min() || days == std::numeric_limits<qint32>::max()) // -infinity, infinity
                 return {};
             return QDate::fromJulianDay(kServerEpochDay + days);
         }
         if (!isServerText(PQftype(m_result, c)))
             return storedDate(value(c));
-    } else {
-        p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, c));
-        if (!p)
-            return {};
-        n = sqlite3_column_bytes(m_stmt, c);
     }
-    if (auto d = isoDate(p, n))
+    if (auto d = isoDate(raw->data(), int(raw->size())))
         return *d;
-    return dateFromText(QString::fromUtf8(p, n));
+    return dateFromText(QString::fromUtf8(raw->data(), qsizetype(raw->size())));
 }
 
 QTime RowReader::time(int c) const
 {
-    const char *p = nullptr;
-    int n = 0;
+    const auto raw = rawBytes(c);
+    if (!raw)
+        return {};
     if (m_result) {
-        if (PQgetisnull(m_result, m_row, c))
-            return {};
-        p = PQgetvalue(m_result, m_row, c);
-        n = PQgetlength(m_result, m_row, c);
         if (PQftype(m_result, c) == kTime) // microseconds into the day
-            return QTime::fromMSecsSinceStartOfDay(int(serverNumber<qint64>(p) / 1000));
+            return QTime::fromMSecsSinceStartOfDay(int(serverNumber<qint64>(raw->data()) / 1000));
         if (!isServerText(PQftype(m_result, c)))
             return storedTime(value(c));
-    } else {
-        p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, c));
-        if (!p)
-            return {};
-        n = sqlite3_column_bytes(m_stmt, c);
     }
-    if (auto t = isoTime(p, n))
+    if (auto t = isoTime(raw->data(), int(raw->size())))
         return *t;
-    return timeFromText(QString::fromUtf8(p, n));
+    return timeFromText(QString::fromUtf8(raw->data(), qsizetype(raw->size())));
 }
 
 QVariant RowReader::value(int c) const

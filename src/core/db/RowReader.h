@@ -6,6 +6,7 @@
 #include <QTime>
 #include <functional>
 #include <optional>
+#include <string_view>
 
 struct sqlite3_stmt;
 struct pg_result;
@@ -45,6 +46,8 @@ public:
     QVariant value(int column) const;
 
 private:
+    // A column's bytes as the engine holds them; none for NULL.
+    std::optional<std::string_view> rawBytes(int column) const;
     explicit RowReader(Database &db);
     QVariant serverValue(int column) const;
     Database *m_db;

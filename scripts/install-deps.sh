@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian 12 machine lacks to build, run and test Orvane.
 set -euo pipefail
-pkgs=(build-essential cmake ninja-build pkg-config git
+pkgs=(build-essential cmake ninja-build pkg-config git lld
       qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libqt6opengl6-dev
       libgl-dev libzip-dev zlib1g-dev libsqlite3-dev libpq-dev libssl-dev libexpected-dev libdtl-dev libgtest-dev libgmock-dev zip unzip
       postgresql postgresql-client xauth xvfb poppler-utils fonts-dejavu-core fonts-liberation2

@@ -29,8 +29,12 @@ stage "install what is missing"
 stage "build (Debug, ASan + UBSan)"
 jobs=$(nproc)
 # Line tables are all a sanitizer report needs; the benchmarks build in their own Release tree.
+# Sources compile in batches of eight per target (a test batch costs about 40 % of its files
+# compiled one by one: the test framework's templates are instantiated once), and lld links.
+linker=()
+command -v ld.lld >/dev/null && linker=(-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DORVANE_SANITIZE=ON \
-  -DORVANE_BUILD_BENCH=OFF >/dev/null
+  -DORVANE_BUILD_BENCH=OFF -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=8 "${linker[@]}" >/dev/null
 cmake --build build -j"$jobs"
 
 stage "start PostgreSQL"

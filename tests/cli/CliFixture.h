@@ -9,6 +9,10 @@
 
 namespace orv::test {
 
+// The administrator every new data location has, and the second user cases add.
+inline const QString kAdm = QStringLiteral("ADM");
+inline const QString kAb = QStringLiteral("AB");
+
 // A new data location on one backend, set up through orvane-cli; the test's own files go to a
 // temporary directory. Derived fixtures call SetUp() first and stop when it skipped or failed.
 class CliFixture : public ::testing::TestWithParam<Backend>

@@ -7,8 +7,6 @@ using namespace orv::test;
 
 namespace {
 
-const QString kAdm = QStringLiteral("ADM");
-
 // main.c at 1.00 "a b c", checked in as 1.01 "a B c", and checked out again with a line added;
 // blob.txt a binary file checked out and changed.
 class DiffCli : public FlowCliTest

@@ -16,9 +16,6 @@ using namespace orv::test;
 
 namespace {
 
-const QString kAdm = QStringLiteral("ADM");
-const QString kAb = QStringLiteral("AB");
-
 class FlowCliRace : public FlowCliTest
 {
 protected:

@@ -9,9 +9,6 @@ using namespace orv::test;
 
 namespace {
 
-const QString kAdm = QStringLiteral("ADM");
-const QString kAb = QStringLiteral("AB");
-
 class FolderCli : public FlowCliTest
 {
 protected:

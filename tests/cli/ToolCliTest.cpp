@@ -7,9 +7,6 @@ using namespace orv::test;
 
 namespace {
 
-const QString kAdm = QStringLiteral("ADM");
-const QString kAb = QStringLiteral("AB");
-
 QStringList args(std::initializer_list<const char *> list)
 {
     QStringList out;

@@ -34,11 +34,6 @@ QString filterBox(int i)
     return QStringLiteral("dedFILTER%1").arg(i + 1);
 }
 
-QString tooLongText(const QString &what, int width)
-{
-    return QStringLiteral("The %1 you have specified can be\nat most %2 characters long.").arg(what).arg(width);
-}
-
 db::Where ofProject(int code)
 {
     return db::Where().eq(QStringLiteral("ProjCode"), code);

@@ -37,6 +37,12 @@ inline std::optional<tl::unexpected<Refusal>> ask(Interaction &ui, const QString
     return tl::unexpected<Refusal>(Refusal {Refusal::Kind::Declined, field, question});
 }
 
+// The error text of a field that is longer than its column allows.
+inline QString tooLongText(const QString &what, int width)
+{
+    return QStringLiteral("The %1 you have specified can be\nat most %2 characters long.").arg(what).arg(width);
+}
+
 inline tl::unexpected<Refusal> failed(const Error &e)
 {
     return tl::unexpected<Refusal>(Refusal {Refusal::Kind::Failed, QString(), e.text});

@@ -22,11 +22,6 @@ constexpr int kFullNameWidth = 70;
 constexpr int kEmailWidth = 255;
 constexpr int kTelephoneWidth = 30;
 
-QString tooLongText(const QString &what, int width)
-{
-    return QStringLiteral("The %1 you have specified can be\nat most %2 characters long.").arg(what).arg(width);
-}
-
 Result<int> checkedOutBy(db::Database &db, const QString &inits)
 {
     return db::Table<db::FileRow>(db).count(db::Where().eq(QStringLiteral("LastEdit"), inits).eq(QStringLiteral("Status"), 2));

@@ -24,14 +24,6 @@ namespace orv::gui {
 
 namespace {
 
-QLineEdit *box(QWidget *parent, const char *name, int maxLength)
-{
-    auto *b = new QLineEdit(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setMaxLength(maxLength);
-    return b;
-}
-
 QComboBox *combo(QWidget *parent, const char *name, const QStringList &items)
 {
     auto *c = new QComboBox(parent);
@@ -62,29 +54,29 @@ ProjectsDialog::ProjectsDialog(Session &session, QWidget *parent, std::optional<
     m_details = new QWidget(this);
     m_details->setObjectName(QStringLiteral("pnlDETAILS"));
 
-    m_name = box(m_details, "dedNAME", 50);
+    m_name = fieldBox(m_details, "dedNAME", 50);
     m_store = combo(m_details, "cmbSTORE", {QStringLiteral("Master directory"), QStringLiteral("Database")});
     m_store->setToolTip(QStringLiteral("Where the project's stored files live: in its master directory, or in the database, "
                                        "which then is all the team shares."));
     auto *storeNote = new QLabel(QStringLiteral("Chosen when the project is made."), m_details);
     storeNote->setObjectName(QStringLiteral("lblSTORE"));
-    m_master = box(m_details, "dedMASTERDIR", 255);
+    m_master = fieldBox(m_details, "dedMASTERDIR", 255);
     m_sel = new QPushButton(QStringLiteral("..."), m_details);
     m_sel->setObjectName(QStringLiteral("btnSEL"));
     m_sel->setToolTip(QStringLiteral("Browse directories."));
     m_sel->setAutoDefault(false);
-    m_client = box(m_details, "dedCLIENT", 50);
+    m_client = fieldBox(m_details, "dedCLIENT", 50);
     m_orig = combo(m_details, "cmbORIG", {QString()});
-    m_userName = box(m_details, "dedUSERNAME", 70);
+    m_userName = fieldBox(m_details, "dedUSERNAME", 70);
     setBoxEditable(m_userName, false);
     m_comments = new QCheckBox(QStringLiteral("Automatic File C&omments"), m_details);
     m_comments->setObjectName(QStringLiteral("chkCOMMENTS"));
-    m_startCom = box(m_details, "dedSTARTCOM", 20);
-    m_endCom = box(m_details, "dedENDCOM", 20);
+    m_startCom = fieldBox(m_details, "dedSTARTCOM", 20);
+    m_endCom = fieldBox(m_details, "dedENDCOM", 20);
     m_vcontrol = new QCheckBox(QStringLiteral("Version Control"), m_details);
     m_vcontrol->setObjectName(QStringLiteral("chkVCONTROL"));
     m_purge = combo(m_details, "cmbPURGE", {QStringLiteral("Never"), QStringLiteral("After")});
-    m_after = box(m_details, "dedAFTER", 5);
+    m_after = fieldBox(m_details, "dedAFTER", 5);
     m_after->setValidator(new QIntValidator(0, 32767, m_after));
     m_period = combo(m_details, "cmbPERIOD", {QStringLiteral("Revisions"), QStringLiteral("Days")});
     m_events = combo(m_details, "cmbEVENTS", {QStringLiteral("None"), QStringLiteral("Minimal"), QStringLiteral("Comprehensive")});
@@ -109,7 +101,7 @@ ProjectsDialog::ProjectsDialog(Session &session, QWidget *parent, std::optional<
     auto *filters = new QGroupBox(QStringLiteral("File Filters"), m_details);
     auto *filterRow = new QHBoxLayout(filters);
     for (int i = 0; i < admin::kProjectFilters; ++i) {
-        m_filters[i] = box(filters, QStringLiteral("dedFILTER%1").arg(i + 1).toLatin1().constData(), 10);
+        m_filters[i] = fieldBox(filters, QStringLiteral("dedFILTER%1").arg(i + 1).toLatin1().constData(), 10);
         auto *l = new QLabel(QStringLiteral("&%1:").arg(i + 1), filters);
         l->setBuddy(m_filters[i]);
         filterRow->addWidget(l);

@@ -56,6 +56,14 @@ void RecordNavigator::editing()
     cancel->setEnabled(true);
 }
 
+QLineEdit *fieldBox(QWidget *parent, const char *name, int maxLength)
+{
+    auto *b = new QLineEdit(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setMaxLength(maxLength);
+    return b;
+}
+
 bool stepRecord(int &index, qsizetype count, int delta)
 {
     const qsizetype to = qsizetype(index) + delta;

@@ -32,6 +32,9 @@ public:
 // Moves a record index one step (delta -1 or 1) when the step stays within count records.
 bool stepRecord(int &index, qsizetype count, int delta);
 
+// A text box of a maintenance window, named and limited to its field's width.
+QLineEdit *fieldBox(QWidget *parent, const char *name, int maxLength);
+
 // A box that is editable (info-tip colours) or read-only and grey.
 void setBoxEditable(QLineEdit *box, bool editable);
 

@@ -33,14 +33,6 @@ public:
     }
 };
 
-QLineEdit *box(QWidget *parent, const char *name, int maxLength)
-{
-    auto *b = new QLineEdit(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setMaxLength(maxLength);
-    return b;
-}
-
 } // namespace
 
 UsersDialog::UsersDialog(Session &session, QWidget *parent)
@@ -55,22 +47,22 @@ UsersDialog::UsersDialog(Session &session, QWidget *parent)
                                  QStringLiteral("Delete user."), QStringLiteral("Edit user."), QStringLiteral("Accept changes."),
                                  QStringLiteral("Cancel changes.")},
                                 this);
-    m_inits = box(this, "dedINITS", 4);
+    m_inits = fieldBox(this, "dedINITS", 4);
     m_inits->setValidator(new UpperCase(m_inits));
-    m_fullName = box(this, "dedFULLNAME", 70);
+    m_fullName = fieldBox(this, "dedFULLNAME", 70);
     m_loggedOn = new QCheckBox(QStringLiteral("&Logged On"), this);
     m_loggedOn->setObjectName(QStringLiteral("chkLOGGEDON"));
     m_enabled = new QCheckBox(QStringLiteral("&Enabled"), this);
     m_enabled->setObjectName(QStringLiteral("chkENABLED"));
     m_pw = new QCheckBox(QStringLiteral("En&abled"), this);
     m_pw->setObjectName(QStringLiteral("chkPW"));
-    m_old = box(this, "dedOLD", admin::kPasswordLimit);
-    m_pw1 = box(this, "dedPW1", admin::kPasswordLimit);
-    m_pw2 = box(this, "dedPW2", admin::kPasswordLimit);
+    m_old = fieldBox(this, "dedOLD", admin::kPasswordLimit);
+    m_pw1 = fieldBox(this, "dedPW1", admin::kPasswordLimit);
+    m_pw2 = fieldBox(this, "dedPW2", admin::kPasswordLimit);
     for (QLineEdit *p : {m_old, m_pw1, m_pw2})
         p->setEchoMode(QLineEdit::Password);
-    m_email = box(this, "dedEMAIL", 255);
-    m_telephone = box(this, "dedTELEPHONE", 30);
+    m_email = fieldBox(this, "dedEMAIL", 255);
+    m_telephone = fieldBox(this, "dedTELEPHONE", 30);
     const char *contactNames[] = {"rdb1", "rdb2", "rdb3"};
     const QString contactCaptions[]
         = {QStringLiteral("Use Orvane Message System"), QStringLiteral("Use E-Mail"), QStringLiteral("Use Telephone")};

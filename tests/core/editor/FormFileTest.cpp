@@ -1,3 +1,4 @@
+#include "FormBytes.h"
 #include "editor/FormFile.h"
 
 #include <QFile>
@@ -100,21 +101,6 @@ TEST(FormFile, ClassicBinaryWithAHighByteKeepsItThroughText)
     EXPECT_EQ(*back, binary);
 }
 
-// A root object "Form1: TForm1" holding one property P with the value bytes given.
-QByteArray stream(const QByteArray &value, const QByteArray &prefix = {})
-{
-    return QByteArray("TPF0") + prefix
-        + QByteArray("\x06TForm1\x05"
-                     "Form1\x01P",
-                     15)
-        + value + QByteArray(2, '\0');
-}
-
-QString oneProperty(const QString &value)
-{
-    return QStringLiteral("object Form1: TForm1\r\n  P = %1\r\nend\r\n").arg(value);
-}
-
 struct ValueCase
 {
     const char *name;
@@ -122,11 +108,6 @@ struct ValueCase
     const char *text;
     bool reversible; // text -> binary gives the same bytes
 };
-
-QByteArray b(const char *data, int size)
-{
-    return QByteArray(data, size);
-}
 
 const ValueCase valueCases[] = {
     {"Null", b("\x00", 1), "Null", true},

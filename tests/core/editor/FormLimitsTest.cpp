@@ -1,6 +1,7 @@
 // Form input the converter must refuse, in either direction, instead of crashing, running out of
 // memory or writing what it cannot read back.
 
+#include "FormBytes.h"
 #include "editor/FormFile.h"
 
 #include <QList>
@@ -13,25 +14,6 @@ namespace {
 
 using editor::formToBinary;
 using editor::formToText;
-
-QByteArray b(const char *data, int size)
-{
-    return QByteArray(data, size);
-}
-
-// A root object "Form1: TForm1" holding one property P with the value bytes given.
-QByteArray stream(const QByteArray &value)
-{
-    return QByteArray("TPF0\x06TForm1\x05"
-                      "Form1\x01P",
-                      19)
-        + value + QByteArray(2, '\0');
-}
-
-QString oneProperty(const QString &value)
-{
-    return QStringLiteral("object Form1: TForm1\r\n  P = %1\r\nend\r\n").arg(value);
-}
 
 // n collections, each one item whose property P holds the next; the innermost P is 1.
 QByteArray nestedCollectionBytes(int n)

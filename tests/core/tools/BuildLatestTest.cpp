@@ -10,7 +10,7 @@ namespace orv::test {
 
 namespace {
 
-void put(const QString &path, const QByteArray &bytes, bool executable = false)
+void putFile(const QString &path, const QByteArray &bytes, bool executable = false)
 {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -25,9 +25,9 @@ void put(const QString &path, const QByteArray &bytes, bool executable = false)
 TEST(BuildLatestDefaults, CompilerIsTheFirstOfLazbuildAndFpcOnThePath)
 {
     QTemporaryDir a, b;
-    put(QDir(a.path()).filePath(QStringLiteral("fpc")), "#!/bin/sh\n", true);
-    put(QDir(b.path()).filePath(QStringLiteral("lazbuild")), "#!/bin/sh\n", true);
-    put(QDir(a.path()).filePath(QStringLiteral("lazbuild")), "not executable\n");
+    putFile(QDir(a.path()).filePath(QStringLiteral("fpc")), "#!/bin/sh\n", true);
+    putFile(QDir(b.path()).filePath(QStringLiteral("lazbuild")), "#!/bin/sh\n", true);
+    putFile(QDir(a.path()).filePath(QStringLiteral("lazbuild")), "not executable\n");
     const struct
     {
         const char *name;
@@ -50,10 +50,10 @@ TEST(BuildLatestDefaults, ProjectFileIsTheFirstLpiElseDpr)
 {
     QTemporaryDir d;
     EXPECT_EQ(tools::defaultProjectFile(d.path()), QString());
-    put(QDir(d.path()).filePath(QStringLiteral("b.dpr")), "");
+    putFile(QDir(d.path()).filePath(QStringLiteral("b.dpr")), "");
     EXPECT_EQ(tools::defaultProjectFile(d.path()), QStringLiteral("b.dpr"));
-    put(QDir(d.path()).filePath(QStringLiteral("z.lpi")), "");
-    put(QDir(d.path()).filePath(QStringLiteral("a.lpi")), "");
+    putFile(QDir(d.path()).filePath(QStringLiteral("z.lpi")), "");
+    putFile(QDir(d.path()).filePath(QStringLiteral("a.lpi")), "");
     EXPECT_EQ(tools::defaultProjectFile(d.path()), QStringLiteral("a.lpi"));
 }
 
@@ -63,7 +63,7 @@ TEST(BuildLatestRun, ArgumentsReachTheCompilerWhole)
 {
     QTemporaryDir d;
     const QString compiler = QDir(d.path()).filePath(QStringLiteral("fpc"));
-    put(compiler, "#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done\nexit 3\n", true);
+    putFile(compiler, "#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done\nexit 3\n", true);
     const QString priv = QDir(d.path()).filePath(QStringLiteral("my dir"));
     QDir().mkpath(priv);
     const QStringList args = tools::buildArguments(compiler, priv, QStringLiteral("p >x.lpi"), QString());
@@ -84,8 +84,8 @@ TEST(BuildLatestRun, TheCompilerNamedIsFoundOrRefusedInWords)
     QTemporaryDir d;
     const QString fpc = QDir(d.path()).filePath(QStringLiteral("fpc"));
     const QString plain = QDir(d.path()).filePath(QStringLiteral("notes.txt"));
-    put(fpc, "#!/bin/sh\n", true);
-    put(plain, "text\n");
+    putFile(fpc, "#!/bin/sh\n", true);
+    putFile(plain, "text\n");
     QProcessEnvironment env;
     env.insert(QStringLiteral("PATH"), d.path());
     const struct
@@ -149,7 +149,7 @@ TEST(BuildLatestRun, FpcBuildsIntoTheOutputDirectory)
     const QString out = QDir(d.path()).filePath(QStringLiteral("out"));
     QDir().mkpath(priv);
     QDir().mkpath(out);
-    put(QDir(priv).filePath(QStringLiteral("hello.dpr")), "program hello;\nbegin\n  writeln('hello');\nend.\n");
+    putFile(QDir(priv).filePath(QStringLiteral("hello.dpr")), "program hello;\nbegin\n  writeln('hello');\nend.\n");
     QProcess p;
     p.setWorkingDirectory(priv);
     p.setProcessChannelMode(QProcess::MergedChannels);

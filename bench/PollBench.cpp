@@ -335,14 +335,18 @@ int coordinate(const QString &location, int pollers, int seconds, int intervalMs
             .arg(intervalMs)
             .arg(seconds));
     say(QStringLiteral("single copy alone: %1 ticks, p50 %2 ms").arg(solo.ticks.size()).arg(soloP50, 0, 'f', 2));
-    say(QStringLiteral("single copy alone, flagged every other tick: %1 ticks that only read: p50 %2 ms, p99 %3 ms; %4 that cleared "
-                       "Refresh: p50 %5 ms, p99 %6 ms")
-            .arg(soloClearing.readTicks.size())
-            .arg(percentile(soloClearing.readTicks, 0.5), 0, 'f', 2)
-            .arg(percentile(soloClearing.readTicks, 0.99), 0, 'f', 2)
-            .arg(soloClearing.writeTicks.size())
-            .arg(percentile(soloClearing.writeTicks, 0.5), 0, 'f', 2)
-            .arg(percentile(soloClearing.writeTicks, 0.99), 0, 'f', 2));
+    // A tick that clears its Refresh flag writes; the others only read.
+    auto readAndClear = [](const QString &head, const Tally &tally) {
+        say(head
+            + QStringLiteral(": %1 ticks that only read: p50 %2 ms, p99 %3 ms; %4 that cleared Refresh: p50 %5 ms, p99 %6 ms")
+                  .arg(tally.readTicks.size())
+                  .arg(percentile(tally.readTicks, 0.5), 0, 'f', 2)
+                  .arg(percentile(tally.readTicks, 0.99), 0, 'f', 2)
+                  .arg(tally.writeTicks.size())
+                  .arg(percentile(tally.writeTicks, 0.5), 0, 'f', 2)
+                  .arg(percentile(tally.writeTicks, 0.99), 0, 'f', 2));
+    };
+    readAndClear(QStringLiteral("single copy alone, flagged every other tick"), soloClearing);
     say(QStringLiteral("under load: %1 ticks, p50 %2 ms, p99 %3 ms (bar: p99 <= %4 ms, 5x the single p50): %5")
             .arg(t.ticks.size())
             .arg(p50, 0, 'f', 2)
@@ -354,14 +358,7 @@ int coordinate(const QString &location, int pollers, int seconds, int intervalMs
             .arg(percentile(t.ticks, 0.95), 0, 'f', 2)
             .arg(percentile(t.ticks, 1.0), 0, 'f', 2)
             .arg(std::count_if(t.ticks.cbegin(), t.ticks.cend(), [](qint64 us) { return us > 100000; })));
-    // A tick that clears its Refresh flag writes; the others only read.
-    say(QStringLiteral("under load: %1 ticks that only read: p50 %2 ms, p99 %3 ms; %4 that cleared Refresh: p50 %5 ms, p99 %6 ms")
-            .arg(t.readTicks.size())
-            .arg(percentile(t.readTicks, 0.5), 0, 'f', 2)
-            .arg(percentile(t.readTicks, 0.99), 0, 'f', 2)
-            .arg(t.writeTicks.size())
-            .arg(percentile(t.writeTicks, 0.5), 0, 'f', 2)
-            .arg(percentile(t.writeTicks, 0.99), 0, 'f', 2));
+    readAndClear(QStringLiteral("under load"), t);
     say(QStringLiteral("engine-busy errors: %1 (bar: 0)").arg(t.busy.size() + solo.busy.size() + soloClearing.busy.size()));
     say(QStringLiteral("messages sent: %1, presented: %2, presented twice: %3 (bar: 0), lost: %4 (bar: 0), still queued at the end: %5")
             .arg(t.sent.size())

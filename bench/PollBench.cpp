@@ -1,8 +1,10 @@
 // Many copies polling one shared database while others work on it: 50 poll processes (each with
 // its own connection) tick every 200 ms while one process checks files out and in (the row
 // changes and the refresh broadcast of the flows, without the file transfer) and another sends
-// 1,000 messages. Prints the engine-busy errors, the messages lost or presented twice, and the
-// p50/p99 time of a tick against the p50 of one copy polling alone, measured in the same run.
+// 1,000 messages. Prints the engine-busy errors, the messages lost or presented twice, how many
+// ticks each message waited from its sending to its presentation, and the p50/p99 time of a tick
+// (of all, of those that only read, of those that cleared Refresh) against the p50 of one copy
+// polling alone, measured in the same run.
 //
 //   orvane-bench-poll LOCATION [--pollers N] [--seconds S] [--interval MS] [--messages M] [--change-every MS]
 //
@@ -95,8 +97,17 @@ int setUp(const QString &location, int pollers)
     return 0;
 }
 
-// One copy polling: prints "tick <microseconds>", "got <notes>", "busy <text>" or "error <text>" lines.
-int poller(const QString &location, const QString &user, int seconds, int intervalMs)
+// Milliseconds since the epoch: the processes of one run share the machine's clock.
+qint64 nowMs()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+// One copy polling: prints "tick <microseconds> <start ms>", "wtick <microseconds> <start ms>" (a
+// tick that cleared Refresh), "got <start ms of the tick> <notes>", "busy <text>" or "error <text>"
+// lines. With flagEveryOther the copy sets its own Refresh flag before every other tick (outside
+// the time taken), so half its ticks clear it.
+int poller(const QString &location, const QString &user, int seconds, int intervalMs, bool flagEveryOther = false)
 {
     auto s = bench::openAs(location, user);
     if (!s)
@@ -109,20 +120,26 @@ int poller(const QString &location, const QString &user, int seconds, int interv
     QElapsedTimer run;
     run.start();
     qint64 next = 0;
-    while (run.elapsed() < qint64(seconds) * 1000) {
+    for (int n = 0; run.elapsed() < qint64(seconds) * 1000; ++n) {
+        if (flagEveryOther && n % 2 == 1)
+            if (auto set = db::Table<db::UserRow>(s->db()).updateWhere(db::Where().eq(QStringLiteral("UserInits"), user),
+                                                                       {{QStringLiteral("Refresh"), true}});
+                !set)
+                out << "error " << set.error().text.simplified() << '\n';
         QElapsedTimer tick;
         tick.start();
+        const qint64 startMs = nowMs();
         auto step = messaging::pollStep(*s, quiet);
         const qint64 us = tick.nsecsElapsed() / 1000;
         if (step && step->message && messaging::isAnswerable(step->message->row.MsgType)) {
-            out << "got " << step->message->row.Notes << '\n';
+            out << "got " << startMs << ' ' << step->message->row.Notes << '\n';
             if (auto answered = messaging::answer(*s, step->message->row, 0, quiet); !answered)
                 out << (isBusy(answered.error().text) ? "busy " : "error ") << answered.error().text << '\n';
         }
         if (!step)
             out << (isBusy(step.error().text) ? "busy " : "error ") << step.error().text.simplified() << '\n';
         else
-            out << (step->refresh ? "wtick " : "tick ") << us << '\n';
+            out << (step->refresh ? "wtick " : "tick ") << us << ' ' << startMs << '\n';
         next += intervalMs;
         const qint64 wait = next - run.elapsed();
         if (wait > 0)
@@ -186,7 +203,7 @@ int sender(const QString &location, int seconds, int pollers, int count)
         const QString notes = QStringLiteral("m%1").arg(i);
         auto sent = messaging::sendText(*s, to, notes, QDateTime::currentDateTime(), quiet);
         if (sent)
-            out << "sent " << notes << '\n';
+            out << "sent " << nowMs() << ' ' << notes << '\n';
         else
             out << (isBusy(sent.error().text) ? "busy " : "error ") << sent.error().text.simplified() << '\n';
     }
@@ -200,24 +217,31 @@ struct Tally
     QList<qint64> readTicks; // ticks that found no Refresh flag to clear
     QList<qint64> writeTicks; // ticks that cleared it
     QMap<QString, int> got;
+    QList<QList<qint64>> tickStarts; // ms, per process read
+    QMap<QString, QPair<qsizetype, qint64>> gotIn; // first presentation: the process and its tick's start
     QStringList sent;
+    QMap<QString, qint64> sentAt;
     QStringList busy;
     QStringList errors;
     void read(const QByteArray &output)
     {
+        tickStarts.append(QList<qint64>());
         for (const QByteArray &raw : output.split('\n')) {
             const QString line = QString::fromUtf8(raw);
-            if (line.startsWith(QLatin1String("tick "))) {
-                ticks << line.mid(5).toLongLong();
-                readTicks << ticks.last();
-            } else if (line.startsWith(QLatin1String("wtick "))) {
-                ticks << line.mid(6).toLongLong();
-                writeTicks << ticks.last();
-            } else if (line.startsWith(QLatin1String("got ")))
-                got[line.mid(4)]++;
-            else if (line.startsWith(QLatin1String("sent ")))
-                sent << line.mid(5);
-            else if (line.startsWith(QLatin1String("busy ")))
+            const QStringList parts = line.split(QLatin1Char(' '));
+            if (line.startsWith(QLatin1String("tick ")) || line.startsWith(QLatin1String("wtick "))) {
+                ticks << parts.value(1).toLongLong();
+                (parts.first() == QLatin1String("tick") ? readTicks : writeTicks) << ticks.last();
+                tickStarts.last() << parts.value(2).toLongLong();
+            } else if (line.startsWith(QLatin1String("got "))) {
+                const QString notes = parts.value(2);
+                if (got[notes]++ == 0)
+                    gotIn[notes] = {tickStarts.size() - 1, parts.value(1).toLongLong()};
+            } else if (line.startsWith(QLatin1String("sent "))) {
+                const QStringList parts = line.mid(5).split(QLatin1Char(' '));
+                sent << parts.value(1);
+                sentAt[sent.last()] = parts.value(0).toLongLong();
+            } else if (line.startsWith(QLatin1String("busy ")))
                 busy << line.mid(5);
             else if (line.startsWith(QLatin1String("error ")))
                 errors << line.mid(6);
@@ -266,6 +290,10 @@ int coordinate(const QString &location, int pollers, int seconds, int intervalMs
     QList<QProcess *> alone {
         child({QStringLiteral("poller"), location, pollerName(0), QString::number(std::max(5, seconds / 6)), interval})};
     const Tally solo = finish(alone, 600000);
+    // Then alone with its Refresh flag set before every other tick: a clearing tick without contention.
+    QList<QProcess *> aloneClearing {child({QStringLiteral("poller"), location, pollerName(0), QString::number(std::max(5, seconds / 6)),
+                                            interval, QStringLiteral("flag")})};
+    const Tally soloClearing = finish(aloneClearing, 600000);
     const double soloP50 = percentile(solo.ticks, 0.5);
 
     QList<QProcess *> all;
@@ -307,6 +335,18 @@ int coordinate(const QString &location, int pollers, int seconds, int intervalMs
             .arg(intervalMs)
             .arg(seconds));
     say(QStringLiteral("single copy alone: %1 ticks, p50 %2 ms").arg(solo.ticks.size()).arg(soloP50, 0, 'f', 2));
+    // A tick that clears its Refresh flag writes; the others only read.
+    auto readAndClear = [](const QString &head, const Tally &tally) {
+        say(head
+            + QStringLiteral(": %1 ticks that only read: p50 %2 ms, p99 %3 ms; %4 that cleared Refresh: p50 %5 ms, p99 %6 ms")
+                  .arg(tally.readTicks.size())
+                  .arg(percentile(tally.readTicks, 0.5), 0, 'f', 2)
+                  .arg(percentile(tally.readTicks, 0.99), 0, 'f', 2)
+                  .arg(tally.writeTicks.size())
+                  .arg(percentile(tally.writeTicks, 0.5), 0, 'f', 2)
+                  .arg(percentile(tally.writeTicks, 0.99), 0, 'f', 2));
+    };
+    readAndClear(QStringLiteral("single copy alone, flagged every other tick"), soloClearing);
     say(QStringLiteral("under load: %1 ticks, p50 %2 ms, p99 %3 ms (bar: p99 <= %4 ms, 5x the single p50): %5")
             .arg(t.ticks.size())
             .arg(p50, 0, 'f', 2)
@@ -318,15 +358,8 @@ int coordinate(const QString &location, int pollers, int seconds, int intervalMs
             .arg(percentile(t.ticks, 0.95), 0, 'f', 2)
             .arg(percentile(t.ticks, 1.0), 0, 'f', 2)
             .arg(std::count_if(t.ticks.cbegin(), t.ticks.cend(), [](qint64 us) { return us > 100000; })));
-    // A tick that clears its Refresh flag writes; the others only read.
-    say(QStringLiteral("under load: %1 ticks that only read: p50 %2 ms, p99 %3 ms; %4 that cleared Refresh: p50 %5 ms, p99 %6 ms")
-            .arg(t.readTicks.size())
-            .arg(percentile(t.readTicks, 0.5), 0, 'f', 2)
-            .arg(percentile(t.readTicks, 0.99), 0, 'f', 2)
-            .arg(t.writeTicks.size())
-            .arg(percentile(t.writeTicks, 0.5), 0, 'f', 2)
-            .arg(percentile(t.writeTicks, 0.99), 0, 'f', 2));
-    say(QStringLiteral("engine-busy errors: %1 (bar: 0)").arg(t.busy.size() + solo.busy.size()));
+    readAndClear(QStringLiteral("under load"), t);
+    say(QStringLiteral("engine-busy errors: %1 (bar: 0)").arg(t.busy.size() + solo.busy.size() + soloClearing.busy.size()));
     say(QStringLiteral("messages sent: %1, presented: %2, presented twice: %3 (bar: 0), lost: %4 (bar: 0), still queued at the end: %5")
             .arg(t.sent.size())
             .arg(presented)
@@ -335,11 +368,31 @@ int coordinate(const QString &location, int pollers, int seconds, int intervalMs
             .arg(waiting));
     if (strays)
         say(QStringLiteral("presented but never sent: %1").arg(strays));
-    const QStringList errors = t.errors + solo.errors;
+    // From sending to presenting: the recipient's ticks that started after the message was sent, up
+    // to the one that presented it, and the milliseconds to that tick's start.
+    QList<qint64> waitMs, waitTicks; // as microseconds and as ticks x 1000, for percentile()
+    for (auto it = t.gotIn.cbegin(); it != t.gotIn.cend(); ++it) {
+        if (!t.sentAt.contains(it.key()))
+            continue;
+        const qint64 sentMs = t.sentAt.value(it.key());
+        const QList<qint64> &starts = t.tickStarts.at(it.value().first);
+        waitMs << std::max<qint64>(0, it.value().second - sentMs) * 1000;
+        waitTicks << 1000 * std::count_if(starts.cbegin(), starts.cend(), [&](qint64 s) { return s > sentMs && s <= it.value().second; });
+    }
+    const qint64 overTwo = std::count_if(waitTicks.cbegin(), waitTicks.cend(), [](qint64 n) { return n > 2000; });
+    say(QStringLiteral("sent to presenting tick: p50 %1 ms, p99 %2 ms, max %3 ms; ticks waited p99 %4, max %5; presented after more "
+                       "than two ticks: %6 (bar: 0)")
+            .arg(percentile(waitMs, 0.5), 0, 'f', 1)
+            .arg(percentile(waitMs, 0.99), 0, 'f', 1)
+            .arg(percentile(waitMs, 1.0), 0, 'f', 1)
+            .arg(percentile(waitTicks, 0.99), 0, 'f', 0)
+            .arg(percentile(waitTicks, 1.0), 0, 'f', 0)
+            .arg(overTwo));
+    const QStringList errors = t.errors + solo.errors + soloClearing.errors;
     say(QStringLiteral("other errors: %1").arg(errors.size()));
     for (const QString &e : errors.mid(0, 5))
         say(QStringLiteral("  ") + e);
-    for (const QString &b : (t.busy + solo.busy).mid(0, 5))
+    for (const QString &b : (t.busy + solo.busy + soloClearing.busy).mid(0, 5))
         say(QStringLiteral("  busy: ") + b);
     return 0;
 }
@@ -351,8 +404,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     const QString mode = args.value(0);
-    if (mode == QLatin1String("poller") && args.size() == 5)
-        return poller(args.at(1), args.at(2), args.at(3).toInt(), args.at(4).toInt());
+    if (mode == QLatin1String("poller") && (args.size() == 5 || args.size() == 6))
+        return poller(args.at(1), args.at(2), args.at(3).toInt(), args.at(4).toInt(), args.value(5) == QLatin1String("flag"));
     if (mode == QLatin1String("checker") && args.size() == 4)
         return checker(args.at(1), args.at(2).toInt(), args.at(3).toInt());
     if (mode == QLatin1String("sender") && args.size() == 5)

@@ -44,6 +44,8 @@ struct FileFlow
     std::function<BatchResult(const Workspace &, const QStringList &, Interaction &)> run;
     QString doneText; // "%1" is the file
     QString unchangedText; // for check-in
+    // When set, run instead on the rows the rule has just read.
+    std::function<BatchResult(const Workspace &, const QList<db::FileRow> &, Interaction &)> runOnRows = {};
 };
 
 int runFileFlow(Context &c, const FileFlow &flow)
@@ -63,7 +65,7 @@ int runFileFlow(Context &c, const FileFlow &flow)
     refused += printRefusals(c, gate->refusals);
     BatchResult result;
     if (!gate->allowed.isEmpty())
-        result = flow.run(*ws, gate->allowed, c.ui);
+        result = flow.runOnRows ? flow.runOnRows(*ws, gate->rows, c.ui) : flow.run(*ws, gate->allowed, c.ui);
     printEach(c, result.done, flow.doneText);
     printEach(c, result.unchanged, flow.unchangedText);
     return exitOf(refused, result);
@@ -77,7 +79,8 @@ int checkoutCommand(Context &c)
                         FlowCommand::CheckOut,
                         flows::checkOutFiles,
                         QStringLiteral("Checked out '%1'."),
-                        {}});
+                        {},
+                        flows::checkOutRows});
 }
 
 int checkinCommand(Context &c)

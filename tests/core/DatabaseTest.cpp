@@ -276,6 +276,41 @@ TEST_P(DatabaseTest, BuildTablesKeepsRowsAndRecreatesWhatIsMissing)
     EXPECT_EQ(ui.progressSteps.last(), (QPair<qint64, qint64> {8, 8}));
 }
 
+// The open and setup checks read the catalog: exact names (a name differing in case is another
+// table), tables only (not an index of the same name), columns in order without dropped ones.
+TEST_P(DatabaseTest, TheCatalogNamesTablesColumnsAndKeysAsTheyAre)
+{
+    ASSERT_TRUE(db().exec(QStringLiteral("CREATE TABLE \"KEYLESS\" (\"A\" INTEGER, \"B\" INTEGER, \"C\" INTEGER)")));
+    ASSERT_TRUE(db().exec(QStringLiteral("ALTER TABLE \"KEYLESS\" DROP COLUMN \"B\"")));
+    const struct
+    {
+        const char *name;
+        bool exists;
+    } tables[] = {{"USERS", true}, {"ORVANE_ROWLOCKS", true}, {"KEYLESS", true}, {"users", false}, {"PRIMARY_Listing", false}, {"NONE", false}};
+    auto names = db().tableNames();
+    ASSERT_TRUE(names) << names.error().text.toStdString();
+    for (const auto &t : tables) {
+        SCOPED_TRACE(t.name);
+        const QString name = QString::fromLatin1(t.name);
+        auto exists = db().tableExists(name);
+        ASSERT_TRUE(exists) << exists.error().text.toStdString();
+        EXPECT_EQ(*exists, t.exists);
+        EXPECT_EQ(names->contains(name), t.exists);
+    }
+    auto columns = db().columnsOf(QStringLiteral("KEYLESS"));
+    ASSERT_TRUE(columns) << columns.error().text.toStdString();
+    EXPECT_EQ(*columns, (QStringList {QStringLiteral("A"), QStringLiteral("C")}));
+    QStringList requestFields;
+    for (const auto &f : tableDef(QStringLiteral("REQUEST")).fields)
+        requestFields << f.name;
+    EXPECT_EQ(*db().columnsOf(QStringLiteral("REQUEST")), requestFields);
+    EXPECT_TRUE(db().columnsOf(QStringLiteral("NONE"))->isEmpty());
+    EXPECT_TRUE(*db().hasPrimaryKey(QStringLiteral("USERS")));
+    if (db().backend() == Backend::Postgres) {
+        EXPECT_FALSE(*db().hasPrimaryKey(QStringLiteral("KEYLESS")));
+    }
+}
+
 TEST(VersionNumbers, FormatAndParseAsHundredths)
 {
     struct Case

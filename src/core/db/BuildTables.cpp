@@ -117,7 +117,6 @@ QStringList createStatements(const Database &db, const QString &table)
 
 Result<QStringList> checkTables(Database &db)
 {
-    const bool sqlite = db.backend() == Backend::Sqlite;
     const QString indexSql = indexListSql(db);
     QStringList faults;
     for (const auto &t : sharedTables()) {
@@ -143,16 +142,11 @@ Result<QStringList> checkTables(Database &db)
         for (const QString &name : indexNames(db, t))
             if (!indexes->contains(name))
                 faults << QStringLiteral("Database: the table %1 has no index %2.").arg(t.name, name);
-        if (!sqlite) { // the embedded engine's primary key is part of the table itself
-            auto pk
-                = db.firstColumn(QStringLiteral("SELECT constraint_name FROM information_schema.table_constraints WHERE"
-                                                " table_schema = current_schema() AND table_name = ? AND constraint_type = 'PRIMARY KEY'"),
-                                 {t.name});
-            if (!pk)
-                return fail(pk.error());
-            if (pk->isEmpty())
-                faults << QStringLiteral("Database: the table %1 has no primary key.").arg(t.name);
-        }
+        auto pk = db.hasPrimaryKey(t.name);
+        if (!pk)
+            return fail(pk.error());
+        if (!*pk)
+            faults << QStringLiteral("Database: the table %1 has no primary key.").arg(t.name);
         if (!whole)
             continue;
         QStringList key;
@@ -211,9 +205,7 @@ Status ensureEngineTables(Database &db)
     };
     // Only what is missing is created, so a role that may use the tables but not create any (the
     // server's least-privileged one) opens an installation that is complete.
-    auto present = db.firstColumn(db.backend() == Backend::Sqlite
-                                      ? QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'")
-                                      : QStringLiteral("SELECT table_name FROM information_schema.tables WHERE table_schema=current_schema()"));
+    auto present = db.tableNames();
     if (!present)
         return fail(present.error());
     for (const auto &[table, ddl] : tables)

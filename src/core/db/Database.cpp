@@ -415,23 +415,59 @@ Result<QSqlQuery> Database::exec(const QString &sql, const QVariantList &binds)
     return q;
 }
 
+namespace {
+
+// The server's tables and views of the current schema, from its catalog: the information schema's
+// views of the same rows cost several joins and privilege tests per statement.
+QString serverRelations(const char *column)
+{
+    return QStringLiteral("SELECT c.%1 FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
+                          " WHERE n.nspname = current_schema() AND c.relkind IN ('r', 'p', 'v', 'f')")
+        .arg(QLatin1String(column));
+}
+
+QString serverRelation()
+{
+    return serverRelations("oid") + QStringLiteral(" AND c.relname = ?");
+}
+
+} // namespace
+
 Result<bool> Database::tableExists(const QString &table)
 {
     Result<QSqlQuery> q = backend() == Backend::Sqlite
         ? exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name=?"), {table})
-        : exec(QStringLiteral("SELECT 1 FROM information_schema.tables WHERE table_schema=current_schema() AND table_name=?"), {table});
+        : exec(serverRelation(), {table});
     if (!q)
         return fail(q.error());
     return q->next();
+}
+
+Result<QStringList> Database::tableNames()
+{
+    return firstColumn(backend() == Backend::Sqlite ? QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'")
+                                                    : serverRelations("relname"));
 }
 
 Result<QStringList> Database::columnsOf(const QString &table)
 {
     return backend() == Backend::Sqlite
         ? firstColumn(QStringLiteral("SELECT name FROM pragma_table_info(?) ORDER BY cid"), {table})
-        : firstColumn(QStringLiteral("SELECT column_name FROM information_schema.columns WHERE table_schema=current_schema()"
-                                     " AND table_name=? ORDER BY ordinal_position"),
+        : firstColumn(QStringLiteral("SELECT attname FROM pg_catalog.pg_attribute WHERE attrelid = (%1)"
+                                     " AND attnum > 0 AND NOT attisdropped ORDER BY attnum")
+                          .arg(serverRelation()),
                       {table});
+}
+
+Result<bool> Database::hasPrimaryKey(const QString &table)
+{
+    if (backend() == Backend::Sqlite)
+        return true;
+    auto q = exec(QStringLiteral("SELECT 1 FROM pg_catalog.pg_constraint WHERE contype = 'p' AND conrelid = (%1)").arg(serverRelation()),
+                  {table});
+    if (!q)
+        return fail(q.error());
+    return q->next();
 }
 
 Result<QStringList> Database::firstColumn(const QString &sql, const QVariantList &binds)

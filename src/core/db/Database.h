@@ -84,7 +84,11 @@ public:
     // The first column of every row as text, read to the end (the statement is over on return).
     Result<QStringList> firstColumn(const QString &sql, const QVariantList &binds = {});
     Result<bool> tableExists(const QString &table);
+    // The tables of the database (on the server, of its current schema).
+    Result<QStringList> tableNames();
     Result<QStringList> columnsOf(const QString &table);
+    // Whether a table has a primary key; the embedded engine's is part of the table itself.
+    Result<bool> hasPrimaryKey(const QString &table);
     // Whether the data location already holds the shared tables.
     Result<bool> hasSharedTables() { return tableExists(QStringLiteral("USERS")); }
 

@@ -1,5 +1,7 @@
 #include "RowLocks.h"
 
+#include "TableAccess.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QSysInfo>
@@ -515,6 +517,15 @@ Status RowLock::sweepHolder(SessionRegistry &session, const QString &table, cons
     if (holder->isEmpty() || *holder == session.id())
         return {};
     return sweepSession(session.database(), *holder).map([](bool) {});
+}
+
+Result<int> RowLock::updateWhereFree(const TableAccess &table, const QVariantList &key, const Where &w,
+                                     const QList<QPair<QString, QVariant>> &sets)
+{
+    return table.updateWhere(
+        w, sets,
+        {QStringLiteral("NOT EXISTS (SELECT 1 FROM \"ORVANE_ROWLOCKS\" WHERE \"TableName\" = ? AND \"RowKey\" = ?)"),
+         {table.def().name, keyText(key)}});
 }
 
 Result<RowLock> RowLock::take(SessionRegistry &session, const QString &table, const QVariantList &key, Interaction &ui)

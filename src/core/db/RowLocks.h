@@ -10,6 +10,8 @@ namespace orv::db {
 
 class SessionRegistry;
 class LockBatch;
+class TableAccess;
+class Where;
 
 // A running copy's session as the shared data records it.
 struct SessionInfo
@@ -106,6 +108,11 @@ public:
     Status releaseInTransaction();
     // Drops the locks of the holder of a row when its copy stopped beating (a dead copy's lock).
     static Status sweepHolder(SessionRegistry &session, const QString &table, const QVariantList &key);
+    // Updates the rows of table that w selects while no copy (this one included) holds the lock of
+    // the row of key, tested in the same statement: no lock is taken, and a held row is left alone.
+    // The number of rows changed.
+    static Result<int> updateWhereFree(const TableAccess &table, const QVariantList &key, const Where &w,
+                                       const QList<QPair<QString, QVariant>> &sets);
 
 private:
     RowLock(SessionRegistry *r, QString table, QString key)

@@ -425,17 +425,12 @@ qint64 RowReader::integer(int c) const
 
 QString RowReader::text(int c) const
 {
-    if (m_result) {
-        if (PQgetisnull(m_result, m_row, c))
-            return {};
-        if (!isServerText(PQftype(m_result, c)))
-            return value(c).toString();
-        return sharedText(PQgetvalue(m_result, m_row, c), PQgetlength(m_result, m_row, c), c);
-    }
-    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, c));
-    if (!p)
+    const auto raw = rawBytes(c);
+    if (!raw)
         return {};
-    return sharedText(p, sqlite3_column_bytes(m_stmt, c), c);
+    if (m_result && !isServerText(PQftype(m_result, c)))
+        return value(c).toString();
+    return sharedText(raw->data(), int(raw->size()), c);
 }
 
 std::optional<std::string_view> RowReader::rawBytes(int c) const

@@ -408,7 +408,7 @@ Result<bool> TableAccess::update(const QVariantList &before, const QVariantList 
     return *n > 0;
 }
 
-Result<int> TableAccess::updateWhere(const Where &w, const QList<QPair<QString, QVariant>> &sets) const
+Result<int> TableAccess::updateWhere(const Where &w, const QList<QPair<QString, QVariant>> &sets, const AlsoWhere &also) const
 {
     if (sets.isEmpty())
         return 0;
@@ -420,8 +420,13 @@ Result<int> TableAccess::updateWhere(const Where &w, const QList<QPair<QString, 
         parts << Database::quote(s.first) + QLatin1String(" = ?");
         binds << toDb(f, s.second);
     }
-    const QString sql = QLatin1String("UPDATE ") + Database::quote(m_def.name) + QLatin1String(" SET ") + parts.join(QLatin1Char(','))
-        + whereSql(w, binds);
+    QString where = whereSql(w, binds);
+    if (!also.sql.isEmpty()) {
+        where += (where.isEmpty() ? QLatin1String(" WHERE ") : QLatin1String(" AND ")) + also.sql;
+        binds += also.binds;
+    }
+    const QString sql
+        = QLatin1String("UPDATE ") + Database::quote(m_def.name) + QLatin1String(" SET ") + parts.join(QLatin1Char(',')) + where;
     auto q = m_db.exec(sql, binds);
     if (!q)
         return fail(q.error());

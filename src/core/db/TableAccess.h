@@ -51,7 +51,13 @@ public:
     // Writes the fields that differ between before and after, on the row keyed by before.
     // Returns false when the row no longer exists.
     Result<bool> update(const QVariantList &before, const QVariantList &after) const;
-    Result<int> updateWhere(const Where &w, const QList<QPair<QString, QVariant>> &sets) const;
+    // A condition in SQL added to a statement's WHERE clause, with its values.
+    struct AlsoWhere
+    {
+        QString sql;
+        QVariantList binds;
+    };
+    Result<int> updateWhere(const Where &w, const QList<QPair<QString, QVariant>> &sets, const AlsoWhere &also = {}) const;
     Result<int> remove(const Where &w) const;
 
     // The conditions of w as a WHERE clause (empty when none), their values appended to binds.

@@ -9,6 +9,7 @@
 #include "db/TableAccess.h"
 
 #include <QFileInfo>
+#include <QHash>
 
 namespace orv::flows {
 
@@ -30,14 +31,18 @@ QString openInEditorText(const QString &fileName)
     return QStringLiteral("'%1'\nis open in the editor.\n\nThis file will be skipped.").arg(fileName);
 }
 
-FileResult checkOutFile(const Workspace &ws, const QString &fileName, Interaction &ui)
+namespace {
+
+// The file's row as found before the lock, when the caller has read it already.
+FileResult checkOut(const Workspace &ws, const QString &fileName, std::optional<db::FileRow> found, Interaction &ui)
 {
     if (ws.isOpenInEditor(fileName)) {
         ui.inform(openInEditorText(fileName));
         return FileResult::Skipped;
     }
-    const auto found
-        = ws.fileForFlow(fileName, ui, QStringLiteral("\n\nThis file will be skipped, any other\nfile(s) will be checked out as usual."));
+    if (!found)
+        found = ws.fileForFlow(fileName, ui,
+                               QStringLiteral("\n\nThis file will be skipped, any other\nfile(s) will be checked out as usual."));
     if (!found)
         return FileResult::Skipped;
     if (found->Status == StateCheckedOut) {
@@ -88,11 +93,32 @@ FileResult checkOutFile(const Workspace &ws, const QString &fileName, Interactio
     return FileResult::Done;
 }
 
+} // namespace
+
+FileResult checkOutFile(const Workspace &ws, const QString &fileName, Interaction &ui)
+{
+    return checkOut(ws, fileName, std::nullopt, ui);
+}
+
 BatchResult checkOutFiles(const Workspace &ws, const QStringList &fileNames, Interaction &ui)
 {
     BatchResult result;
     runLockingBatch(ws, fileNames, QStringLiteral("Updating Archive ..."), ui, result,
-                    [&](const QString &name) { return checkOutFile(ws, name, ui); });
+                    [&](const QString &name) { return checkOut(ws, name, std::nullopt, ui); });
+    return result;
+}
+
+BatchResult checkOutRows(const Workspace &ws, const QList<db::FileRow> &rows, Interaction &ui)
+{
+    QStringList names;
+    QHash<QString, const db::FileRow *> byName;
+    for (const db::FileRow &row : rows) {
+        names << row.Filename;
+        byName.insert(row.Filename, &row);
+    }
+    BatchResult result;
+    runLockingBatch(ws, names, QStringLiteral("Updating Archive ..."), ui, result,
+                    [&](const QString &name) { return checkOut(ws, name, *byName.value(name), ui); });
     return result;
 }
 

@@ -88,18 +88,21 @@ Result<Gate> gateFiles(const Workspace &ws, FlowCommand command, const QStringLi
 {
     Gate gate;
     for (const QString &name : fileNames) {
-        auto row = masterRowOf(ws, name);
-        if (!row)
-            return fail(row.error());
-        if (!*row) {
+        auto file = ws.findFile(name);
+        if (!file)
+            return fail(file.error());
+        if (!*file) {
             gate.refusals << notUnderControlText(name, ws.project.Description);
             continue;
         }
-        const MasterCommands enabled = masterCommands({{(*row)->statusText, (*row)->lastEdit}}, ws.currentUser());
-        if (isEnabled(enabled, command))
+        const MasterRow row = masterRowFor(ws, **file);
+        const MasterCommands enabled = masterCommands({{row.statusText, row.lastEdit}}, ws.currentUser());
+        if (isEnabled(enabled, command)) {
             gate.allowed << name;
-        else
-            gate.refusals << refusalText(command, name, (*row)->statusText);
+            gate.rows << **file;
+        } else {
+            gate.refusals << refusalText(command, name, row.statusText);
+        }
     }
     return gate;
 }

@@ -36,6 +36,7 @@ bool isEnabled(const MasterCommands &commands, FlowCommand command);
 struct Gate
 {
     QStringList allowed;
+    QList<db::FileRow> rows; // of the allowed files, as read for the rule
     QStringList refusals;
 };
 Result<Gate> gateFiles(const Workspace &ws, FlowCommand command, const QStringList &fileNames);

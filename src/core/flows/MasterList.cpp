@@ -138,9 +138,14 @@ Result<std::optional<MasterRow>> masterRowOf(const Workspace &ws, const QString 
         return fail(f.error());
     if (!*f)
         return std::optional<MasterRow>();
-    MasterRow row = rowFor(**f, db::formatVerNo((*f)->VerNo));
-    setStatus(row, fileStatus(**f, privateStamp(ws, (*f)->Filename), ws.currentUser()));
-    return std::optional<MasterRow>(std::move(row));
+    return std::optional<MasterRow>(masterRowFor(ws, **f));
+}
+
+MasterRow masterRowFor(const Workspace &ws, const db::FileRow &file)
+{
+    MasterRow row = rowFor(file, db::formatVerNo(file.VerNo));
+    setStatus(row, fileStatus(file, privateStamp(ws, file.Filename), ws.currentUser()));
+    return row;
 }
 
 bool masterRowLess(const MasterRow &a, const MasterRow &b, int column)

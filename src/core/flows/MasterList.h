@@ -46,6 +46,8 @@ Result<MasterList> refreshMasterList(const Workspace &ws, const QString &categor
 
 // The master row of one file, as a refresh would show it; empty when it is not under control.
 Result<std::optional<MasterRow>> masterRowOf(const Workspace &ws, const QString &fileName);
+// The master row of a file row already read.
+MasterRow masterRowFor(const Workspace &ws, const db::FileRow &file);
 
 // The master list's folder column, shown when a project has files in folders.
 constexpr int MasterFolderColumn = 5;

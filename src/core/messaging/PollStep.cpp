@@ -59,41 +59,36 @@ Result<std::optional<Presented>> claimOldest(Session &session)
     return std::optional<Presented>();
 }
 
-// Clears the own Refresh flag under the row's lock, with its event, in one write transaction: the
-// lock is taken and released inside it. While another copy holds the row, the flag stays for a
-// later tick (a dead holder is swept meanwhile) and no lock box is shown. True when this call
-// cleared the flag.
+// Clears the own Refresh flag with its event in one write transaction. The clear is one statement
+// that also requires the row to be free of row locks: while another copy holds the row the flag
+// stays for a later tick (a dead holder is swept meanwhile) and no lock box is shown. True when
+// this call cleared the flag.
 Result<bool> clearRefresh(Session &session)
 {
-    auto registry = session.registry();
-    if (!registry)
-        return fail(registry.error());
     db::Database &db = session.db();
     const db::Table<db::UserRow> users(db);
     db::UserRow own;
     own.UserInits = session.currentUser();
-    const QString table = users.access().def().name;
     const QVariantList key = users.keyValues(own);
     {
         db::Transaction tx(db);
         ORV_TRY(tx.started());
-        auto lock = db::RowLock::takeInTransaction(**registry, table, key);
-        if (lock) {
-            // Only a flag still set counts: another copy of this user may have cleared it meanwhile.
-            auto done = users.updateWhere(db::Where().eq(QStringLiteral("UserInits"), own.UserInits).eq(QStringLiteral("Refresh"), true),
-                                          {{QStringLiteral("Refresh"), false}});
-            if (!done)
-                return fail(done.error());
-            if (*done > 0)
-                ORV_TRY(session.logEvent(QStringLiteral("User received remote refresh message."), false));
-            ORV_TRY(lock->releaseInTransaction());
+        // Only a flag still set counts: another copy of this user may have cleared it meanwhile.
+        auto done = db::RowLock::updateWhereFree(users.access(), key,
+                                                 db::Where().eq(QStringLiteral("UserInits"), own.UserInits).eq(QStringLiteral("Refresh"), true),
+                                                 {{QStringLiteral("Refresh"), false}});
+        if (!done)
+            return fail(done.error());
+        if (*done > 0) {
+            ORV_TRY(session.logEvent(QStringLiteral("User received remote refresh message."), false));
             ORV_TRY(tx.commit());
-            return *done > 0;
+            return true;
         }
-        if (lock.error().code != db::kLockHeld)
-            return fail(lock.error());
-    }
-    ORV_TRY(db::RowLock::sweepHolder(**registry, table, key));
+    } // nothing written: rolled back
+    auto registry = session.registry();
+    if (!registry)
+        return fail(registry.error());
+    ORV_TRY(db::RowLock::sweepHolder(**registry, users.access().def().name, key));
     return false;
 }
 

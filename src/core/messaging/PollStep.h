@@ -36,9 +36,9 @@ struct PollStep
 };
 
 // One tick: reads the own USERS row and queue, takes at most one row to present, sends the own
-// pending release notices whose files came free, and clears Refresh under the row's lock in one
-// write transaction; while another copy holds the row the flag waits for a later tick, so the
-// tick never waits on a lock box (ui is kept for callers). A failure of the shared tables is
+// pending release notices whose files came free, and clears Refresh in one write transaction with
+// one statement that leaves a row another copy holds locked alone: the flag then waits for a later
+// tick, so the tick never waits on a lock box (ui is kept for callers). A failure of the shared tables is
 // returned for the tick's guard box.
 Result<PollStep> pollStep(Session &session, Interaction &ui);
 

@@ -6,6 +6,7 @@
 #include "archive/Transfer.h"
 #include "archive/VersionHistory.h"
 #include "flows/CheckOutIn.h"
+#include "flows/CommandRule.h"
 #include "flows/GetRevert.h"
 #include "flows/MasterList.h"
 
@@ -287,9 +288,9 @@ TEST_P(FlowCheckOutIn, StatusIsTestedAgainOnceTheLockIsHeld)
     EXPECT_EQ(fileRow(QStringLiteral("a.c")).Status, 2);
 }
 
-// A private copy that holds the current version is checked out where it is and a missing one gets
-// the current version first; any other is refused and left as it is (it may hold the user's work),
-// on either store.
+// A private copy that holds the current version (by the status rule: its stamp) is checked out
+// where it is and a missing one gets the current version first; any other is refused and left as
+// it is (it may hold the user's work), on either store.
 TEST_P(FlowCheckOutIn, CheckOutCopiesOnlyWhenThePrivateCopyIsMissing)
 {
     struct Case
@@ -301,7 +302,16 @@ TEST_P(FlowCheckOutIn, CheckOutCopiesOnlyWhenThePrivateCopyIsMissing)
         bool refused = false;
     };
     const QList<Case> cases {
-        {"current", [](const QString &) {}, false},
+        {"current", [](const QString &) {}, false}, // read-only, as add leaves it
+        {"current-writable", [&](const QString &file) { ASSERT_TRUE(archive::makeArchive(adm(file))); }, false},
+        {"same-stamp-other-size", // current by its stamp: the bytes are the user's and stay
+         [&](const QString &file) {
+             const qint32 stamp = archive::getVersion(adm(file));
+             write(adm(file), "version 1 and more\n");
+             ScriptedInteraction quiet;
+             ASSERT_TRUE(archive::setVersion(adm(file), stamp, quiet));
+         },
+         false, "version 1 and more\n"},
         {"stale",
          [&](const QString &file) { // AB checks in a newer version after ADM's last look
              ScriptedInteraction quiet;
@@ -354,6 +364,45 @@ TEST_P(FlowCheckOutIn, CheckOutCopiesOnlyWhenThePrivateCopyIsMissing)
             EXPECT_EQ(events().contains(QStringLiteral("Got new/changed file '%1'.").arg(file)), c.fetched);
         }
     }
+}
+
+// The command line checks out the rows its rule has just read: no second look-up per file, and the
+// status is still tested under the lock, so a file checked out by another since the rule read it is
+// refused with the conflict box.
+TEST_P(FlowCheckOutIn, CheckingOutRowsAlreadyReadLooksNoRowUpAgain)
+{
+    const QStringList byName {QStringLiteral("n1.c"), QStringLiteral("n2.c"), QStringLiteral("n3.c")};
+    const QStringList byRow {QStringLiteral("r1.c"), QStringLiteral("r2.c"), QStringLiteral("r3.c")};
+    for (const QString &f : byName + byRow + QStringList {QStringLiteral("warm.c")})
+        addFile(f, "x");
+    ASSERT_EQ(flows::checkOutFiles(adm(), {QStringLiteral("warm.c")}, ui).done.size(), 1); // what a first batch sets up once
+    auto statementsOf = [&](const std::function<void()> &run) {
+        const qint64 before = m_session->db().counts().statements;
+        run();
+        return m_session->db().counts().statements - before;
+    };
+    auto gate = flows::gateFiles(adm(), flows::FlowCommand::CheckOut, byRow);
+    ASSERT_TRUE(gate);
+    ASSERT_EQ(gate->rows.size(), 3);
+    flows::BatchResult named, rows;
+    const qint64 namedCost = statementsOf([&] { named = flows::checkOutFiles(adm(), byName, ui); });
+    const qint64 rowsCost = statementsOf([&] { rows = flows::checkOutRows(adm(), gate->rows, ui); });
+    EXPECT_EQ(named.done, byName);
+    EXPECT_EQ(rows.done, byRow);
+    EXPECT_EQ(namedCost - rowsCost, 3);
+    EXPECT_TRUE(ui.boxes().isEmpty()) << ui.boxes().join(QLatin1Char('|')).toStdString();
+
+    addFile(QStringLiteral("late.c"), "x");
+    gate = flows::gateFiles(adm(), flows::FlowCommand::CheckOut, {QStringLiteral("late.c")});
+    ASSERT_TRUE(gate);
+    ASSERT_EQ(gate->rows.size(), 1);
+    ASSERT_EQ(flows::checkOutFile(ab(), QStringLiteral("late.c"), ui), FileResult::Done);
+    ui.clear();
+    rows = flows::checkOutRows(adm(), gate->rows, ui);
+    EXPECT_EQ(rows.skipped, QStringList {QStringLiteral("late.c")});
+    ASSERT_EQ(ui.texts(Kind::Error).size(), 1);
+    EXPECT_TRUE(ui.texts(Kind::Error).first().contains(QLatin1String("Checked out by: 'AB' (Alice Brown)")));
+    EXPECT_EQ(fileRow(QStringLiteral("late.c")).LastEdit, QStringLiteral("AB"));
 }
 
 TEST_P(FlowCheckOutIn, BatchesSkipWhatTheyCannotHandleAndGoOn)

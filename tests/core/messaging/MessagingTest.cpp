@@ -434,6 +434,22 @@ TEST_P(MessagingTest, ATickLeavesTheFlagOfARowAnotherCopyHoldsUntilItIsReleased)
     EXPECT_TRUE(locks->isEmpty()) << locks->join(QLatin1Char(',')).toStdString();
 }
 
+// A lock left by a copy that is gone (its session row dropped) also keeps the flag, for one tick:
+// that tick sweeps the lock away and the next one clears the flag.
+TEST_P(MessagingTest, ATickSweepsALockLeftByACopyThatIsGoneAndTheNextClearsTheFlag)
+{
+    ASSERT_TRUE(m_session->db().exec(QStringLiteral(
+        "INSERT INTO \"ORVANE_ROWLOCKS\" (\"TableName\", \"RowKey\", \"SessionId\", \"Taken\") VALUES ('USERS', 'AB', 'gone', 0)")));
+    ASSERT_TRUE(flows::broadcastRefresh(*m_session));
+    clearEvents();
+    EXPECT_FALSE(tick(*m_ab).refresh);
+    EXPECT_TRUE(user(QStringLiteral("AB")).Refresh);
+    EXPECT_TRUE(events(QStringLiteral("AB")).isEmpty());
+    EXPECT_TRUE(tick(*m_ab).refresh);
+    EXPECT_FALSE(user(QStringLiteral("AB")).Refresh);
+    EXPECT_EQ(events(QStringLiteral("AB")), QStringList {QStringLiteral("User received remote refresh message.")});
+}
+
 TEST_P(MessagingTest, ATickThatLosesTheSharedTablesFailsOnceAndTheNextRecovers)
 {
     send(*m_session, QStringLiteral("AB"), QStringLiteral("after the outage"));

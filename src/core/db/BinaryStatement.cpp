@@ -35,6 +35,17 @@ QByteArray numberedPlaceholders(const QString &sql)
     return out;
 }
 
+// The server connection with what the Qt driver left of its last query read and dropped: a query
+// read row by row leaves its end unread once its last row is taken.
+pg_conn *readyServer(Database &db)
+{
+    pg_conn *conn = db.serverEngine();
+    if (conn)
+        while (PGresult *left = PQgetResult(conn))
+            PQclear(left);
+    return conn;
+}
+
 } // namespace
 
 qint64 BinaryStatement::Row::integer(int column) const
@@ -173,7 +184,7 @@ const QByteArray &BinaryStatement::serverSql()
 // holds more than one.
 Status BinaryStatement::runOnServer(std::initializer_list<Value> values, const std::function<Status(const Row &)> &take)
 {
-    pg_conn *conn = m_db->serverEngine();
+    pg_conn *conn = readyServer(*m_db);
     if (!conn)
         return fail(m_db->lostConnection({}));
     if (ServerValues(values).send(conn, serverSql()) != 1)
@@ -225,7 +236,7 @@ Status Pipeline::send(BinaryStatement &statement, std::initializer_list<BinarySt
     }
     if (m_db->backend() == Backend::Sqlite)
         return statement.runEmbedded(values, {});
-    pg_conn *conn = m_db->serverEngine();
+    pg_conn *conn = m_conn ? m_conn : readyServer(*m_db);
     if (!conn)
         return fail(m_db->lostConnection({}));
     if (!m_conn) {

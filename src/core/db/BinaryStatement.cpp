@@ -220,6 +220,83 @@ Status BinaryStatement::runOnServer(std::initializer_list<Value> values, const s
     return {};
 }
 
+namespace {
+
+// One value in COPY's text form.
+void appendCopyText(QByteArray &line, const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        line += v.toBool() ? 't' : 'f';
+        return;
+    case QMetaType::QDate:
+        line += v.toDate().isValid() ? v.toDate().toString(Qt::ISODate).toLatin1() : QByteArray("\\N");
+        return;
+    case QMetaType::QTime:
+        line += v.toTime().isValid() ? v.toTime().toString(QStringLiteral("HH:mm:ss")).toLatin1() : QByteArray("\\N");
+        return;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        line += QByteArray::number(v.toLongLong());
+        return;
+    default:
+        break;
+    }
+    if (v.isNull() && v.typeId() != QMetaType::QString) {
+        line += "\\N";
+        return;
+    }
+    for (const char c : v.toString().toUtf8()) {
+        switch (c) {
+        case '\\':
+            line += "\\\\";
+            break;
+        case '\n':
+            line += "\\n";
+            break;
+        case '\r':
+            line += "\\r";
+            break;
+        case '\t':
+            line += "\\t";
+            break;
+        default:
+            line += c;
+        }
+    }
+}
+
+} // namespace
+
+Status BinaryStatement::copyIn(Database &db, const QString &table, const QStringList &columns, const QList<QVariantList> &rows)
+{
+    const QString sql = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(Database::quote(table), columns.join(QLatin1Char(',')));
+    ORV_TRY(db.startStatement(sql));
+    pg_conn *conn = readyServer(db);
+    if (!conn)
+        return fail(db.lostConnection({}));
+    std::unique_ptr<PGresult, decltype(&PQclear)> started(PQexec(conn, sql.toUtf8().constData()), &PQclear);
+    if (!started || PQresultStatus(started.get()) != PGRES_COPY_IN)
+        return fail(db.serverFailure(started.get()));
+    QByteArray data;
+    for (const QVariantList &row : rows) {
+        for (qsizetype c = 0; c < row.size(); ++c) {
+            if (c > 0)
+                data += '\t';
+            appendCopyText(data, row.at(c));
+        }
+        data += '\n';
+    }
+    if (PQputCopyData(conn, data.constData(), int(data.size())) != 1 || PQputCopyEnd(conn, nullptr) != 1)
+        return fail(db.serverFailure(nullptr));
+    std::unique_ptr<PGresult, decltype(&PQclear)> ended(PQgetResult(conn), &PQclear);
+    while (PGresult *left = PQgetResult(conn))
+        PQclear(left);
+    if (!ended || PQresultStatus(ended.get()) != PGRES_COMMAND_OK)
+        return fail(db.serverFailure(ended.get()));
+    return {};
+}
+
 Pipeline::~Pipeline()
 {
     // Left open by a caller that stopped between sends, on a connection still there.

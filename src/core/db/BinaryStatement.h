@@ -3,6 +3,8 @@
 #include "Result.h"
 
 #include <QByteArrayView>
+#include <QList>
+#include <QVariant>
 #include <QString>
 #include <functional>
 #include <initializer_list>
@@ -70,6 +72,11 @@ public:
     // Runs the statement with values in place of its '?'s in order, handing each row to take. On
     // the server the run's rows are still arriving while take runs: take must not use the database.
     Status run(std::initializer_list<Value> values, const std::function<Status(const Row &)> &take = {});
+
+    // Rows into a table with the server's COPY in text form, as one statement of db in its open
+    // transaction: whole numbers, text, truth values, dates and times as the Qt path binds them
+    // for the server, a null or an invalid date or time as NULL. columns are quoted names.
+    static Status copyIn(Database &db, const QString &table, const QStringList &columns, const QList<QVariantList> &rows);
 
 private:
     friend class Pipeline;

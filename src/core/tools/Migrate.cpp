@@ -6,6 +6,7 @@
 #include "archive/DatabaseStore.h"
 #include "archive/FileNames.h"
 #include "archive/Store.h"
+#include "db/BinaryStatement.h"
 #include "db/BuildTables.h"
 #include "db/BulkInsert.h"
 #include "db/Pack.h"
@@ -344,17 +345,26 @@ Status Migration::copyTable(const db::TableDef &t)
         }));
         db::Transaction tx(*m_target);
         ORV_TRY(tx.started());
-        for (qsizetype first = 0; first < rows.size(); first += perStatement) {
-            const qsizetype n = qMin(perStatement, rows.size() - first);
-            QVariantList values;
-            values.reserve(n * t.fields.size());
-            for (qsizetype i = first; i < first + n; ++i) {
-                QVariantList row = rows.at(i);
-                adjust(t.name, row);
-                for (int f = 0; f < t.fields.size(); ++f)
-                    values << to.toDb(f, row.at(f));
+        QList<QVariantList> values; // as the target binds them
+        values.reserve(rows.size());
+        for (QVariantList row : std::as_const(rows)) {
+            adjust(t.name, row);
+            for (int f = 0; f < t.fields.size(); ++f)
+                row[f] = to.toDb(f, row.at(f));
+            values << row;
+        }
+        if (m_target->backend() == Backend::Postgres && !values.isEmpty()) {
+            // The server takes the block in one COPY, without parsing a statement of its values.
+            ORV_TRY(db::BinaryStatement::copyIn(*m_target, t.name, cols, values));
+        } else {
+            for (qsizetype first = 0; first < values.size(); first += perStatement) {
+                const qsizetype n = qMin(perStatement, values.size() - first);
+                QVariantList binds;
+                binds.reserve(n * t.fields.size());
+                for (qsizetype i = first; i < first + n; ++i)
+                    binds << values.at(i);
+                ORV_TRY(m_target->exec(insertAllSql(t, n), binds));
             }
-            ORV_TRY(m_target->exec(insertAllSql(t, n), values));
         }
         copied += rows.size();
         QJsonArray last;

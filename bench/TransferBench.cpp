@@ -1,6 +1,7 @@
 // Uploads a file into its stored form and downloads it back, as a check-in and a get do, and
 // prints the seconds of both together and the peak memory of the process in KiB. With a data
-// location the stored form goes into that database's store instead of a file beside the source.
+// location the stored form goes into that database's store instead of a file beside the source;
+// then the seconds of the upload and of the download go to standard error.
 
 #include "BenchSupport.h"
 #include "Interaction.h"
@@ -28,7 +29,10 @@ orv::Status throughDatabase(const QString &location, const QString &source, cons
     ORV_TRY(orv::db::ensureEngineTables(**db));
     const orv::archive::DatabaseStore store(**db, kBenchProject);
     const QString key = QStringLiteral("bench.bin");
+    QElapsedTimer timer;
+    timer.start();
     ORV_TRY(store.putPlain(source, key));
+    const qint64 upload = timer.restart();
     QFile out(back);
     if (!out.open(QIODevice::WriteOnly))
         return orv::fail(out.errorString());
@@ -37,6 +41,7 @@ orv::Status throughDatabase(const QString &location, const QString &source, cons
             return orv::fail(out.errorString());
         return {};
     }));
+    std::fprintf(stderr, "upload %.3f s, download %.3f s\n", double(upload) / 1e3, double(timer.elapsed()) / 1e3);
     return store.remove(key);
 }
 

@@ -130,4 +130,130 @@ TEST_P(BinaryStatementTest, FaultsAreReportedAndCounted)
     EXPECT_TRUE(insert.run({qint64(2), QByteArrayView("c")}));
 }
 
+// A run whose callback fails part way through many rows leaves the connection ready: on the
+// server the rows still on their way are read and dropped.
+TEST_P(BinaryStatementTest, AStoppedRunLeavesTheConnectionReady)
+{
+    BinaryStatement insert(db(), QStringLiteral("INSERT INTO bs (k, b) VALUES (?, ?)"));
+    const QByteArray big = randomBytes(256 << 10);
+    for (qint64 k = 0; k < 8; ++k)
+        ASSERT_TRUE(insert.run({k, QByteArrayView(big)}));
+    BinaryStatement all(db(), QStringLiteral("SELECT k, b FROM bs WHERE k >= ? ORDER BY k"));
+    QList<qint64> seen;
+    const auto stopped = all.run({qint64(0)}, [&](const BinaryStatement::Row &row) -> Status {
+        seen << row.integer(0);
+        return seen.size() == 2 ? fail(QStringLiteral("stop")) : Status();
+    });
+    ASSERT_FALSE(stopped);
+    EXPECT_EQ(stopped.error().text, QStringLiteral("stop"));
+    EXPECT_EQ(seen, (QList<qint64> {0, 1}));
+    auto n = db().firstColumn(QStringLiteral("SELECT count(*) FROM bs"));
+    ASSERT_TRUE(n) << n.error().text.toStdString();
+    EXPECT_EQ(*n, QStringList {QStringLiteral("8")});
+}
+
+// Text values are stored as the engine's text, so the Qt path finds them by an equal string.
+TEST_P(BinaryStatementTest, TextValuesAreText)
+{
+    ASSERT_TRUE(db().exec(QStringLiteral("CREATE TABLE bt (k BIGINT, t TEXT NOT NULL)")));
+    const QStringList texts {QStringLiteral("plain.c"), QStringLiteral("Ünïcödé ñame 'quoted'.txt"), QString()};
+    BinaryStatement insert(db(), QStringLiteral("INSERT INTO bt (k, t) VALUES (?, ?)"));
+    for (int i = 0; i < texts.size(); ++i) {
+        const QByteArray utf8 = texts.at(i).toUtf8();
+        ASSERT_TRUE(insert.run({qint64(i), BinaryStatement::Value::text(utf8)}));
+    }
+    for (int i = 0; i < texts.size(); ++i) {
+        auto k = db().firstColumn(QStringLiteral("SELECT k FROM bt WHERE t = ?"), {texts.at(i).isNull() ? QStringLiteral("") : texts.at(i)});
+        ASSERT_TRUE(k) << k.error().text.toStdString();
+        EXPECT_EQ(*k, QStringList {QString::number(i)}) << texts.at(i).toStdString();
+    }
+}
+
+// Runs sent in a pipeline, more than may be under way at once, all land; the connection serves
+// the Qt path after finish.
+TEST_P(BinaryStatementTest, PipelinedRunsAllLand)
+{
+    constexpr qint64 runs = 3 * Pipeline::kInFlight + 1;
+    BinaryStatement insert(db(), QStringLiteral("INSERT INTO bs (k, b) VALUES (?, ?)"));
+    {
+        Transaction tx(db());
+        ASSERT_TRUE(tx.started());
+        Pipeline pipeline(db());
+        QByteArray value;
+        for (qint64 k = 0; k < runs; ++k) {
+            value = QByteArray::number(k).repeated(int(k) + 1); // one buffer, changed after each send
+            ASSERT_TRUE(pipeline.send(insert, {k, QByteArrayView(value)}));
+        }
+        ASSERT_TRUE(pipeline.finish());
+        ASSERT_TRUE(tx.commit());
+    }
+    auto q = db().exec(QStringLiteral("SELECT k, b FROM bs ORDER BY k"));
+    ASSERT_TRUE(q);
+    qint64 k = 0;
+    for (; q->next(); ++k) {
+        EXPECT_EQ(q->value(0).toLongLong(), k);
+        EXPECT_EQ(q->value(1).toByteArray(), QByteArray::number(k).repeated(int(k) + 1));
+    }
+    EXPECT_EQ(k, runs);
+}
+
+// A pipeline that fails part way (a duplicate key, the fault seam, the server dropping the
+// connection) reports the failure at a send or at finish; the caller's rollback leaves nothing of
+// it, and the connection serves the next statement.
+TEST_P(BinaryStatementTest, APipelineThatFailsLeavesNothingAndTheConnectionReady)
+{
+    ASSERT_TRUE(db().exec(QStringLiteral("INSERT INTO bs (k, b) VALUES (?, ?)"), {qint64(9), QByteArray("there")}));
+    auto admin = Database::open(m_data->location());
+    ASSERT_TRUE(admin) << admin.error().text.toStdString();
+    QString pid; // of the server process behind db()
+    struct Case
+    {
+        const char *name;
+        bool serverOnly;
+        qint64 fifthKey;
+        std::function<void()> before; // before the fifth send
+        std::function<bool(const Error &)> expected;
+    };
+    const Case cases[] = {
+        {"a duplicate key", false, 9, [] {}, [](const Error &e) { return e.code == kUniqueViolation; }},
+        {"the fault seam", false, 105, [] { faults::failNth(1); },
+         [](const Error &e) { return e.text.endsWith(QStringLiteral("the statement failed.")); }},
+        {"a dropped connection", true, 105,
+         [&] { ASSERT_TRUE((*admin)->firstColumn(QStringLiteral("SELECT pg_terminate_backend(?, 10000)"), {pid.toInt()})); },
+         [](const Error &e) { return e.text.contains(QStringLiteral("the connection to the server was lost")); }},
+    };
+    BinaryStatement insert(db(), QStringLiteral("INSERT INTO bs (k, b) VALUES (?, ?)"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.serverOnly && db().backend() == Backend::Sqlite)
+            continue;
+        if (c.serverOnly) {
+            const auto own = db().firstColumn(QStringLiteral("SELECT pg_backend_pid()"));
+            ASSERT_TRUE(own && !own->isEmpty());
+            pid = own->first();
+        }
+        std::optional<Error> failed;
+        {
+            Transaction tx(db());
+            ASSERT_TRUE(tx.started());
+            Pipeline pipeline(db());
+            for (qint64 k = 0; k < 12 && !failed; ++k) {
+                if (k == 5)
+                    c.before();
+                const auto sent = pipeline.send(insert, {k == 5 ? c.fifthKey : k + 100, QByteArrayView("x")});
+                if (!sent)
+                    failed = sent.error();
+            }
+            faults::failNth(0);
+            if (auto finished = pipeline.finish(); !finished && !failed)
+                failed = finished.error();
+            ASSERT_TRUE(failed);
+            EXPECT_TRUE(c.expected(*failed)) << failed->text.toStdString();
+        } // rolled back
+        auto keys = db().firstColumn(QStringLiteral("SELECT k FROM bs ORDER BY k"));
+        ASSERT_TRUE(keys) << keys.error().text.toStdString();
+        EXPECT_EQ(*keys, QStringList {QStringLiteral("9")});
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, BinaryStatementTest, ::testing::ValuesIn(test::backends()), test::backendName);

@@ -73,26 +73,63 @@ Status DatabaseStore::putPlain(const QString &sourcePath, const QString &key) co
         key);
 }
 
-Status DatabaseStore::putStoredBytes(const ByteSource &source, const QString &key) const
+qint64 DatabaseStore::newObjectId()
 {
-    const qint64 id = qint64(QRandomGenerator::system()->generate64() >> 1);
-    const QString pending = QStringLiteral(".orv-%1.tmp").arg(id);
+    return qint64(QRandomGenerator::system()->generate64() >> 1);
+}
+
+Result<DatabaseStore::Object> DatabaseStore::sendChunks(const ByteSource &source, qint64 id, db::Pipeline &pipeline,
+                                                        db::BinaryStatement &insert, const std::function<Status(qint64)> &beforeChunk) const
+{
     ContentDigest digest;
-    std::optional<db::Transaction> slice;
     qint64 seq = 0;
     qint64 stored = 0;
     QByteArray chunk;
     chunk.reserve(StoreChunkSize);
-    db::BinaryStatement insert(
-        *m_db, QStringLiteral("INSERT INTO \"ORVANE_STOREDATA\" (\"ProjCode\", \"ObjId\", \"Seq\", \"Data\") VALUES (?, ?, ?, ?)"));
+    auto flush = [&]() -> Status {
+        if (beforeChunk)
+            ORV_TRY(beforeChunk(seq));
+        ORV_TRY(pipeline.send(insert, {m_projCode, id, seq, QByteArrayView(chunk)}));
+        digest.addData(chunk);
+        stored += chunk.size();
+        chunk.clear();
+        ++seq;
+        return {};
+    };
+    ORV_TRY(source([&](const char *data, qint64 size) -> Status {
+        while (size > 0) {
+            const qint64 take = qMin(size, StoreChunkSize - chunk.size());
+            chunk.append(data, take);
+            data += take;
+            size -= take;
+            if (chunk.size() == StoreChunkSize)
+                ORV_TRY(flush());
+        }
+        return {};
+    }));
+    if (!chunk.isEmpty())
+        ORV_TRY(flush());
+    return Object {id, stored, digest.hex()};
+}
 
-    auto openSlice = [&]() -> Status {
-        if (slice)
-            return {};
+db::BinaryStatement DatabaseStore::chunkInsert() const
+{
+    return db::BinaryStatement(*m_db, QStringLiteral("INSERT INTO \"ORVANE_STOREDATA\" (\"ProjCode\", \"ObjId\", \"Seq\", \"Data\") VALUES (?, ?, ?, ?)"));
+}
+
+Status DatabaseStore::putStoredBytes(const ByteSource &source, const QString &key) const
+{
+    const qint64 id = newObjectId();
+    const QString pending = QStringLiteral(".orv-%1.tmp").arg(id);
+    std::optional<db::Transaction> slice;
+    db::BinaryStatement insert = chunkInsert();
+    db::Pipeline pipeline(*m_db);
+
+    // A slice begins with the pending name, or shows verify that the upload made progress.
+    auto openSlice = [&](bool first) -> Status {
         slice.emplace(*m_db);
         ORV_TRY(slice->started());
-        // The pending name shows verify when the upload last made progress.
-        if (seq == 0)
+        if (first)
             return m_db
                 ->exec(QStringLiteral("INSERT INTO \"ORVANE_STOREOBJ\" (\"ProjCode\", \"ObjKey\", \"ObjId\", \"Size\", \"Digest\", \"Modified\")"
                                       " VALUES (?, ?, ?, -1, '', ?)"),
@@ -104,67 +141,128 @@ Status DatabaseStore::putStoredBytes(const ByteSource &source, const QString &ke
             .map([](auto &&) {});
     };
     auto closeSlice = [&]() -> Status {
+        ORV_TRY(pipeline.finish());
         auto committed = slice->commit();
         slice.reset();
         return committed;
     };
-    auto flush = [&]() -> Status {
-        ORV_TRY(openSlice());
-        ORV_TRY(insert.run({m_projCode, id, seq, QByteArrayView(chunk)}));
-        digest.addData(chunk);
-        stored += chunk.size();
-        chunk.clear();
-        if (++seq % SliceChunks == 0)
-            return closeSlice();
-        return {};
-    };
 
     auto written = [&]() -> Status {
-        ORV_TRY(source([&](const char *data, qint64 size) -> Status {
-            while (size > 0) {
-                const qint64 take = qMin(size, StoreChunkSize - chunk.size());
-                chunk.append(data, take);
-                data += take;
-                size -= take;
-                if (chunk.size() == StoreChunkSize)
-                    ORV_TRY(flush());
-            }
-            return {};
-        }));
-        if (!chunk.isEmpty())
-            ORV_TRY(flush());
-        ORV_TRY(openSlice());
+        auto sent = sendChunks(source, id, pipeline, insert, [&](qint64 seq) -> Status {
+            if (seq % SliceChunks == 0 && slice)
+                ORV_TRY(closeSlice());
+            return slice ? Status() : openSlice(seq == 0);
+        });
+        if (!sent)
+            return fail(sent.error());
+        ORV_TRY(pipeline.finish());
+        if (!slice) // nothing was sent
+            ORV_TRY(openSlice(true));
         ORV_TRY(drop(key));
         ORV_TRY(m_db->exec(QStringLiteral("UPDATE \"ORVANE_STOREOBJ\" SET \"ObjKey\" = ?, \"Size\" = ?, \"Digest\" = ?, \"Modified\" = ?"
                                           " WHERE \"ProjCode\" = ? AND \"ObjKey\" = ?"),
-                           {key, stored, digest.hex(), now(), m_projCode, pending}));
+                           {key, sent->size, sent->digest, now(), m_projCode, pending}));
         return closeSlice();
     }();
     if (!written) {
+        (void)pipeline.finish();
         slice.reset(); // rolls back the open slice
         (void)remove(pending); // and the earlier ones go with their name
     }
     return written;
 }
 
+// On the server the chunks of an object come in one query, streaming; the embedded engine reads
+// one chunk a statement, so that a long read never holds other copies' writes back.
 Status DatabaseStore::readChunks(const Object &object, const ByteSink &sink) const
 {
-    db::BinaryStatement select(*m_db, QStringLiteral("SELECT \"Data\" FROM \"ORVANE_STOREDATA\" WHERE \"ObjId\" = ? AND \"Seq\" = ?"));
-    for (qint64 seq = 0, done = 0; done < object.size; ++seq) {
-        bool found = false;
-        ORV_TRY(select.run({object.id, seq}, [&](const db::BinaryStatement::Row &row) -> Status {
-            const QByteArrayView data = row.bytes(0);
-            if (data.isEmpty() || done + data.size() > object.size)
-                return fail(Error {QStringLiteral("chunk %1 does not fit the object's %2 bytes").arg(seq).arg(object.size), EIO});
-            found = true;
-            ORV_TRY(sink(data.data(), data.size()));
-            done += data.size();
-            return {};
-        }));
-        if (!found)
+    const bool whole = m_db->backend() != db::Backend::Sqlite;
+    db::BinaryStatement select(*m_db, QStringLiteral("SELECT \"Seq\", \"Data\" FROM \"ORVANE_STOREDATA\" WHERE \"ObjId\" = ? AND \"Seq\" ")
+                                          + (whole ? QStringLiteral(">= ? ORDER BY \"Seq\"") : QStringLiteral("= ?")));
+    qint64 seq = 0, done = 0;
+    auto take = [&](const db::BinaryStatement::Row &row) -> Status {
+        if (done == object.size)
+            return {}; // chunks past the object's end are no part of it
+        if (row.integer(0) != seq)
+            return fail(Error {QStringLiteral("chunk %1 of %2 bytes is missing").arg(seq).arg(object.size), EIO});
+        const QByteArrayView data = row.bytes(1);
+        if (data.isEmpty() || done + data.size() > object.size)
+            return fail(Error {QStringLiteral("chunk %1 does not fit the object's %2 bytes").arg(seq).arg(object.size), EIO});
+        ORV_TRY(sink(data.data(), data.size()));
+        done += data.size();
+        ++seq;
+        return {};
+    };
+    while (done < object.size) {
+        const qint64 before = seq;
+        ORV_TRY(select.run({object.id, seq}, take));
+        if (seq == before || (whole && done < object.size))
             return fail(Error {QStringLiteral("chunk %1 of %2 bytes is missing").arg(seq).arg(object.size), EIO});
     }
     return {};
+}
+
+Result<QHash<QString, QString>> DatabaseStore::storedDigests() const
+{
+    struct Whole
+    {
+        qint64 size;
+        QStringList keys;
+    };
+    QHash<qint64, Whole> objects;
+    auto q = m_db->exec(QStringLiteral("SELECT \"ObjKey\", \"ObjId\", \"Size\" FROM \"ORVANE_STOREOBJ\" WHERE \"ProjCode\" = ? AND \"Size\" >= 0"),
+                        {m_projCode});
+    if (!q)
+        return fail(q.error());
+    while (q->next()) {
+        Whole &w = objects[q->value(1).toLongLong()];
+        w.size = q->value(2).toLongLong();
+        w.keys << q->value(0).toString();
+    }
+    QHash<QString, QString> out;
+    auto give = [&](const Whole &w, ContentDigest &digest) {
+        const QString hex = digest.hex();
+        for (const QString &key : w.keys)
+            out.insert(key, hex);
+    };
+    for (const Whole &w : std::as_const(objects)) {
+        if (w.size == 0) { // no chunks
+            ContentDigest empty;
+            give(w, empty);
+        }
+    }
+    // The chunks of one object follow each other in order; an object whose chunks have a gap or
+    // do not add up to its size gets no digest.
+    std::optional<ContentDigest> digest;
+    const Whole *current = nullptr;
+    qint64 currentId = -1, seq = 0, done = 0;
+    auto close = [&] {
+        if (current && digest && done == current->size)
+            give(*current, *digest);
+    };
+    db::BinaryStatement chunks(*m_db, QStringLiteral("SELECT \"ObjId\", \"Seq\", \"Data\" FROM \"ORVANE_STOREDATA\" WHERE \"ProjCode\" = ?"
+                                                     " ORDER BY \"ObjId\", \"Seq\""));
+    ORV_TRY(chunks.run({m_projCode}, [&](const db::BinaryStatement::Row &row) -> Status {
+        const qint64 id = row.integer(0);
+        if (id != currentId) {
+            close();
+            currentId = id;
+            const auto found = objects.constFind(id);
+            current = found == objects.cend() ? nullptr : &*found;
+            digest.emplace();
+            seq = done = 0;
+        }
+        const QByteArrayView data = row.bytes(2);
+        if (!digest || row.integer(1) != seq++ || done + data.size() > (current ? current->size : 0)) {
+            digest.reset();
+            return {};
+        }
+        digest->addData(data);
+        done += data.size();
+        return {};
+    }));
+    close();
+    return out;
 }
 
 Result<DatabaseStore::Object> DatabaseStore::findWhole(const QString &key) const
@@ -331,6 +429,46 @@ Result<QStringList> DatabaseStore::checkObjects(bool repair, QStringList *mended
             *mended << line;
     }
     return lines;
+}
+
+DatabaseStoreFiller::DatabaseStoreFiller(const DatabaseStore &store)
+    : m_store(store)
+    , m_insert(store.chunkInsert())
+    , m_name(*store.m_db, QStringLiteral("INSERT INTO \"ORVANE_STOREOBJ\" (\"ProjCode\", \"ObjKey\", \"ObjId\", \"Size\", \"Digest\", \"Modified\")"
+                                         " VALUES (?, ?, ?, ?, ?, ?)"))
+    , m_pipeline(*store.m_db)
+{ }
+
+Status DatabaseStoreFiller::name(const QString &key, const DatabaseStore::Object &object)
+{
+    const QByteArray utf8 = key.toUtf8();
+    const QByteArray digest = object.digest.toLatin1();
+    return m_pipeline.send(m_name, {m_store.m_projCode, db::BinaryStatement::Value::text(utf8), object.id, object.size,
+                                    db::BinaryStatement::Value::text(digest), QDateTime::currentMSecsSinceEpoch()});
+}
+
+Result<QString> DatabaseStoreFiller::put(const ByteSource &source, const QString &key)
+{
+    auto sent = m_store.sendChunks(source, DatabaseStore::newObjectId(), m_pipeline, m_insert, {});
+    if (!sent)
+        return fail(sent.error());
+    ORV_TRY(name(key, *sent));
+    m_put.insert(key, *sent);
+    return sent->digest;
+}
+
+Result<bool> DatabaseStoreFiller::link(const QString &from, const QString &to)
+{
+    const auto found = m_put.constFind(from);
+    if (found == m_put.cend())
+        return false;
+    ORV_TRY(name(to, *found));
+    return true;
+}
+
+Status DatabaseStoreFiller::finish()
+{
+    return m_pipeline.finish();
 }
 
 Result<QString> DatabaseStore::setAside(const QString &key) const

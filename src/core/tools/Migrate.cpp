@@ -2,8 +2,11 @@
 
 #include "MigrateProgress.h"
 #include "admin/Projects.h"
+#include "archive/ContentDigest.h"
+#include "archive/DatabaseStore.h"
 #include "archive/FileNames.h"
 #include "archive/Store.h"
+#include "db/BinaryStatement.h"
 #include "db/BuildTables.h"
 #include "db/BulkInsert.h"
 #include "db/Pack.h"
@@ -77,6 +80,7 @@ struct ProjectPlan
     QString targetMasterDir; // PROJECTS.MasterDir in the target
     bool moved = false; // its stored files are copied (else its master directory is shared)
     QList<archive::StoredEntry> objects;
+    QHash<QString, QString> copiedDigests; // key -> digest of the bytes this run read and copied
     MigratedProject summary;
 };
 
@@ -341,17 +345,26 @@ Status Migration::copyTable(const db::TableDef &t)
         }));
         db::Transaction tx(*m_target);
         ORV_TRY(tx.started());
-        for (qsizetype first = 0; first < rows.size(); first += perStatement) {
-            const qsizetype n = qMin(perStatement, rows.size() - first);
-            QVariantList values;
-            values.reserve(n * t.fields.size());
-            for (qsizetype i = first; i < first + n; ++i) {
-                QVariantList row = rows.at(i);
-                adjust(t.name, row);
-                for (int f = 0; f < t.fields.size(); ++f)
-                    values << to.toDb(f, row.at(f));
+        QList<QVariantList> values; // as the target binds them
+        values.reserve(rows.size());
+        for (QVariantList row : std::as_const(rows)) {
+            adjust(t.name, row);
+            for (int f = 0; f < t.fields.size(); ++f)
+                row[f] = to.toDb(f, row.at(f));
+            values << row;
+        }
+        if (m_target->backend() == Backend::Postgres && !values.isEmpty()) {
+            // The server takes the block in one COPY, without parsing a statement of its values.
+            ORV_TRY(db::BinaryStatement::copyIn(*m_target, t.name, cols, values));
+        } else {
+            for (qsizetype first = 0; first < values.size(); first += perStatement) {
+                const qsizetype n = qMin(perStatement, values.size() - first);
+                QVariantList binds;
+                binds.reserve(n * t.fields.size());
+                for (qsizetype i = first; i < first + n; ++i)
+                    binds << values.at(i);
+                ORV_TRY(m_target->exec(insertAllSql(t, n), binds));
             }
-            ORV_TRY(m_target->exec(insertAllSql(t, n), values));
         }
         copied += rows.size();
         QJsonArray last;
@@ -525,55 +538,104 @@ Status Migration::copyStore(ProjectPlan &p)
         there.insert(e.key, e.size);
     }
     QHash<QString, QString> copiedAs; // source object -> a key that holds it in the target
-    // Objects going into the database commit in groups, bounded in objects, bytes and time.
+    // Objects going into the database commit in groups, bounded in objects, bytes and time; their
+    // statements travel together.
+    std::optional<archive::DatabaseStoreFiller> filler;
+    if (const auto *database = dynamic_cast<const archive::DatabaseStore *>(to.get()))
+        filler.emplace(*database);
     std::optional<db::Transaction> group;
     qint64 groupObjects = 0, groupBytes = 0;
     QElapsedTimer groupAge;
     auto commitGroup = [&]() -> Status {
         if (!group)
             return {};
+        ORV_TRY(filler->finish());
         auto committed = group->commit();
         group.reset();
         return committed;
     };
-    for (const archive::StoredEntry &e : std::as_const(p.objects)) {
-        ORV_TRY(checkCancelled());
-        const QString sibling = copiedAs.value(e.object);
-        if (there.value(e.key, -1) == e.size) {
-            // copied by an earlier run
-        } else {
-            if (to->inDatabase() && !group) {
-                group.emplace(*m_target);
-                ORV_TRY(group->started());
-                groupObjects = groupBytes = 0;
-                groupAge.start();
-            }
-            if (!sibling.isEmpty()) {
-                if (!to->inDatabase() && e.key.contains(QLatin1Char('/')))
-                    QDir().mkpath(QFileInfo(to->displayPath(e.key)).path());
-                ORV_TRY(to->link(sibling, e.key));
+    // The target's own statements wait for what the filler has sent.
+    auto direct = [&]() -> Status { return filler ? filler->finish() : Status(); };
+    auto copy = [&](const archive::StoredEntry &e) -> Result<QString> {
+        auto read = [&](const archive::ByteSink &sink) {
+            return from->readStoredBytes(e.key, [&](const char *data, qint64 size) -> Status {
+                if (m_request.cancelled && m_request.cancelled())
+                    return fail(migrateCancelledText(), ECANCELED);
+                return sink(data, size);
+            });
+        };
+        if (filler)
+            return filler->put(read, e.key);
+        archive::ContentDigest digest;
+        ORV_TRY(to->putStoredBytes(
+            [&](const archive::ByteSink &sink) {
+                return read([&](const char *data, qint64 size) -> Status {
+                    digest.addData(QByteArrayView(data, size));
+                    return sink(data, size);
+                });
+            },
+            e.key));
+        return digest.hex();
+    };
+    const auto finished = [&]() -> Status {
+        for (const archive::StoredEntry &e : std::as_const(p.objects)) {
+            ORV_TRY(checkCancelled());
+            const QString sibling = copiedAs.value(e.object);
+            const qint64 thereSize = there.value(e.key, -1);
+            if (thereSize == e.size) {
+                // copied by an earlier run
             } else {
-                ORV_TRY(to->putStoredBytes(
-                    [&](const archive::ByteSink &sink) {
-                        return from->readStoredBytes(e.key, [&](const char *data, qint64 size) -> Status {
-                            ORV_TRY(checkCancelled());
-                            return sink(data, size);
-                        });
-                    },
-                    e.key));
-                m_summary.bytesCopied += e.size;
-                groupBytes += e.size;
+                if (filler && !group) {
+                    group.emplace(*m_target);
+                    ORV_TRY(group->started());
+                    groupObjects = groupBytes = 0;
+                    groupAge.start();
+                }
+                if (thereSize >= 0) { // a different object under its key: the filler puts only new names
+                    ORV_TRY(direct());
+                    ORV_TRY(to->remove(e.key));
+                }
+                if (!sibling.isEmpty()) {
+                    bool linked = false;
+                    if (filler) {
+                        auto named = filler->link(sibling, e.key);
+                        if (!named)
+                            return fail(named.error());
+                        linked = *named;
+                    }
+                    if (!linked) {
+                        ORV_TRY(direct());
+                        if (!to->inDatabase() && e.key.contains(QLatin1Char('/')))
+                            QDir().mkpath(QFileInfo(to->displayPath(e.key)).path());
+                        ORV_TRY(to->link(sibling, e.key));
+                    }
+                    if (const auto known = p.copiedDigests.constFind(sibling); known != p.copiedDigests.cend())
+                        p.copiedDigests.insert(e.key, *known);
+                } else {
+                    auto digest = copy(e);
+                    if (!digest)
+                        return fail(digest.error());
+                    p.copiedDigests.insert(e.key, *digest);
+                    m_summary.bytesCopied += e.size;
+                    groupBytes += e.size;
+                }
+                ++m_summary.objectsCopied;
+                if (++groupObjects >= kGroupObjects || groupBytes >= kGroupBytes || (group && groupAge.elapsed() >= kGroupMs))
+                    ORV_TRY(commitGroup());
             }
-            ++m_summary.objectsCopied;
-            if (++groupObjects >= kGroupObjects || groupBytes >= kGroupBytes || (group && groupAge.elapsed() >= kGroupMs))
-                ORV_TRY(commitGroup());
+            if (!e.object.isEmpty() && sibling.isEmpty())
+                copiedAs.insert(e.object, e.key);
+            advance(byteUnits(e.size));
+            pauseAfterStep();
         }
-        if (!e.object.isEmpty() && sibling.isEmpty())
-            copiedAs.insert(e.object, e.key);
-        advance(byteUnits(e.size));
-        pauseAfterStep();
+        return commitGroup();
+    }();
+    if (!finished) {
+        if (filler)
+            (void)filler->finish(); // the group rolls back after
+        p.copiedDigests.clear();
+        return finished;
     }
-    ORV_TRY(commitGroup());
     return m_progress->set(step, QStringLiteral("done"));
 }
 
@@ -608,10 +670,23 @@ Status Migration::compare()
     for (ProjectPlan &p : m_projects) {
         const auto from = archive::openStore(m_source, p.row);
         const auto to = targetStore(p);
+        // A database target is read once for all its objects; the source's bytes were digested
+        // as they were copied, unless an earlier run copied them.
+        std::optional<QHash<QString, QString>> targetDigests;
+        if (const auto *database = dynamic_cast<const archive::DatabaseStore *>(to.get()); database && !p.objects.isEmpty()) {
+            auto all = database->storedDigests();
+            if (!all)
+                return fail(all.error());
+            targetDigests = std::move(*all);
+        }
         for (const archive::StoredEntry &e : std::as_const(p.objects)) {
             ORV_TRY(checkCancelled());
-            auto a = from->storedDigest(e.key);
-            auto b = to->storedDigest(e.key);
+            const auto copied = p.copiedDigests.constFind(e.key);
+            auto a = copied != p.copiedDigests.cend() ? Result<QString>(*copied) : from->storedDigest(e.key);
+            auto b = !targetDigests ? to->storedDigest(e.key)
+                : targetDigests->contains(e.key)
+                ? Result<QString>(targetDigests->value(e.key))
+                : Result<QString>(fail(QStringLiteral("Cannot read '%1': its chunks are missing or do not add up.").arg(e.key), EIO));
             ++p.summary.digestsCompared;
             if (!a || !b || *a != *b)
                 m_summary.mismatches << QStringLiteral("Project '%1': '%2' differs between the source and the target%3.")

@@ -148,6 +148,38 @@ TEST_P(DatabaseStoreFlow, ObjectsHoldTheStoredFormOfAMasterCopy)
     EXPECT_EQ(raw, QByteArray("Q204\x62\x60\x62", 7));
 }
 
+// The one-pass digests of the store agree with reading each object; an object whose chunks have a
+// gap or do not add up to its size gets none, and names that share an object share its digest.
+TEST_P(DatabaseStoreFlow, StoredDigestsComeFromOneReadOfTheChunks)
+{
+    QByteArray big(qsizetype(2 * archive::StoreChunkSize + 17), Qt::Uninitialized);
+    QRandomGenerator gen(3);
+    for (char &c : big)
+        c = char(gen.bounded(256));
+    for (const char *key : {"big.dat", "gap.dat", "long.dat"})
+        ASSERT_TRUE(store().putStoredBytes([&](const archive::ByteSink &sink) { return sink(big.constData(), big.size()); },
+                                           QString::fromLatin1(key)));
+    ASSERT_TRUE(store().putStoredBytes([](const archive::ByteSink &) { return Status(); }, QStringLiteral("empty.dat")));
+    ASSERT_TRUE(store().link(QStringLiteral("big.dat"), QStringLiteral("twin.dat")));
+    const QString chunksOf = QStringLiteral("(SELECT \"ObjId\" FROM \"ORVANE_STOREOBJ\" WHERE \"ObjKey\" = ?)");
+    ASSERT_TRUE(db().exec(QStringLiteral("DELETE FROM \"ORVANE_STOREDATA\" WHERE \"Seq\" = 1 AND \"ObjId\" = ") + chunksOf,
+                          {QStringLiteral("gap.dat")}));
+    ASSERT_TRUE(db().exec(QStringLiteral("UPDATE \"ORVANE_STOREOBJ\" SET \"Size\" = \"Size\" - 1 WHERE \"ObjKey\" = 'long.dat'")));
+
+    auto digests = store().storedDigests();
+    ASSERT_TRUE(digests) << digests.error().text.toStdString();
+    QStringList whole = digests->keys();
+    whole.sort();
+    EXPECT_EQ(whole, (QStringList {QStringLiteral("big.dat"), QStringLiteral("empty.dat"), QStringLiteral("twin.dat")}));
+    for (const QString &key : std::as_const(whole)) {
+        auto one = store().storedDigest(key);
+        ASSERT_TRUE(one) << key.toStdString();
+        EXPECT_EQ(digests->value(key), *one) << key.toStdString();
+    }
+    EXPECT_EQ(digests->value(QStringLiteral("big.dat")),
+              QString::fromLatin1(QCryptographicHash::hash(big, QCryptographicHash::Sha256).toHex()));
+}
+
 // What verify finds in the database store, and what repair mends.
 TEST_P(DatabaseStoreFlow, VerifyChecksEveryObjectAndRemovesOrphans)
 {

@@ -122,6 +122,10 @@ protected:
 
 TEST_P(MigrateTest, CopiesEveryRowAndObjectIntoEachKindOfTarget)
 {
+    // Text with what a row's text form must escape, and text that reads as its null.
+    ASSERT_TRUE(table<db::EventRow>().insert(db::EventRow {
+        0, QDate(2026, 3, 4), QTime(5, 6, 7), QStringLiteral("ADM"), 0, QStringLiteral("tab\there\nline \\N back\\slash\r 'q' \"Ünï\"")}));
+    ASSERT_TRUE(table<db::EventRow>().insert(db::EventRow {0, QDate(2026, 3, 4), QTime(5, 6, 8), QStringLiteral("ADM"), 0, QStringLiteral("\\N")}));
     const QByteArray before = installationDigest(db());
     const qint64 events = *table<db::EventRow>().count();
     ASSERT_GT(events, 0);

@@ -144,6 +144,11 @@ echo
 echo "== orvane-cli status against git status on the same clean trees, and the cost per file"
 ORVANE_BENCH_NO_BUILD=1 ORVANE_BENCH_BUILD=$build ORVANE_BENCH_SMALL=$nstatus ORVANE_BENCH_RUNS=$runs "$src/bench/status-bench.sh"
 # ==== end of status ====
+
+# ==== folders: a tree of 500 folders against a flat project, and a real tree (bench/folder-bench.sh) ====
+echo
+ORVANE_BENCH_NO_BUILD=1 ORVANE_BENCH_BUILD=$build ORVANE_BENCH_RUNS=$runs "$src/bench/folder-bench.sh"
+# ==== end of folders ====
 # The master list benchmark below reads this project.
 project status "$nstatus"
 

@@ -268,6 +268,27 @@ TEST_P(FlowFolders, CleanUpGoesDownOnlyWhenAsked)
     EXPECT_EQ(tree(root), QStringList {QStringLiteral("a/keep.c")});
 }
 
+TEST_P(FlowFolders, EventsNameAFileByItsPath)
+{
+    ASSERT_TRUE(table<db::ProjectRow>().updateWhere({},
+                                                    {{QStringLiteral("Comments"), true},
+                                                     {QStringLiteral("StartCom"), QStringLiteral("/* ")},
+                                                     {QStringLiteral("EndCom"), QStringLiteral(" */")}}));
+    const QString name = QStringLiteral("src/ui/main.c");
+    writeTree(QStringLiteral("ADM"), name, "int x;\n");
+    ASSERT_EQ(addAll({name}), QStringList {name});
+    ASSERT_EQ(flows::checkOutFile(adm(), name, ui), FileResult::Done);
+    edit(privatePath(QStringLiteral("ADM"), name), "int y;\n");
+    ASSERT_EQ(flows::checkInFile(adm(), name, ui), FileResult::Done);
+    ASSERT_EQ(flows::getFiles(ab(), {name}, ui).done, QStringList {name});
+    // No event names the file by its last component alone.
+    const QStringList texts = events();
+    for (const char *text : {"File '%1' added to project.", "Appended comments to file '%1'.", "Uploaded file '%1' to server.",
+                             "Downloaded file '%1' to private directory."})
+        EXPECT_TRUE(texts.contains(QString::fromLatin1(text).arg(name))) << text << '\n' << texts.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(texts.filter(QStringLiteral("'main.c'")).isEmpty()) << texts.join(QLatin1Char('\n')).toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, FlowFolders, ::testing::ValuesIn(backends()), backendName);
 
 } // namespace

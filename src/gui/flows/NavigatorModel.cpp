@@ -166,6 +166,8 @@ NavigatorModel::Node *NavigatorModel::findFile(Node *group, const QString &fileN
 
 NavigatorModel::Node *NavigatorModel::folderNode(Node *group, const QString &fileName, bool announce)
 {
+    if (!fileName.contains(QLatin1Char('/')))
+        return group; // a flat project's every file
     Node *at = group;
     const QStringList parts = fileName.split(QLatin1Char('/'));
     for (qsizetype i = 0; i + 1 < parts.size(); ++i) {

@@ -268,6 +268,38 @@ TEST_P(FlowFolders, CleanUpGoesDownOnlyWhenAsked)
     EXPECT_EQ(tree(root), QStringList {QStringLiteral("a/keep.c")});
 }
 
+TEST_P(FlowFolders, AFolderOfACategoryListsItsFilesAndClearsNoMarkItCannotSee)
+{
+    const QStringList names = {QStringLiteral("top.c"), QStringLiteral("src/a.c"), QStringLiteral("src/ui/b.c"), QStringLiteral("srcx/c.c")};
+    for (const QString &n : names)
+        writeTree(QStringLiteral("ADM"), n, "x\n");
+    ASSERT_EQ(addAll(names), names);
+    edit(privatePath(QStringLiteral("ADM"), QStringLiteral("top.c")), "changed\n"); // outside the folders below
+    const struct
+    {
+        const char *folder;
+        QStringList listed;
+        QMap<QString, int> marks;
+    } cases[] = {
+        {"", names, {{QStringLiteral("Source"), 1}}},
+        {"src", {QStringLiteral("src/a.c"), QStringLiteral("src/ui/b.c")}, {}}, // not "srcx"; Source's mark left as it is
+        {"src/ui", {QStringLiteral("src/ui/b.c")}, {}},
+    };
+    for (const auto &c : cases) {
+        auto list = flows::buildMasterList(adm(), QStringLiteral("Source"), QString::fromLatin1(c.folder));
+        ASSERT_TRUE(list) << c.folder;
+        QStringList listed;
+        for (const auto &r : list->rows)
+            listed << r.filename;
+        listed.sort();
+        QStringList expected = c.listed;
+        expected.sort();
+        EXPECT_EQ(listed, expected) << c.folder;
+        EXPECT_EQ(list->counts.total(), c.listed.size()) << c.folder;
+        EXPECT_EQ(list->marks, c.marks) << c.folder;
+    }
+}
+
 TEST_P(FlowFolders, EventsNameAFileByItsPath)
 {
     ASSERT_TRUE(table<db::ProjectRow>().updateWhere({},

@@ -111,7 +111,7 @@ for kind in flat tree; do
 
     echo
     echo "== $kind project: $got files in $folders folders"
-    t_add=$(cd "$base/private" && timed "$cli" add --recursive .)
+    t_add=$(timed "$cli" add --recursive "$base/private")
     added=$("$cli" status --json | grep -o '"name"' | wc -l)
     echo "add --recursive: $(secs "$t_add")s for $added files ($(awk -v t="$t_add" -v n="$added" 'BEGIN { printf "%.2f", t / n / 1e6 }') ms per file)"
 
@@ -187,7 +187,7 @@ if [ -n "$have_svn" ]; then
     cp -r "$real/clone/." "$real/svn/"
 fi
 sync
-t_add=$(cd "$real/private" && timed "$cli" add --recursive .)
+t_add=$(timed "$cli" add --recursive "$real/private")
 added=$("$cli" status --json | grep -o '"name"' | wc -l)
 t_git=$(cd "$real/git" && timed sh -c 'git add -A && git commit -q -m init')
 echo "orvane-cli add --recursive: $(secs "$t_add")s for $added of $nreal files   git add -A && git commit: $(secs "$t_git")s   ratio $(ratio "$t_add" "$t_git")"
@@ -203,7 +203,7 @@ if [ -n "$have_strace" ]; then
     project "$real" '*' 2
     set +f
     fresh "$real/private2"
-    s_orv=$(cd "$real/private2" && syncs "$cli" add --recursive .)
+    s_orv=$(syncs "$cli" add --recursive "$real/private2")
     fresh "$real/git2" && git -C "$real/git2" init -q
     s_git=$(cd "$real/git2" && syncs sh -c 'git add -A && git commit -q -m init')
     line="syncs per file: orvane-cli $(per_file "$s_orv" "$nreal") ($s_orv)   git $(per_file "$s_git" "$nreal") ($s_git)"

@@ -29,12 +29,7 @@ nfiles=$((nfolders * 20))
 bench_build -DORVANE_BUILD_GUI=OFF -- orvane-cli
 cli=$build/src/cli/orvane-cli
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/orvane-folder-bench.XXXXXX")
-trap 'chmod -R u+w "$work" 2> /dev/null; rm -rf "$work"' EXIT
-export XDG_CONFIG_HOME=$work/config ORVANE_PASSWORD= ORVANE_USER=ADM
-# No background gc: it would race the timings and the clean-up.
-export GIT_CONFIG_COUNT=2 GIT_CONFIG_KEY_0=gc.auto GIT_CONFIG_VALUE_0=0 GIT_CONFIG_KEY_1=maintenance.auto GIT_CONFIG_VALUE_1=false
-export GIT_AUTHOR_NAME=bench GIT_AUTHOR_EMAIL=bench@example.org GIT_COMMITTER_NAME=bench GIT_COMMITTER_EMAIL=bench@example.org
+bench_workdir orvane-folder-bench
 have_svn=$(command -v svn || true)
 have_strace=$(command -v strace || true)
 

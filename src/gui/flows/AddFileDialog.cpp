@@ -63,7 +63,8 @@ AddFileDialog::AddFileDialog(const QStringList &categories, const QString &prese
     groupLayout->addWidget(m_details);
 
     auto *grid = new QGridLayout;
-    grid->addWidget(new QLabel(QStringLiteral("Filename:"), this), 0, 0);
+    m_nameLabel = new QLabel(QStringLiteral("Filename:"), this);
+    grid->addWidget(m_nameLabel, 0, 0);
     grid->addWidget(m_fileName, 0, 1);
     grid->addWidget(catLabel, 1, 0);
     grid->addWidget(m_categories, 1, 1);
@@ -112,6 +113,7 @@ flows::AddAnswer AddFileDialog::ask(const QString &fileName, bool single, int po
 {
     setWindowTitle(count > 1 ? QStringLiteral("Add File(s) to Project - file %1 of %2").arg(position).arg(count)
                              : QStringLiteral("Add File(s) to Project "));
+    m_nameLabel->setText(QStringLiteral("Filename:"));
     m_fileName->setFullText(fileName);
     m_recursive->setVisible(false);
     return run(single);
@@ -120,6 +122,7 @@ flows::AddAnswer AddFileDialog::ask(const QString &fileName, bool single, int po
 flows::AddAnswer AddFileDialog::askFolder(const QString &folder)
 {
     setWindowTitle(QStringLiteral("Add Folder to Project"));
+    m_nameLabel->setText(QStringLiteral("Folder:"));
     m_fileName->setFullText(folder.isEmpty() ? QStringLiteral("(the private directory)") : folder + QLatin1Char('/'));
     m_recursive->setVisible(true);
     return run(true);

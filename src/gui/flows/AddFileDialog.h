@@ -7,6 +7,7 @@
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -43,6 +44,7 @@ private:
 
     flows::AddAnswer run(bool single);
 
+    QLabel *m_nameLabel;
     ElidedLabel *m_fileName;
     QCheckBox *m_recursive;
     QComboBox *m_categories;

@@ -163,15 +163,17 @@ if [ ! -f "$bundle" ]; then
 fi
 real=$work/real
 git clone -q -b main "$bundle" "$real/clone"
-# Hidden files and folders (.git, .github, ...) are no project files: all three take the rest.
+# Hidden files and folders (.git, .github, ...) are no project files, and a filter takes names
+# with an extension ('*.*'): all three take the rest.
 find "$real/clone" -mindepth 1 -name '.*' -prune -exec rm -rf {} +
+find "$real/clone" -type f ! -name '*.*' -delete
 nreal=$(find "$real/clone" -type f | wc -l)
 nreal_dirs=$(find "$real/clone" -mindepth 1 -type d | wc -l)
 echo "== add --recursive of a real tree (tip of $(basename "$bundle"): $nreal files in $nreal_dirs folders) against git and svn"
 # A fresh copy of the tree for each program and each round: $1 the directory made.
 fresh() { rm -rf "$1" && cp -r "$real/clone" "$1"; }
 set -f
-project "$real" '*'
+project "$real" '*.*'
 set +f
 fresh "$real/private"
 fresh "$real/git"
@@ -195,7 +197,7 @@ fi
 if [ -n "$have_strace" ]; then
     # Again on fresh copies, counted: syncs per file added.
     set -f
-    project "$real" '*' 2
+    project "$real" '*.*' 2
     set +f
     fresh "$real/private2"
     s_orv=$(syncs "$cli" add --recursive "$real/private2")

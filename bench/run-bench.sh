@@ -18,8 +18,7 @@
 # ORVANE_BENCH_RUNS      runs whose median is taken (default 5)
 set -euo pipefail
 
-src=$(cd "$(dirname "$0")/.." && pwd)
-build=${ORVANE_BENCH_BUILD:-$src/build-bench}
+. "$(dirname "$0")/common.sh"
 mib=${ORVANE_BENCH_MIB:-512}
 nstatus=${ORVANE_BENCH_FILES:-10000}
 ncheckin=${ORVANE_BENCH_CHECKIN:-1000}
@@ -35,12 +34,7 @@ transfer=$build/bench/orvane-bench-transfer
 populate=$build/bench/orvane-bench-populate
 flowbench=$build/bench/orvane-bench-flows
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/orvane-bench.XXXXXX")
-trap 'chmod -R u+w "$work" 2> /dev/null; rm -rf "$work"' EXIT
-export XDG_CONFIG_HOME=$work/config ORVANE_PASSWORD= ORVANE_USER=ADM
-# No background gc: it would race the timings and the clean-up.
-export GIT_CONFIG_COUNT=2 GIT_CONFIG_KEY_0=gc.auto GIT_CONFIG_VALUE_0=0 GIT_CONFIG_KEY_1=maintenance.auto GIT_CONFIG_VALUE_1=false
-export GIT_AUTHOR_NAME=bench GIT_AUTHOR_EMAIL=bench@example.org GIT_COMMITTER_NAME=bench GIT_COMMITTER_EMAIL=bench@example.org
+bench_workdir orvane-bench
 
 have_svn=$(command -v svn || true)
 now() { date +%s%N; }
@@ -144,6 +138,11 @@ echo
 echo "== orvane-cli status against git status on the same clean trees, and the cost per file"
 ORVANE_BENCH_NO_BUILD=1 ORVANE_BENCH_BUILD=$build ORVANE_BENCH_SMALL=$nstatus ORVANE_BENCH_RUNS=$runs "$src/bench/status-bench.sh"
 # ==== end of status ====
+
+# ==== folders: a tree of 500 folders against a flat project, and a real tree (bench/folder-bench.sh) ====
+echo
+ORVANE_BENCH_NO_BUILD=1 ORVANE_BENCH_BUILD=$build ORVANE_BENCH_RUNS=$runs "$src/bench/folder-bench.sh"
+# ==== end of folders ====
 # The master list benchmark below reads this project.
 project status "$nstatus"
 

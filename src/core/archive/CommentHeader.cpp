@@ -115,7 +115,7 @@ Status CommentedFile::commit(Interaction &ui, const EventSink &events)
         return done;
     }
     if (events)
-        events(QStringLiteral("Appended comments to file '%1'.").arg(QFileInfo(m_path).fileName()), false);
+        events(QStringLiteral("Appended comments to file '%1'.").arg(m_name.isEmpty() ? QFileInfo(m_path).fileName() : m_name), false);
     return {};
 }
 

@@ -47,6 +47,8 @@ public:
     QString pendingPath() const { return m_file.tempPath(); }
     // The bytes the header line adds.
     qint64 added() const { return m_added; }
+    // How the event names the file (a project file's path); the last component of its path unless set.
+    void setName(const QString &name) { m_name = name; }
     // Replaces the file with the new contents (its last-write time is theirs) and writes the event.
     // A failure is reported under the file's name.
     Status commit(Interaction &ui, const EventSink &events);
@@ -58,6 +60,7 @@ private:
         , m_added(added)
     { }
     QString m_path;
+    QString m_name;
     AtomicFile m_file;
     qint64 m_added;
 };

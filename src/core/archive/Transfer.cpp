@@ -95,8 +95,11 @@ Status uploadFile(const QString &privatePath, const QString &masterPath, bool ma
     return {};
 }
 
-Status deliverPlain(const QString &name, const PlainSource &source, const QString &plainPath, Interaction &ui, const EventSink &events,
-                    const std::optional<PlainFinish> &finish)
+namespace {
+
+// A failure is reported under name; the event names the file as eventName.
+Status deliver(const QString &name, const QString &eventName, const PlainSource &source, const QString &plainPath, Interaction &ui,
+               const EventSink &events, const std::optional<PlainFinish> &finish)
 {
     if (QFileInfo::exists(plainPath))
         (void)makeArchive(plainPath);
@@ -121,15 +124,24 @@ Status deliverPlain(const QString &name, const PlainSource &source, const QStrin
         return done;
     }
     if (events)
-        events(QStringLiteral("Downloaded file '%1' to private directory.").arg(bareName(plainPath)), false);
+        events(QStringLiteral("Downloaded file '%1' to private directory.").arg(eventName), false);
     return {};
+}
+
+} // namespace
+
+// The name (a project file's path) is what the event names, not the private copy's last component.
+Status deliverPlain(const QString &name, const PlainSource &source, const QString &plainPath, Interaction &ui, const EventSink &events,
+                    const std::optional<PlainFinish> &finish)
+{
+    return deliver(name, name, source, plainPath, ui, events, finish);
 }
 
 Status downloadFile(const QString &storedPath, const QString &plainPath, Interaction &ui, const EventSink &events,
                     const std::optional<PlainFinish> &finish)
 {
-    return deliverPlain(
-        bareName(storedPath),
+    return deliver(
+        bareName(storedPath), bareName(plainPath),
         [&](const ByteSink &sink) -> Status {
             auto in = openSource(storedPath, StoredTagSize);
             if (!in)

@@ -83,10 +83,11 @@ QString filesGroupText(int count)
     return count > 0 ? QStringLiteral("%1 File(s)").arg(count) : QStringLiteral("[Empty]");
 }
 
-QString masterCaption(const QString &projectDescription, const QString &category)
+QString masterCaption(const QString &projectDescription, const QString &category, const QString &folder)
 {
     const QString label = category.isEmpty() ? QStringLiteral("Project Root") : QStringLiteral("Category (%1)").arg(category);
-    return QStringLiteral("%1 - %2").arg(projectDescription, label);
+    const QString caption = QStringLiteral("%1 - %2").arg(projectDescription, label);
+    return folder.isEmpty() ? caption : QStringLiteral("%1 - Folder (%2)").arg(caption, folder);
 }
 
 } // namespace orv::flows

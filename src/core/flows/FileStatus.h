@@ -54,7 +54,8 @@ qint64 digitsToInt(const QString &text);
 
 // "[Empty]" or "%d File(s)": the files group node of a category.
 QString filesGroupText(int count);
-// The master view's caption: "%s - %s" with the project and "Project Root" or "Category (%s)".
-QString masterCaption(const QString &projectDescription, const QString &category);
+// The master view's caption: "%s - %s" with the project and "Project Root" or "Category (%s)";
+// a folder of the category adds " - Folder (%s)".
+QString masterCaption(const QString &projectDescription, const QString &category, const QString &folder = {});
 
 } // namespace orv::flows

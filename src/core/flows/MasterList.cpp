@@ -50,11 +50,11 @@ QString noSuchCategoryText(const QString &category, const QString &project)
     return QStringLiteral("There is no category '%1' in project '%2'.").arg(category, project);
 }
 
-Result<MasterList> buildMasterList(const Workspace &ws, const QString &category)
+Result<MasterList> buildMasterList(const Workspace &ws, const QString &category, const QString &folder)
 {
     MasterList list;
     list.category = category;
-    list.caption = masterCaption(ws.project.Description, category);
+    list.caption = masterCaption(ws.project.Description, category, folder);
 
     auto cats = db::Table<db::CatRow>(ws.db()).rows(db::Where().eq(QStringLiteral("ProjCode"), ws.project.Code));
     if (!cats)
@@ -75,7 +75,8 @@ Result<MasterList> buildMasterList(const Workspace &ws, const QString &category)
         if (it == cats->cend())
             return fail(noSuchCategoryText(category, ws.project.Description));
         files.eq(QStringLiteral("CatCode"), it->CatCode);
-        list.marks.insert(category, 0);
+        if (folder.isEmpty())
+            list.marks.insert(category, 0);
     }
 
     // Rows are taken as they stream in; the private copies' stamps are read on other threads
@@ -89,6 +90,8 @@ Result<MasterList> buildMasterList(const Workspace &ws, const QString &category)
     archive::StampReader stamper(ws.localDir);
     QHash<int, QString> versions;
     auto walked = db::Table<db::FileRow>(ws.db()).walk(files, [&](const db::FileRow &f) {
+        if (!archive::isInFolder(f.Filename, folder))
+            return true;
         // Only an available file's status rests on its private copy.
         const bool needsStamp = f.Status == StateAvailable && archive::checkFileName(f.Filename);
         stamper.add(needsStamp ? f.Filename : QString());
@@ -118,14 +121,14 @@ Result<MasterList> buildMasterList(const Workspace &ws, const QString &category)
         list.counts.count(row.status);
     }
     for (const auto &[code, changed] : changedByCat)
-        if (const QString name = catNames.value(code); !name.isEmpty())
+        if (const QString name = catNames.value(code); !name.isEmpty() && (changed || folder.isEmpty()))
             list.marks.insert(name, changed ? 1 : 0);
     return list;
 }
 
-Result<MasterList> refreshMasterList(const Workspace &ws, const QString &category)
+Result<MasterList> refreshMasterList(const Workspace &ws, const QString &category, const QString &folder)
 {
-    auto list = buildMasterList(ws, category);
+    auto list = buildMasterList(ws, category, folder);
     if (list)
         ws.log(QStringLiteral("Refreshed master list."), false);
     return list;

@@ -39,10 +39,11 @@ struct MasterList
 };
 
 // The files of the active project (category empty) or of one category, with their status for the
-// logged-on user. Reads each listed file's private copy stamp.
-Result<MasterList> buildMasterList(const Workspace &ws, const QString &category = {});
+// logged-on user. Reads each listed file's private copy stamp. A folder keeps only the files in it
+// and its subfolders; the marks then only set a category's, since files outside it are not seen.
+Result<MasterList> buildMasterList(const Workspace &ws, const QString &category = {}, const QString &folder = {});
 // buildMasterList, then the event "Refreshed master list.".
-Result<MasterList> refreshMasterList(const Workspace &ws, const QString &category = {});
+Result<MasterList> refreshMasterList(const Workspace &ws, const QString &category = {}, const QString &folder = {});
 
 // The master row of one file, as a refresh would show it; empty when it is not under control.
 Result<std::optional<MasterRow>> masterRowOf(const Workspace &ws, const QString &fileName);

@@ -9,6 +9,7 @@
 #include "db/TableAccess.h"
 #include "EventLog.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -206,6 +207,7 @@ std::optional<archive::CommentedFile> contentsWithHeader(const Workspace &ws, co
     auto prepared = archive::CommentedFile::prepare(privatePath, header, ui); // reports its own failure
     if (!prepared || !*prepared)
         return std::nullopt;
+    (*prepared)->setName(QDir(ws.localDir).relativeFilePath(privatePath)); // the file's path, as every event names it
     return std::move(**prepared);
 }
 

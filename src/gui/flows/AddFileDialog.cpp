@@ -3,6 +3,7 @@
 #include "app/UserSettings.h"
 #include "common/ElidedLabel.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -34,6 +35,9 @@ AddFileDialog::AddFileDialog(const QStringList &categories, const QString &prese
     m_categories->setCurrentIndex(categories.isEmpty() ? -1 : std::max(0, int(categories.indexOf(preselected))));
     auto *catLabel = new QLabel(QStringLiteral("&Category:"), this);
     catLabel->setBuddy(m_categories);
+    m_recursive = new QCheckBox(QStringLiteral("Add the files of its sub&folders too"), this);
+    m_recursive->setObjectName(QStringLiteral("Recursive"));
+    m_recursive->setVisible(false);
 
     auto *desc = new QPushButton(QStringLiteral("Description ..."), this);
     desc->setObjectName(QStringLiteral("btnDESC"));
@@ -59,10 +63,12 @@ AddFileDialog::AddFileDialog(const QStringList &categories, const QString &prese
     groupLayout->addWidget(m_details);
 
     auto *grid = new QGridLayout;
-    grid->addWidget(new QLabel(QStringLiteral("Filename:"), this), 0, 0);
+    m_nameLabel = new QLabel(QStringLiteral("Filename:"), this);
+    grid->addWidget(m_nameLabel, 0, 0);
     grid->addWidget(m_fileName, 0, 1);
     grid->addWidget(catLabel, 1, 0);
     grid->addWidget(m_categories, 1, 1);
+    grid->addWidget(m_recursive, 2, 1);
     grid->setColumnStretch(1, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(desc);
@@ -107,7 +113,28 @@ flows::AddAnswer AddFileDialog::ask(const QString &fileName, bool single, int po
 {
     setWindowTitle(count > 1 ? QStringLiteral("Add File(s) to Project - file %1 of %2").arg(position).arg(count)
                              : QStringLiteral("Add File(s) to Project "));
+    m_nameLabel->setText(QStringLiteral("Filename:"));
     m_fileName->setFullText(fileName);
+    m_recursive->setVisible(false);
+    return run(single);
+}
+
+flows::AddAnswer AddFileDialog::askFolder(const QString &folder)
+{
+    setWindowTitle(QStringLiteral("Add Folder to Project"));
+    m_nameLabel->setText(QStringLiteral("Folder:"));
+    m_fileName->setFullText(folder.isEmpty() ? QStringLiteral("(the private directory)") : folder + QLatin1Char('/'));
+    m_recursive->setVisible(true);
+    return run(true);
+}
+
+bool AddFileDialog::recursive() const
+{
+    return !m_recursive->isHidden() && m_recursive->isChecked();
+}
+
+flows::AddAnswer AddFileDialog::run(bool single)
+{
     m_okAll->setEnabled(!single);
     m_skip->setEnabled(!single);
     m_abort->setText(single ? QStringLiteral("&Abort") : QStringLiteral("&Abort All"));

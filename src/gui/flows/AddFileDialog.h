@@ -4,8 +4,10 @@
 
 #include <QDialog>
 
+class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -27,6 +29,11 @@ public:
     // Shows the file and runs the dialog. With a single file neither "to all" nor skip is offered.
     // The caption counts the files of a batch (position from 1 of count).
     flows::AddAnswer ask(const QString &fileName, bool single, int position = 1, int count = 1);
+    // Shows a folder of the private directory (empty: the directory itself) with the choice of
+    // its subfolders ("Recursive") and runs the dialog, as for a single file.
+    flows::AddAnswer askFolder(const QString &folder);
+    // Whether the folder's subfolders were chosen too.
+    bool recursive() const;
     bool descriptionShown() const;
 
     static constexpr int kHeightWithDescription = 349;
@@ -35,7 +42,11 @@ public:
 private:
     void showDescription(bool shown);
 
+    flows::AddAnswer run(bool single);
+
+    QLabel *m_nameLabel;
     ElidedLabel *m_fileName;
+    QCheckBox *m_recursive;
     QComboBox *m_categories;
     QGroupBox *m_descriptionGroup;
     QPlainTextEdit *m_details;

@@ -1,5 +1,6 @@
 #include "NavigatorModel.h"
 
+#include "archive/FileNames.h"
 #include "db/Schema.h"
 #include "flows/FileStatus.h"
 
@@ -13,6 +14,7 @@ struct NavigatorModel::Node
 {
     int level = -1;
     QString text;
+    QString name; // file: its name; folder: its path
     int count = 0;
     int mark = -1;
     int verNo = 0;
@@ -27,6 +29,13 @@ struct NavigatorModel::Node
         n->parent = this;
         children.push_back(std::move(n));
         return children.back().get();
+    }
+    Node *child(int lvl, const QString &txt) const
+    {
+        for (const auto &c : children)
+            if (c->level == lvl && c->text == txt)
+                return c.get();
+        return nullptr;
     }
     int row() const
     {
@@ -51,9 +60,10 @@ NavigatorModel::NavigatorModel(QObject *parent)
         category.addPixmap(closed.pixmap(size), QIcon::Normal);
         category.addPixmap(open.pixmap(size), QIcon::Selected);
     }
-    // By level: project, category (open when selected), files group, file, archived version.
+    // By level: project, category (open when selected), files group, file, archived version, folder.
     m_images = {style->standardIcon(QStyle::SP_DriveNetIcon), category, style->standardIcon(QStyle::SP_FileDialogListView),
-                style->standardIcon(QStyle::SP_FileIcon), style->standardIcon(QStyle::SP_FileDialogInfoView)};
+                style->standardIcon(QStyle::SP_FileIcon), style->standardIcon(QStyle::SP_FileDialogInfoView),
+                style->standardIcon(QStyle::SP_DirIcon)};
 }
 
 NavigatorModel::~NavigatorModel() = default;
@@ -70,7 +80,8 @@ void NavigatorModel::setTree(const flows::NavigatorTree *tree)
             group->count = int(c.files.size());
             group->text = flows::filesGroupText(group->count);
             for (const auto &f : c.files) {
-                Node *file = group->add(FileLevel, f.name);
+                Node *file = folderNode(group, f.name, false)->add(FileLevel, archive::baseNameOf(f.name));
+                file->name = f.name;
                 for (int v : f.versions)
                     file->add(VersionLevel, db::formatVerNo(v))->verNo = v;
             }
@@ -120,17 +131,59 @@ void NavigatorModel::moveFiles(const QModelIndex &fromGroup, const QModelIndex &
     setGroupCount(to, to->count + count);
     setGroupCount(from, from->count - count);
     for (const QString &name : names) {
-        const auto it = std::find_if(from->children.begin(), from->children.end(), [&](const auto &c) { return c->text == name; });
-        if (it == from->children.end())
+        Node *file = findFile(from, name);
+        if (!file)
             continue;
-        const int row = int(it - from->children.begin());
-        beginMoveRows(indexOf(from), row, row, indexOf(to), int(to->children.size()));
-        std::unique_ptr<Node> moved = std::move(*it);
-        from->children.erase(it);
-        moved->parent = to;
-        to->children.push_back(std::move(moved));
+        Node *source = file->parent;
+        Node *target = folderNode(to, name, true);
+        const int row = file->row();
+        beginMoveRows(indexOf(source), row, row, indexOf(target), int(target->children.size()));
+        std::unique_ptr<Node> moved = std::move(source->children[size_t(row)]);
+        source->children.erase(source->children.begin() + row);
+        moved->parent = target;
+        target->children.push_back(std::move(moved));
         endMoveRows();
+        // Folders the move emptied go with it.
+        while (source != from && source->children.empty()) {
+            Node *above = source->parent;
+            const int at = source->row();
+            beginRemoveRows(indexOf(above), at, at);
+            above->children.erase(above->children.begin() + at);
+            endRemoveRows();
+            source = above;
+        }
     }
+}
+
+NavigatorModel::Node *NavigatorModel::findFile(Node *group, const QString &fileName) const
+{
+    Node *at = group;
+    const QStringList parts = fileName.split(QLatin1Char('/'));
+    for (qsizetype i = 0; at && i + 1 < parts.size(); ++i)
+        at = at->child(FolderLevel, parts.at(i));
+    return at ? at->child(FileLevel, parts.last()) : nullptr;
+}
+
+NavigatorModel::Node *NavigatorModel::folderNode(Node *group, const QString &fileName, bool announce)
+{
+    if (!fileName.contains(QLatin1Char('/')))
+        return group; // a flat project's every file
+    Node *at = group;
+    const QStringList parts = fileName.split(QLatin1Char('/'));
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+        Node *next = at->child(FolderLevel, parts.at(i));
+        if (!next) {
+            const int row = int(at->children.size());
+            if (announce)
+                beginInsertRows(indexOf(at), row, row);
+            next = at->add(FolderLevel, parts.at(i));
+            next->name = QStringList(parts.mid(0, i + 1)).join(QLatin1Char('/'));
+            if (announce)
+                endInsertRows();
+        }
+        at = next;
+    }
+    return at;
 }
 
 void NavigatorModel::setFileVersions(const QString &fileName, const QList<int> &versions)
@@ -138,24 +191,24 @@ void NavigatorModel::setFileVersions(const QString &fileName, const QList<int> &
     if (m_root->children.empty())
         return;
     for (const auto &cat : m_root->children.front()->children)
-        for (const auto &group : cat->children)
-            for (const auto &file : group->children) {
-                if (file->text != fileName)
-                    continue;
-                const QModelIndex at = indexOf(file.get());
-                if (!file->children.empty()) {
-                    beginRemoveRows(at, 0, int(file->children.size()) - 1);
-                    file->children.clear();
-                    endRemoveRows();
-                }
-                if (!versions.isEmpty()) {
-                    beginInsertRows(at, 0, int(versions.size()) - 1);
-                    for (int v : versions)
-                        file->add(VersionLevel, db::formatVerNo(v))->verNo = v;
-                    endInsertRows();
-                }
-                return;
+        for (const auto &group : cat->children) {
+            Node *file = findFile(group.get(), fileName);
+            if (!file)
+                continue;
+            const QModelIndex at = indexOf(file);
+            if (!file->children.empty()) {
+                beginRemoveRows(at, 0, int(file->children.size()) - 1);
+                file->children.clear();
+                endRemoveRows();
             }
+            if (!versions.isEmpty()) {
+                beginInsertRows(at, 0, int(versions.size()) - 1);
+                for (int v : versions)
+                    file->add(VersionLevel, db::formatVerNo(v))->verNo = v;
+                endInsertRows();
+            }
+            return;
+        }
 }
 
 NavigatorModel::Node *NavigatorModel::node(const QModelIndex &index) const
@@ -230,6 +283,10 @@ QVariant NavigatorModel::data(const QModelIndex &index, int role) const
         if (n->level == VersionLevel)
             return n->verNo;
         break;
+    case NameRole:
+        if (n->level == FileLevel || n->level == FolderLevel)
+            return n->name;
+        break;
     }
     return {};
 }
@@ -261,9 +318,9 @@ QModelIndex dropGroupNode(const QModelIndex &node)
 {
     switch (nodeLevel(node)) {
     case NavigatorModel::CategoryLevel:
-        return node.model()->index(0, 0, node);
     case NavigatorModel::FilesLevel:
-        return node;
+    case NavigatorModel::FolderLevel:
+        return ownGroupNode(node);
     default:
         return {};
     }
@@ -272,14 +329,26 @@ QModelIndex dropGroupNode(const QModelIndex &node)
 QModelIndex ownGroupNode(const QModelIndex &node)
 {
     switch (nodeLevel(node)) {
+    case -1:
+    case NavigatorModel::ProjectLevel:
+        return {};
     case NavigatorModel::CategoryLevel:
         return node.model()->index(0, 0, node);
-    case NavigatorModel::FilesLevel:
-        return node;
+    default:
+        QModelIndex n = node;
+        while (n.isValid() && nodeLevel(n) != NavigatorModel::FilesLevel)
+            n = n.parent();
+        return n;
+    }
+}
+
+QString nodeFileName(const QModelIndex &node)
+{
+    switch (nodeLevel(node)) {
     case NavigatorModel::FileLevel:
-        return node.parent();
+        return node.data(NavigatorModel::NameRole).toString();
     case NavigatorModel::VersionLevel:
-        return node.parent().parent();
+        return node.parent().data(NavigatorModel::NameRole).toString();
     default:
         return {};
     }
@@ -295,6 +364,10 @@ NavigatorSortProxy::NavigatorSortProxy(NavigatorModel *source, QObject *parent)
 
 bool NavigatorSortProxy::lessThan(const QModelIndex &left, const QModelIndex &right) const
 {
+    // A folder's nodes come before the files beside them.
+    const bool leftFolder = nodeLevel(left) == NavigatorModel::FolderLevel;
+    if (leftFolder != (nodeLevel(right) == NavigatorModel::FolderLevel))
+        return leftFolder;
     return flows::treeTextLess(left.data().toString(), right.data().toString());
 }
 

@@ -273,7 +273,7 @@ void NavigatorWindow::treMASTERChange()
         return;
     const QModelIndex category = categoryNode(node);
     const QString text = category.isValid() ? category.data().toString() : QString();
-    if (text != m_views.currentCategory())
+    if (text != m_views.currentCategory() || m_views.folderShown(node) != m_views.currentFolder())
         m_views.refreshMasterList(node);
 }
 

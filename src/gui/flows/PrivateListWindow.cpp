@@ -87,6 +87,8 @@ PrivateListWindow::PrivateListWindow(WorkViews &views, QWidget *parent)
     connect(addAction("mniADD", QStringLiteral("&Add to Project"), QStringLiteral("Add selected file(s) to active project."),
                       QKeySequence(Qt::Key_Insert)),
             &QAction::triggered, this, [&c] { c.add(); });
+    connect(addAction("mniADDFOLDER", QStringLiteral("Add &Folder ..."), QStringLiteral("Add the files of a folder to active project.")),
+            &QAction::triggered, this, [&c] { c.addFolder(); });
     connect(
         addAction("mniDELETE", QStringLiteral("&Delete File(s)"), QStringLiteral("Delete selected file(s)."), QKeySequence(Qt::Key_Delete)),
         &QAction::triggered, this, [&c] { c.deletePrivate(); });

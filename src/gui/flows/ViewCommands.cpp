@@ -11,9 +11,11 @@
 #include "WorkViews.h"
 #include "app/MainWindow.h"
 #include "archive/ArchivedCopy.h"
+#include "archive/FileNames.h"
 #include "flows/RevertToVersion.h"
 #include "common/GuiInteraction.h"
 #include "common/MessageBoxes.h"
+#include "db/DirectorySelectDialog.h"
 #include "editor/FileSource.h"
 #include "editor/VersionCompare.h"
 #include "flows/AddFiles.h"
@@ -21,6 +23,7 @@
 #include "flows/FileProperties.h"
 #include "flows/GetRevert.h"
 #include "flows/PrivateFiles.h"
+#include "flows/PrivateList.h"
 #include "flows/ReleaseCheckOut.h"
 #include "flows/RemoveMove.h"
 
@@ -86,7 +89,7 @@ std::optional<VersionTarget> selectedVersion(WorkViews &views)
     auto ws = views.workspace();
     if (!ws)
         return std::nullopt;
-    return VersionTarget {std::move(*ws), {node.parent().data().toString(), node.data(NavigatorModel::VerNoRole).toInt()}};
+    return VersionTarget {std::move(*ws), {nodeFileName(node), node.data(NavigatorModel::VerNoRole).toInt()}};
 }
 
 } // namespace
@@ -176,28 +179,92 @@ void ViewCommands::add()
     bool aborted = false;
     m_views.main().runModal([&] {
         Batch batch(m_views);
-        auto categories = flows::categoryChoices(*ws);
-        auto preselected = flows::defaultCategory(*ws);
-        if (!categories || !preselected) {
-            m_views.ui().error(!categories ? categories.error().text : preselected.error().text);
+        auto dialog = addDialog(*ws);
+        if (!dialog)
             return;
-        }
-        AddFileDialog dialog(*categories, *preselected, &m_views.main());
         const flows::AddDialog ask = [&](const QString &fileName, bool single) {
             ArrowCursor arrow;
-            flows::AddAnswer answer = dialog.ask(fileName, single, int(names.indexOf(fileName)) + 1, int(names.size()));
+            flows::AddAnswer answer = dialog->ask(fileName, single, int(names.indexOf(fileName)) + 1, int(names.size()));
             aborted = answer.choice == flows::AddChoice::Abort;
             return answer;
         };
         result = flows::addFiles(*ws, names, ask, m_views.ui());
     });
     // Files added before an abort show at once, like those of a finished batch.
-    if (aborted && result.done.isEmpty())
+    if (!aborted || !result.done.isEmpty())
+        refreshAfterAdd();
+}
+
+void ViewCommands::addFolder()
+{
+    auto ws = m_views.workspace();
+    if (!ws)
         return;
+    bool added = false;
+    m_views.main().runModal([&] {
+        DirectorySelectDialog chooser(&m_views.main());
+        chooser.setDirectory(ws->localDir);
+        if (chooser.exec() != QDialog::Accepted)
+            return;
+        const QString relative = QDir(ws->localDir).relativeFilePath(QDir::cleanPath(chooser.directory()));
+        if (relative == QLatin1String("..") || relative.startsWith(QLatin1String("../")) || QDir::isAbsolutePath(relative)) {
+            m_views.ui().error(notPrivateFolderText(chooser.directory(), ws->localDir));
+            return;
+        }
+        const QString folder = relative == QLatin1String(".") ? QString() : relative;
+        auto dialog = addDialog(*ws);
+        if (!dialog)
+            return;
+        const flows::AddAnswer answer = dialog->askFolder(folder);
+        if (answer.choice != flows::AddChoice::Okay)
+            return;
+        Batch batch(m_views);
+        // The files `orvane-cli add --recursive` takes; without the subfolders, those directly in it.
+        auto names = flows::privateFilesUnder(*ws, folder);
+        if (!names) {
+            m_views.ui().error(names.error().text);
+            return;
+        }
+        if (!dialog->recursive())
+            names->removeIf([&](const QString &name) { return archive::folderOf(name) != folder; });
+        if (names->isEmpty()) {
+            m_views.ui().inform(noFileToAddText(folder));
+            return;
+        }
+        added = !flows::addFiles(*ws, *names, flows::addAllTo(answer.category, answer.description), m_views.ui()).done.isEmpty();
+    });
+    if (added)
+        refreshAfterAdd();
+}
+
+std::unique_ptr<AddFileDialog> ViewCommands::addDialog(const flows::Workspace &ws)
+{
+    auto categories = flows::categoryChoices(ws);
+    auto preselected = flows::defaultCategory(ws);
+    if (!categories || !preselected) {
+        m_views.ui().error(!categories ? categories.error().text : preselected.error().text);
+        return nullptr;
+    }
+    return std::make_unique<AddFileDialog>(*categories, *preselected, &m_views.main());
+}
+
+void ViewCommands::refreshAfterAdd()
+{
     m_views.refreshNavigator();
     m_views.refreshMasterListOnSelection();
     m_views.refreshPrivateList();
     m_views.showSummary();
+}
+
+QString ViewCommands::notPrivateFolderText(const QString &dir, const QString &privateDir)
+{
+    return QStringLiteral("'%1' is not a folder of the private directory '%2'.").arg(dir, privateDir);
+}
+
+QString ViewCommands::noFileToAddText(const QString &folder)
+{
+    return folder.isEmpty() ? QStringLiteral("The private directory holds no file to add.")
+                            : QStringLiteral("Folder '%1' holds no file to add.").arg(folder);
 }
 
 void ViewCommands::deletePrivate()
@@ -312,7 +379,8 @@ void ViewCommands::dropOnTree(const QModelIndex &node)
         target = node.data().toString();
         break;
     case NavigatorModel::FilesLevel:
-        target = node.parent().data().toString();
+    case NavigatorModel::FolderLevel: // files keep their folders; only the category changes
+        target = categoryNode(node).data().toString();
         break;
     default:
         m_views.ui().error(NavigatorWindow::dropOnHistoryText());

@@ -3,10 +3,12 @@
 #include "flows/Workspace.h"
 
 #include <QModelIndex>
+#include <memory>
 #include <optional>
 
 namespace orv::gui {
 
+class AddFileDialog;
 class WorkViews;
 
 // The work flows as the views start them: each gathers the files of its view in list order,
@@ -34,6 +36,9 @@ public:
 
     // Private view, on its selection.
     void add();
+    // A folder of the private directory, chosen in the directory chooser, with or without its
+    // subfolders: the files in it that the project's filters take, all in one category.
+    void addFolder();
     void deletePrivate();
     void openPrivate();
 
@@ -48,7 +53,14 @@ public:
     // The version against the private copy, or against the current version.
     void compareVersion(bool withCurrent);
 
+    static QString notPrivateFolderText(const QString &dir, const QString &privateDir);
+    static QString noFileToAddText(const QString &folder);
+
 private:
+    // The add dialog with the project's categories; none (the reason shown) when they cannot be read.
+    std::unique_ptr<AddFileDialog> addDialog(const flows::Workspace &ws);
+    // The tree, the master list on its selection and the private list after files were added.
+    void refreshAfterAdd();
     // The first selected file of the master (or private) list, with the workspace to act in.
     struct Target
     {

@@ -282,8 +282,11 @@ void WorkViews::refreshMasterList(const QModelIndex &node)
         return;
     BusyCursor busy;
     const QModelIndex category = categoryNode(node);
-    m_currentCategory = category.isValid() ? category.data().toString() : QString();
-    if (category.isValid())
+    const QString categoryText = category.isValid() ? category.data().toString() : QString();
+    m_currentFolder = folderShown(node); // judged against the category shown until now
+    m_currentCategory = categoryText;
+    // A folder's list does not see the whole category: its mark stays unless a change is seen.
+    if (category.isValid() && m_currentFolder.isEmpty())
         m_navigator->setMark(category, 0);
     ReadingBar bar(m_main.progressBar(), nodeLevel(node) != NavigatorModel::FilesLevel);
     repaintNow();
@@ -292,9 +295,9 @@ void WorkViews::refreshMasterList(const QModelIndex &node)
     if (auto ws = workspace(false)) {
         m_projectCode = ws->project.Code;
         m_masterInDatabase = archive::inDatabaseStore(ws->project);
-        list.caption = flows::masterCaption(ws->project.Description, m_currentCategory);
+        list.caption = flows::masterCaption(ws->project.Description, m_currentCategory, m_currentFolder);
         if (node.isValid()) {
-            auto read = flows::refreshMasterList(*ws, m_currentCategory);
+            auto read = flows::refreshMasterList(*ws, m_currentCategory, m_currentFolder);
             if (read)
                 list = std::move(*read);
             else
@@ -316,6 +319,24 @@ void WorkViews::refreshMasterList(const QModelIndex &node)
     // it back, so that the program's resident size is what it holds.
     ::malloc_trim(0);
 #endif
+}
+
+QString WorkViews::folderShown(const QModelIndex &node) const
+{
+    switch (nodeLevel(node)) {
+    case NavigatorModel::FolderLevel:
+        return node.data(NavigatorModel::NameRole).toString();
+    case NavigatorModel::FileLevel:
+    case NavigatorModel::VersionLevel: {
+        const QString name = nodeFileName(node);
+        const QModelIndex category = categoryNode(node);
+        if (category.isValid() && category.data().toString() == m_currentCategory && archive::isInFolder(name, m_currentFolder))
+            return m_currentFolder;
+        return archive::folderOf(name);
+    }
+    default:
+        return {};
+    }
 }
 
 void WorkViews::refreshPrivateList()

@@ -64,13 +64,19 @@ public:
     void refreshAfterFlow();
     // A flow changed these files' histories: their nodes in the tree follow, in place.
     void updateNavigatorFiles(const QStringList &fileNames);
-    // The master list of the category of a navigator node (the whole project at its top).
+    // The master list of the category of a navigator node (the whole project at its top), of its
+    // folder when the node is in one.
     void refreshMasterList(const QModelIndex &node);
     void refreshMasterListOnSelection();
     void refreshPrivateList();
     void buildStatusImages();
     // The category the master list shows; empty at the project root.
     const QString &currentCategory() const { return m_currentCategory; }
+    // The folder of that category the master list shows; empty for all of it.
+    const QString &currentFolder() const { return m_currentFolder; }
+    // The folder the master list shows for a navigator node: a folder node's own; for a file or
+    // version, the folder shown while it lists the file, else the file's folder; else none.
+    QString folderShown(const QModelIndex &node) const;
 
     // The Description window follows the master list's selection.
     void descriptionFollowUp();
@@ -109,6 +115,7 @@ private:
     QPointer<MasterListWindow> m_master;
     QPointer<PrivateListWindow> m_private;
     QString m_currentCategory;
+    QString m_currentFolder;
     qint32 m_projectCode = -1; // of the last master list refresh
     bool m_masterInDatabase = false; // its stored files are in the database
     std::unique_ptr<QTemporaryDir> m_viewerCopies;

@@ -268,6 +268,59 @@ TEST_P(FlowFolders, CleanUpGoesDownOnlyWhenAsked)
     EXPECT_EQ(tree(root), QStringList {QStringLiteral("a/keep.c")});
 }
 
+TEST_P(FlowFolders, AFolderOfACategoryListsItsFilesAndClearsNoMarkItCannotSee)
+{
+    const QStringList names = {QStringLiteral("top.c"), QStringLiteral("src/a.c"), QStringLiteral("src/ui/b.c"), QStringLiteral("srcx/c.c")};
+    for (const QString &n : names)
+        writeTree(QStringLiteral("ADM"), n, "x\n");
+    ASSERT_EQ(addAll(names), names);
+    edit(privatePath(QStringLiteral("ADM"), QStringLiteral("top.c")), "changed\n"); // outside the folders below
+    const struct
+    {
+        const char *folder;
+        QStringList listed;
+        QMap<QString, int> marks;
+    } cases[] = {
+        {"", names, {{QStringLiteral("Source"), 1}}},
+        {"src", {QStringLiteral("src/a.c"), QStringLiteral("src/ui/b.c")}, {}}, // not "srcx"; Source's mark left as it is
+        {"src/ui", {QStringLiteral("src/ui/b.c")}, {}},
+    };
+    for (const auto &c : cases) {
+        auto list = flows::buildMasterList(adm(), QStringLiteral("Source"), QString::fromLatin1(c.folder));
+        ASSERT_TRUE(list) << c.folder;
+        QStringList listed;
+        for (const auto &r : list->rows)
+            listed << r.filename;
+        listed.sort();
+        QStringList expected = c.listed;
+        expected.sort();
+        EXPECT_EQ(listed, expected) << c.folder;
+        EXPECT_EQ(list->counts.total(), c.listed.size()) << c.folder;
+        EXPECT_EQ(list->marks, c.marks) << c.folder;
+    }
+}
+
+TEST_P(FlowFolders, EventsNameAFileByItsPath)
+{
+    ASSERT_TRUE(table<db::ProjectRow>().updateWhere({},
+                                                    {{QStringLiteral("Comments"), true},
+                                                     {QStringLiteral("StartCom"), QStringLiteral("/* ")},
+                                                     {QStringLiteral("EndCom"), QStringLiteral(" */")}}));
+    const QString name = QStringLiteral("src/ui/main.c");
+    writeTree(QStringLiteral("ADM"), name, "int x;\n");
+    ASSERT_EQ(addAll({name}), QStringList {name});
+    ASSERT_EQ(flows::checkOutFile(adm(), name, ui), FileResult::Done);
+    edit(privatePath(QStringLiteral("ADM"), name), "int y;\n");
+    ASSERT_EQ(flows::checkInFile(adm(), name, ui), FileResult::Done);
+    ASSERT_EQ(flows::getFiles(ab(), {name}, ui).done, QStringList {name});
+    // No event names the file by its last component alone.
+    const QStringList texts = events();
+    for (const char *text : {"File '%1' added to project.", "Appended comments to file '%1'.", "Uploaded file '%1' to server.",
+                             "Downloaded file '%1' to private directory."})
+        EXPECT_TRUE(texts.contains(QString::fromLatin1(text).arg(name))) << text << '\n' << texts.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(texts.filter(QStringLiteral("'main.c'")).isEmpty()) << texts.join(QLatin1Char('\n')).toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, FlowFolders, ::testing::ValuesIn(backends()), backendName);
 
 } // namespace

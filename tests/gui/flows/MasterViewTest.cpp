@@ -427,6 +427,95 @@ private slots:
         QVERIFY(!child<QToolButton>(f.navigator(), "btnREVERT")->isEnabled());
     }
 
+    // Files in folders: the folders hang below each category's files group, before the files beside
+    // them; a folder node shows that folder of the category, a file node keeps a folder that lists
+    // it; moving files to another category takes their folders along.
+    void navigatorShowsFoldersInsideCategories()
+    {
+        ViewsFixture f;
+        f.addFiles({QStringLiteral("top.c"), QStringLiteral("src/a.c"), QStringLiteral("src/ui/b.c"), QStringLiteral("src/ui/c.c"),
+                    QStringLiteral("lib/a.c")});
+        f.addFiles({QStringLiteral("guide.txt")}, QStringLiteral("Docs"));
+        QVERIFY(f.table<db::VersionRow>().insert(
+            db::VersionRow {ViewsFixture::kProject, QStringLiteral("src/ui/b.c"), 100, 0, QTime(9, 0), QDate(2024, 1, 1)}));
+        QVERIFY(f.start());
+        QAbstractItemModelTester tester(f.navigator()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const QStringList group = {QStringLiteral("Widgets"), QStringLiteral("Source"), QStringLiteral("5 File(s)")};
+        const auto at = [&](const QStringList &below) { return f.node(group + below); };
+        QCOMPARE(f.childTexts(at({})), (QStringList {QStringLiteral("lib"), QStringLiteral("src"), QStringLiteral("top.c")}));
+        QCOMPARE(f.childTexts(at({QStringLiteral("src")})), (QStringList {QStringLiteral("ui"), QStringLiteral("a.c")}));
+        QCOMPARE(f.childTexts(at({QStringLiteral("src"), QStringLiteral("ui")})), (QStringList {QStringLiteral("b.c"), QStringLiteral("c.c")}));
+        const QModelIndex version = at({QStringLiteral("src"), QStringLiteral("ui"), QStringLiteral("b.c"), db::formatVerNo(100)});
+        QVERIFY(version.isValid());
+        QCOMPARE(nodeFileName(version), QStringLiteral("src/ui/b.c"));
+        QCOMPARE(f.childTexts(f.node({QStringLiteral("Widgets"), QStringLiteral("Docs"), QStringLiteral("1 File(s)")})),
+                 QStringList {QStringLiteral("guide.txt")}); // a flat category stays flat
+
+        const auto listed = [&f] {
+            QStringList out;
+            for (const auto &r : f.master()->listedRows().rows)
+                out << r.filename;
+            out.sort();
+            return out;
+        };
+        const auto refreshes = [&f] { return f.env().eventTexts().count(QStringLiteral("Refreshed master list.")); };
+        const struct
+        {
+            const char *name;
+            QStringList node; // below the files group; empty: the category
+            QString folder; // the folder shown afterwards
+            QStringList files;
+            bool refreshed;
+        } steps[] = {
+            {"a folder", {QStringLiteral("src")}, QStringLiteral("src"),
+             {QStringLiteral("src/a.c"), QStringLiteral("src/ui/b.c"), QStringLiteral("src/ui/c.c")}, true},
+            {"a file it lists", {QStringLiteral("src"), QStringLiteral("ui"), QStringLiteral("c.c")}, QStringLiteral("src"),
+             {QStringLiteral("src/a.c"), QStringLiteral("src/ui/b.c"), QStringLiteral("src/ui/c.c")}, false},
+            {"a subfolder", {QStringLiteral("src"), QStringLiteral("ui")}, QStringLiteral("src/ui"),
+             {QStringLiteral("src/ui/b.c"), QStringLiteral("src/ui/c.c")}, true},
+            {"a file it does not list", {QStringLiteral("lib"), QStringLiteral("a.c")}, QStringLiteral("lib"), {QStringLiteral("lib/a.c")}, true},
+            {"the files group", {}, QString(),
+             {QStringLiteral("lib/a.c"), QStringLiteral("src/a.c"), QStringLiteral("src/ui/b.c"), QStringLiteral("src/ui/c.c"),
+              QStringLiteral("top.c")},
+             true},
+        };
+        for (const auto &step : steps) {
+            const qsizetype before = refreshes();
+            f.navigator()->selectNode(at(step.node));
+            QTest::qWait(700); // the selection rests
+            QVERIFY2(f.views()->currentCategory() == QStringLiteral("Source"), step.name);
+            QVERIFY2(f.views()->currentFolder() == step.folder, step.name);
+            QVERIFY2(listed() == step.files, step.name);
+            QVERIFY2(refreshes() == before + (step.refreshed ? 1 : 0), step.name);
+        }
+        f.chooseNode({QStringLiteral("Widgets"), QStringLiteral("Source"), QStringLiteral("5 File(s)"), QStringLiteral("src"), QStringLiteral("ui")},
+                     QStringLiteral("Source"));
+        QTRY_COMPARE(f.views()->currentFolder(), QStringLiteral("src/ui"));
+        QCOMPARE(child<QGroupBox>(f.master(), "grpMASTERDIR")->title(), QStringLiteral("Widgets - Category (Source) - Folder (src/ui)"));
+
+        // Both files of src/ui dropped on Docs: they keep their folders there, and the emptied
+        // folder goes from Source.
+        f.master()->list()->selectRows([](int) { return true; });
+        QTreeView *tree = f.navigator()->tree();
+        const QModelIndex docs = f.node({QStringLiteral("Widgets"), QStringLiteral("Docs")});
+        tree->scrollTo(docs);
+        QVERIFY(ViewsFixture::drop(f.master()->list(), tree->viewport(), centre(tree, docs)));
+        QVERIFY(f.boxes().texts(Kind::Error).isEmpty());
+        QCOMPARE(f.row(QStringLiteral("src/ui/b.c")).CatCode, 2);
+        const QStringList docsGroup = {QStringLiteral("Widgets"), QStringLiteral("Docs"), QStringLiteral("3 File(s)")};
+        QCOMPARE(f.childTexts(f.node(docsGroup)), (QStringList {QStringLiteral("src"), QStringLiteral("guide.txt")}));
+        QCOMPARE(f.childTexts(f.node(docsGroup + QStringList {QStringLiteral("src"), QStringLiteral("ui")})),
+                 (QStringList {QStringLiteral("b.c"), QStringLiteral("c.c")}));
+        QCOMPARE(f.childTexts(f.node(docsGroup + QStringList {QStringLiteral("src"), QStringLiteral("ui"), QStringLiteral("b.c")})),
+                 QStringList {db::formatVerNo(100)});
+        const QStringList sourceGroup = {QStringLiteral("Widgets"), QStringLiteral("Source"), QStringLiteral("3 File(s)")};
+        QCOMPARE(f.childTexts(f.node(sourceGroup + QStringList {QStringLiteral("src")})), QStringList {QStringLiteral("a.c")});
+        // The tree built afresh is the tree moved in place.
+        QStringList inPlace = f.childTexts(f.node(docsGroup));
+        child<QToolButton>(f.navigator(), "btnREFRESH")->click();
+        QCOMPARE(f.childTexts(f.node(docsGroup)), inPlace);
+    }
+
     void placeIsKeptAcrossRefreshes()
     {
         ViewsFixture f;

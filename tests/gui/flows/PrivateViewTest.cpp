@@ -1,8 +1,11 @@
 #include "ViewsFixture.h"
 
 #include "db/Schema.h"
+#include "db/DirectorySelectDialog.h"
 #include "flows/AddFileDialog.h"
+#include "flows/ViewCommands.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -412,6 +415,83 @@ private slots:
         f.views()->refreshPrivateList();
         QCOMPARE(priv->model()->sortColumn(), flows::PrivateFolderColumn);
         QCOMPARE(ViewsFixture::names(priv), (QStringList {QStringLiteral("new.c"), QStringLiteral("a.c")}));
+    }
+
+    // Add Folder: a folder chosen in the directory chooser goes in with or without its subfolders,
+    // the project's filters deciding per file name; files already under control are passed over.
+    void addingAFolder_data()
+    {
+        QTest::addColumn<QString>("chosen"); // below ADM's private directory ("." itself), or "master"
+        QTest::addColumn<bool>("recursive");
+        QTest::addColumn<QString>("button"); // of the add dialog; empty when none is shown
+        QTest::addColumn<QStringList>("added");
+        QTest::addColumn<QString>("box"); // an error or information box, or empty
+        const QStringList deep = {QStringLiteral("src/a.c"), QStringLiteral("src/ui/b.c"), QStringLiteral("src/ui/c.txt")};
+        QTest::newRow("with its subfolders") << "src" << true << "btnOK" << deep << QString();
+        QTest::newRow("alone") << "src" << false << "btnOK" << QStringList {QStringLiteral("src/a.c")} << QString();
+        QTest::newRow("the private directory") << "." << true << "btnOK" << (QStringList {QStringLiteral("top.c")} + deep) << QString();
+        QTest::newRow("aborted") << "src" << true << "btnABORT" << QStringList() << QString();
+        QTest::newRow("a folder without a file to add") << "empty" << true << "btnOK" << QStringList()
+                                                        << ViewCommands::noFileToAddText(QStringLiteral("empty"));
+        QTest::newRow("outside the private directory") << "master" << true << "" << QStringList() << "outside";
+    }
+
+    void addingAFolder()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(bool, recursive);
+        QFETCH(QString, button);
+        QFETCH(QStringList, added);
+        QFETCH(QString, box);
+        ViewsFixture f;
+        f.addFiles({QStringLiteral("src/old.c")}); // under control already
+        writePrivate(f, {QStringLiteral("top.c"), QStringLiteral("src/a.c"), QStringLiteral("src/notes.md"), QStringLiteral("src/ui/b.c"),
+                         QStringLiteral("src/ui/c.txt")});
+        QDir().mkpath(f.privatePath(QStringLiteral("empty")));
+        QVERIFY(f.start());
+        const QString dir = chosen == QLatin1String("master") ? f.dir(QStringLiteral("master")) : f.privatePath(chosen);
+        if (box == QLatin1String("outside"))
+            box = ViewCommands::notPrivateFolderText(QDir::cleanPath(dir), f.dir(QStringLiteral("private-ADM")));
+
+        bool chooserShown = false;
+        QString asked;
+        whenModal<DirectorySelectDialog>([&](DirectorySelectDialog *chooser) {
+            chooserShown = true;
+            chooser->setDirectory(QDir::cleanPath(dir));
+            chooser->accept();
+        });
+        if (!button.isEmpty())
+            whenModal<AddFileDialog>([&](AddFileDialog *dialog) {
+                asked = child<QLabel>(dialog, "lblFILENAME")->text();
+                QVERIFY(child<QCheckBox>(dialog, "Recursive")->isVisible());
+                QVERIFY(!child<QPushButton>(dialog, "btnOKALL")->isEnabled());
+                child<QCheckBox>(dialog, "Recursive")->setChecked(recursive);
+                child<QComboBox>(dialog, "cmbCATS")->setCurrentText(QStringLiteral("Docs"));
+                child<QPushButton>(dialog, qPrintable(button))->click();
+            });
+        f.privateView()->action(QStringLiteral("mniADDFOLDER"))->trigger();
+        QVERIFY(chooserShown);
+        if (!button.isEmpty())
+            QCOMPARE(asked, chosen == QLatin1String(".") ? QStringLiteral("(the private directory)") : chosen + QLatin1Char('/'));
+        QCOMPARE(f.boxes().texts(), box.isEmpty() ? QStringList() : QStringList {box});
+        for (const QString &n : {QStringLiteral("top.c"), QStringLiteral("src/a.c"), QStringLiteral("src/notes.md"), QStringLiteral("src/ui/b.c"),
+                                 QStringLiteral("src/ui/c.txt")}) {
+            QVERIFY2(f.underControl(n) == added.contains(n), qPrintable(n));
+            if (added.contains(n))
+                QCOMPARE(f.row(n).CatCode, 2);
+        }
+        // The lists follow: what was added leaves the private list.
+        const QStringList left = [&] {
+            QStringList out;
+            FileListView *list = f.privateView()->list();
+            for (int r = 0; r < list->model()->rowCount(); ++r) {
+                const QString tip = list->model()->index(r, 0).data(Qt::ToolTipRole).toString();
+                out << (tip.isEmpty() ? list->model()->index(r, 0).data().toString() : tip);
+            }
+            return out;
+        }();
+        for (const QString &n : std::as_const(added))
+            QVERIFY2(!left.contains(n), qPrintable(n));
     }
 };
 

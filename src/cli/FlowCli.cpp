@@ -33,7 +33,8 @@ std::optional<flows::Workspace> openWorkspace(Context &c, int &rc)
 
 std::optional<QString> projectNameOf(const flows::Workspace &ws, const QString &arg)
 {
-    if (!arg.contains(QLatin1Char('/')))
+    const bool dots = arg == QLatin1String(".") || arg == QLatin1String("..");
+    if (!arg.contains(QLatin1Char('/')) && !dots)
         return arg;
     // A path that leads into the private directory, from the working directory or absolute.
     const QString cleaned = QDir::cleanPath(QDir::current().absoluteFilePath(arg));
@@ -50,7 +51,7 @@ std::optional<QString> projectNameOf(const flows::Workspace &ws, const QString &
         return QString();
     // Otherwise a name relative to the private directory, as the tables hold it.
     const QString name = arg.endsWith(QLatin1Char('/')) ? arg.chopped(1) : arg;
-    if (QDir::isAbsolutePath(arg) || name.startsWith(QLatin1String("./")) || name.startsWith(QLatin1String("../")))
+    if (dots || QDir::isAbsolutePath(arg) || name.startsWith(QLatin1String("./")) || name.startsWith(QLatin1String("../")))
         return std::nullopt;
     return name;
 }

@@ -115,6 +115,29 @@ TEST_P(FolderCli, PathsOutsideThePrivateDirectoryOrThroughALinkAreRefused)
     EXPECT_TRUE(status(kAdm).isEmpty());
 }
 
+// "." and ".." name folders of the private directory as seen from where the command runs.
+TEST_P(FolderCli, DotAndDotDotNameTheFoldersAroundTheWorkingDirectory)
+{
+    for (const char *n : {"top.c", "src/a.c", "src/ui/b.c"})
+        writeTree(kAdm, QString::fromLatin1(n), "x\n");
+    const auto shown = [&](const QString &folder) {
+        const CliResult r = run(kAdm, {QStringLiteral("--json"), QStringLiteral("status"), folder});
+        QStringList names;
+        for (const auto &v : QJsonDocument::fromJson(r.out.toUtf8()).array())
+            names << v.toObject().value(QStringLiteral("name")).toString();
+        return std::make_pair(r.exitCode, names);
+    };
+    m_cli->setWorkingDirectory(dir(kAdm));
+    expectRun(kAdm, {QStringLiteral("add"), QStringLiteral("--recursive"), QStringLiteral(".")});
+    EXPECT_EQ(status(kAdm).keys(), (QStringList {QStringLiteral("src/a.c"), QStringLiteral("src/ui/b.c"), QStringLiteral("top.c")}));
+
+    m_cli->setWorkingDirectory(priv(kAdm, QStringLiteral("src/ui")));
+    EXPECT_EQ(shown(QStringLiteral(".")), std::make_pair(0, QStringList {QStringLiteral("src/ui/b.c")}));
+    EXPECT_EQ(shown(QStringLiteral("..")), std::make_pair(0, QStringList {QStringLiteral("src/a.c"), QStringLiteral("src/ui/b.c")}));
+    m_cli->setWorkingDirectory(dir(QStringLiteral("outside")));
+    EXPECT_EQ(shown(QStringLiteral(".")).first, 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, FolderCli, ::testing::ValuesIn(backends()), backendName);
 
 // A real source tree goes under control with one command and reaches a second user whole.

@@ -47,6 +47,7 @@ CliResult CliRunner::run(const QStringList &args, const QString &user, const QSt
     QProcess p;
     p.setProcessEnvironment(environment(user, password, extraEnv));
     p.setStandardInputFile(QProcess::nullDevice());
+    p.setWorkingDirectory(m_workingDir);
     p.start(QStringLiteral(ORVANE_CLI_PATH), args);
     p.waitForFinished(120000);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
@@ -58,6 +59,7 @@ QProcess *CliRunner::start(const QStringList &args, const QString &user, const Q
     auto *p = new QProcess;
     p->setProcessEnvironment(environment(user, QStringLiteral(""), extraEnv));
     p->setStandardInputFile(QProcess::nullDevice());
+    p->setWorkingDirectory(m_workingDir);
     p->start(QStringLiteral(ORVANE_CLI_PATH), args);
     p->waitForStarted();
     return p;

@@ -33,11 +33,14 @@ public:
                     const QMap<QString, QString> &extraEnv = {}) const;
     QProcessEnvironment environment(const QString &user, const QString &password, const QMap<QString, QString> &extraEnv) const;
     const QString &location() const { return m_location; }
+    // Where the processes start (the test's own working directory when empty).
+    void setWorkingDirectory(const QString &dir) { m_workingDir = dir; }
     QString configHome() const { return m_config.path(); }
 
 private:
     QString m_location;
     QTemporaryDir m_config;
+    QString m_workingDir;
 };
 
 } // namespace orv::test

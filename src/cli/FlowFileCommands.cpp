@@ -41,11 +41,10 @@ struct FileFlow
     QString name;
     QString usage;
     FlowCommand command;
-    std::function<BatchResult(const Workspace &, const QStringList &, Interaction &)> run;
+    // Runs on the rows the rule has just read.
+    std::function<BatchResult(const Workspace &, const QList<db::FileRow> &, Interaction &)> run;
     QString doneText; // "%1" is the file
-    QString unchangedText; // for check-in
-    // When set, run instead on the rows the rule has just read.
-    std::function<BatchResult(const Workspace &, const QList<db::FileRow> &, Interaction &)> runOnRows = {};
+    QString unchangedText = {}; // for check-in
 };
 
 int runFileFlow(Context &c, const FileFlow &flow)
@@ -65,7 +64,7 @@ int runFileFlow(Context &c, const FileFlow &flow)
     refused += printRefusals(c, gate->refusals);
     BatchResult result;
     if (!gate->allowed.isEmpty())
-        result = flow.runOnRows ? flow.runOnRows(*ws, gate->rows, c.ui) : flow.run(*ws, gate->allowed, c.ui);
+        result = flow.run(*ws, gate->rows, c.ui);
     printEach(c, result.done, flow.doneText);
     printEach(c, result.unchanged, flow.unchangedText);
     return exitOf(refused, result);
@@ -77,17 +76,15 @@ int checkoutCommand(Context &c)
                        {QStringLiteral("checkout"),
                         QStringLiteral("usage: orvane-cli checkout FILE..."),
                         FlowCommand::CheckOut,
-                        flows::checkOutFiles,
-                        QStringLiteral("Checked out '%1'."),
-                        {},
-                        flows::checkOutRows});
+                        flows::checkOutRows,
+                        QStringLiteral("Checked out '%1'.")});
 }
 
 int checkinCommand(Context &c)
 {
     return runFileFlow(c,
                        {QStringLiteral("checkin"), QStringLiteral("usage: orvane-cli checkin FILE..."), FlowCommand::CheckIn,
-                        flows::checkInFiles, QStringLiteral("Checked in '%1' (new version)."),
+                        flows::checkInRows, QStringLiteral("Checked in '%1' (new version)."),
                         QStringLiteral("Checked in '%1' (not changed).")});
 }
 
@@ -97,9 +94,8 @@ int getCommand(Context &c)
                        {QStringLiteral("get"),
                         QStringLiteral("usage: orvane-cli get FILE..."),
                         FlowCommand::Get,
-                        flows::getFiles,
-                        QStringLiteral("Got '%1'."),
-                        {}});
+                        flows::getRows,
+                        QStringLiteral("Got '%1'.")});
 }
 
 int revertCommand(Context &c)
@@ -108,9 +104,8 @@ int revertCommand(Context &c)
                        {QStringLiteral("revert"),
                         QStringLiteral("usage: orvane-cli [--yes] revert FILE..."),
                         FlowCommand::Revert,
-                        flows::revertFiles,
-                        QStringLiteral("Reverted '%1' to the last check-in."),
-                        {}});
+                        flows::revertRows,
+                        QStringLiteral("Reverted '%1' to the last check-in.")});
 }
 
 int removeCommand(Context &c)
@@ -119,9 +114,8 @@ int removeCommand(Context &c)
                        {QStringLiteral("remove"),
                         QStringLiteral("usage: orvane-cli [--yes] remove FILE..."),
                         FlowCommand::Remove,
-                        flows::removeFiles,
-                        QStringLiteral("Removed '%1' from the project."),
-                        {}});
+                        flows::removeRows,
+                        QStringLiteral("Removed '%1' from the project.")});
 }
 
 int syncCommand(Context &c)

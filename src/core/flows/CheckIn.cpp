@@ -130,16 +130,14 @@ FileResult checkInChanged(const Workspace &ws, db::Edit<db::FileRow> &edit, cons
     return FileResult::Done;
 }
 
-} // namespace
-
-FileResult checkInFile(const Workspace &ws, const QString &fileName, Interaction &ui)
+FileResult checkIn(const Workspace &ws, const QString &fileName, const RowsRead &read, Interaction &ui)
 {
     if (ws.isOpenInEditor(fileName)) {
         ui.inform(openInEditorText(fileName));
         return FileResult::Skipped;
     }
     const auto found
-        = ws.fileForFlow(fileName, ui, QStringLiteral("\nThis file will be skipped, any other file(s)\nwill be checked in as usual."));
+        = read.rowFor(ws, fileName, ui, QStringLiteral("\nThis file will be skipped, any other file(s)\nwill be checked in as usual."));
     if (!found)
         return FileResult::Skipped;
     const auto copies = ws.copiesOf(fileName, ui);
@@ -163,12 +161,30 @@ FileResult checkInFile(const Workspace &ws, const QString &fileName, Interaction
     return unchanged ? checkInUnchanged(ws, *edit, privatePath, ui) : checkInChanged(ws, *edit, privatePath, ui);
 }
 
-BatchResult checkInFiles(const Workspace &ws, const QStringList &fileNames, Interaction &ui)
+BatchResult checkInEach(const Workspace &ws, const QStringList &fileNames, const RowsRead &read, Interaction &ui)
 {
     BatchResult result;
     runLockingBatch(ws, fileNames, QStringLiteral("Updating Archive ..."), ui, result,
-                    [&](const QString &name) { return checkInFile(ws, name, ui); });
+                    [&](const QString &name) { return checkIn(ws, name, read, ui); });
     return result;
+}
+
+} // namespace
+
+FileResult checkInFile(const Workspace &ws, const QString &fileName, Interaction &ui)
+{
+    return checkIn(ws, fileName, RowsRead(), ui);
+}
+
+BatchResult checkInFiles(const Workspace &ws, const QStringList &fileNames, Interaction &ui)
+{
+    return checkInEach(ws, fileNames, RowsRead(), ui);
+}
+
+BatchResult checkInRows(const Workspace &ws, const QList<db::FileRow> &rows, Interaction &ui)
+{
+    const RowsRead read(rows);
+    return checkInEach(ws, read.names(), read, ui);
 }
 
 } // namespace orv::flows

@@ -9,7 +9,6 @@
 #include "db/TableAccess.h"
 
 #include <QFileInfo>
-#include <QHash>
 
 namespace orv::flows {
 
@@ -33,16 +32,14 @@ QString openInEditorText(const QString &fileName)
 
 namespace {
 
-// The file's row as found before the lock, when the caller has read it already.
-FileResult checkOut(const Workspace &ws, const QString &fileName, std::optional<db::FileRow> found, Interaction &ui)
+FileResult checkOut(const Workspace &ws, const QString &fileName, const RowsRead &read, Interaction &ui)
 {
     if (ws.isOpenInEditor(fileName)) {
         ui.inform(openInEditorText(fileName));
         return FileResult::Skipped;
     }
-    if (!found)
-        found = ws.fileForFlow(fileName, ui,
-                               QStringLiteral("\n\nThis file will be skipped, any other\nfile(s) will be checked out as usual."));
+    const auto found = read.rowFor(ws, fileName, ui,
+                                   QStringLiteral("\n\nThis file will be skipped, any other\nfile(s) will be checked out as usual."));
     if (!found)
         return FileResult::Skipped;
     if (found->Status == StateCheckedOut) {
@@ -93,33 +90,30 @@ FileResult checkOut(const Workspace &ws, const QString &fileName, std::optional<
     return FileResult::Done;
 }
 
+BatchResult checkOutEach(const Workspace &ws, const QStringList &fileNames, const RowsRead &read, Interaction &ui)
+{
+    BatchResult result;
+    runLockingBatch(ws, fileNames, QStringLiteral("Updating Archive ..."), ui, result,
+                    [&](const QString &name) { return checkOut(ws, name, read, ui); });
+    return result;
+}
+
 } // namespace
 
 FileResult checkOutFile(const Workspace &ws, const QString &fileName, Interaction &ui)
 {
-    return checkOut(ws, fileName, std::nullopt, ui);
+    return checkOut(ws, fileName, RowsRead(), ui);
 }
 
 BatchResult checkOutFiles(const Workspace &ws, const QStringList &fileNames, Interaction &ui)
 {
-    BatchResult result;
-    runLockingBatch(ws, fileNames, QStringLiteral("Updating Archive ..."), ui, result,
-                    [&](const QString &name) { return checkOut(ws, name, std::nullopt, ui); });
-    return result;
+    return checkOutEach(ws, fileNames, RowsRead(), ui);
 }
 
 BatchResult checkOutRows(const Workspace &ws, const QList<db::FileRow> &rows, Interaction &ui)
 {
-    QStringList names;
-    QHash<QString, const db::FileRow *> byName;
-    for (const db::FileRow &row : rows) {
-        names << row.Filename;
-        byName.insert(row.Filename, &row);
-    }
-    BatchResult result;
-    runLockingBatch(ws, names, QStringLiteral("Updating Archive ..."), ui, result,
-                    [&](const QString &name) { return checkOut(ws, name, *byName.value(name), ui); });
-    return result;
+    const RowsRead read(rows);
+    return checkOutEach(ws, read.names(), read, ui);
 }
 
 } // namespace orv::flows

@@ -19,10 +19,11 @@ FileResult checkInFile(const Workspace &ws, const QString &fileName, Interaction
 
 // The batches of the master view: each file in order, then the other users are told to refresh.
 BatchResult checkOutFiles(const Workspace &ws, const QStringList &fileNames, Interaction &ui);
-// checkOutFiles on rows the caller has just read: each file's row is not looked up again before
-// its lock (under which it is read and tested anyway).
-BatchResult checkOutRows(const Workspace &ws, const QList<db::FileRow> &rows, Interaction &ui);
 BatchResult checkInFiles(const Workspace &ws, const QStringList &fileNames, Interaction &ui);
+// The same on rows the caller has just read: each file's row is not looked up again before its
+// lock (under which it is read and tested anyway).
+BatchResult checkOutRows(const Workspace &ws, const QList<db::FileRow> &rows, Interaction &ui);
+BatchResult checkInRows(const Workspace &ws, const QList<db::FileRow> &rows, Interaction &ui);
 
 QString openInEditorText(const QString &fileName);
 

@@ -33,9 +33,9 @@ std::optional<Copies> locateRow(const Workspace &ws, const db::FileRow &row, Int
 }
 
 // The row and both paths of a file, or the reason shown.
-std::optional<Copies> locate(const Workspace &ws, const QString &fileName, Interaction &ui)
+std::optional<Copies> locate(const Workspace &ws, const QString &fileName, const RowsRead &read, Interaction &ui)
 {
-    const auto found = ws.fileForFlow(fileName, ui);
+    const auto found = read.rowFor(ws, fileName, ui);
     if (!found)
         return std::nullopt;
     return locateRow(ws, *found, ui);
@@ -83,6 +83,40 @@ Result<QHash<QString, db::FileRow>> rowsOf(const Workspace &ws, const QStringLis
     return rows;
 }
 
+BatchResult getEach(const Workspace &ws, const QStringList &fileNames, const RowsRead &read, Interaction &ui)
+{
+    ui.status(QStringLiteral("Getting New/Changed File(s) ..."));
+    return fetchEach(fileNames, ws, ui, [&](const QString &fileName) { return fetchLocated(ws, locate(ws, fileName, read, ui), ui); });
+}
+
+BatchResult revertEach(const Workspace &ws, const QStringList &fileNames, const RowsRead &read, Interaction &ui)
+{
+    BatchResult result;
+    if (!ui.confirm(revertQuestion())) {
+        result.aborted = true;
+        return result;
+    }
+    ui.status(QStringLiteral("Reverting Selected File(s) ..."));
+    orv::EventBatch events(*ws.session);
+    SyncGroup syncs;
+    for (qsizetype i = 0; i < fileNames.size(); ++i) {
+        ui.progress(i, fileNames.size());
+        ui.pumpEvents();
+        const QString &fileName = fileNames.at(i);
+        const auto copies = locate(ws, fileName, read, ui);
+        if (!copies || !ws.download(fileName, copies->privatePath, ui)) {
+            result.add(fileName, FileResult::Skipped);
+            continue;
+        }
+        (void)archive::touchFile(copies->privatePath, ui);
+        ws.log(QStringLiteral("Reverted file '%1' to last check-in.").arg(fileName), false);
+        result.add(fileName, FileResult::Done);
+    }
+    syncs.close(ui);
+    ui.progress(fileNames.size(), fileNames.size());
+    return result;
+}
+
 } // namespace
 
 QString revertQuestion()
@@ -101,13 +135,18 @@ Status fetchCurrentVersion(const Workspace &ws, const db::FileRow &row, const QS
 
 FileResult fetchFile(const Workspace &ws, const QString &fileName, Interaction &ui)
 {
-    return fetchLocated(ws, locate(ws, fileName, ui), ui);
+    return fetchLocated(ws, locate(ws, fileName, RowsRead(), ui), ui);
 }
 
 BatchResult getFiles(const Workspace &ws, const QStringList &fileNames, Interaction &ui)
 {
-    ui.status(QStringLiteral("Getting New/Changed File(s) ..."));
-    return fetchEach(fileNames, ws, ui, [&](const QString &fileName) { return fetchFile(ws, fileName, ui); });
+    return getEach(ws, fileNames, RowsRead(), ui);
+}
+
+BatchResult getRows(const Workspace &ws, const QList<db::FileRow> &rows, Interaction &ui)
+{
+    const RowsRead read(rows);
+    return getEach(ws, read.names(), read, ui);
 }
 
 BatchResult synchronise(const Workspace &ws, const MasterList &list, Interaction &ui)
@@ -138,30 +177,13 @@ BatchResult synchronise(const Workspace &ws, const MasterList &list, Interaction
 
 BatchResult revertFiles(const Workspace &ws, const QStringList &fileNames, Interaction &ui)
 {
-    BatchResult result;
-    if (!ui.confirm(revertQuestion())) {
-        result.aborted = true;
-        return result;
-    }
-    ui.status(QStringLiteral("Reverting Selected File(s) ..."));
-    orv::EventBatch events(*ws.session);
-    SyncGroup syncs;
-    for (qsizetype i = 0; i < fileNames.size(); ++i) {
-        ui.progress(i, fileNames.size());
-        ui.pumpEvents();
-        const QString &fileName = fileNames.at(i);
-        const auto copies = locate(ws, fileName, ui);
-        if (!copies || !ws.download(fileName, copies->privatePath, ui)) {
-            result.add(fileName, FileResult::Skipped);
-            continue;
-        }
-        (void)archive::touchFile(copies->privatePath, ui);
-        ws.log(QStringLiteral("Reverted file '%1' to last check-in.").arg(fileName), false);
-        result.add(fileName, FileResult::Done);
-    }
-    syncs.close(ui);
-    ui.progress(fileNames.size(), fileNames.size());
-    return result;
+    return revertEach(ws, fileNames, RowsRead(), ui);
+}
+
+BatchResult revertRows(const Workspace &ws, const QList<db::FileRow> &rows, Interaction &ui)
+{
+    const RowsRead read(rows);
+    return revertEach(ws, read.names(), read, ui);
 }
 
 } // namespace orv::flows

@@ -15,6 +15,8 @@ Status fetchCurrentVersion(const Workspace &ws, const db::FileRow &row, const QS
 
 // The master view's Get: every named file in order.
 BatchResult getFiles(const Workspace &ws, const QStringList &fileNames, Interaction &ui);
+// The same on rows the caller has just read: each file's row is not looked up again.
+BatchResult getRows(const Workspace &ws, const QList<db::FileRow> &rows, Interaction &ui);
 
 // Fetches every file the master list shows as new or changed, selected or not.
 BatchResult synchronise(const Workspace &ws, const MasterList &list, Interaction &ui);
@@ -22,6 +24,7 @@ BatchResult synchronise(const Workspace &ws, const MasterList &list, Interaction
 // Puts the last checked-in version back over the private copies after a confirmation; the files
 // stay checked out. A declined question gives an aborted result.
 BatchResult revertFiles(const Workspace &ws, const QStringList &fileNames, Interaction &ui);
+BatchResult revertRows(const Workspace &ws, const QList<db::FileRow> &rows, Interaction &ui);
 
 QString revertQuestion();
 

@@ -35,9 +35,9 @@ Result<QList<db::VersionRow>> dropRows(const Workspace &ws, const db::FileRow &r
     return history;
 }
 
-FileResult removeOne(const Workspace &ws, const QString &fileName, Interaction &ui)
+FileResult removeOne(const Workspace &ws, const QString &fileName, const RowsRead &read, Interaction &ui)
 {
-    const auto found = ws.fileForFlow(fileName, ui);
+    const auto found = read.rowFor(ws, fileName, ui);
     if (!found)
         return FileResult::Skipped;
     const auto copies = ws.copiesOf(fileName, ui);
@@ -71,6 +71,18 @@ FileResult removeOne(const Workspace &ws, const QString &fileName, Interaction &
     return FileResult::Done;
 }
 
+BatchResult removeEach(const Workspace &ws, const QStringList &fileNames, const RowsRead &read, Interaction &ui)
+{
+    BatchResult result;
+    if (!ui.confirm(removeQuestion())) {
+        result.aborted = true;
+        return result;
+    }
+    runBatch(ws, fileNames, QStringLiteral("Removing Selected File(s) ..."), ui, result,
+             [&](const QString &name) { return removeOne(ws, name, read, ui); });
+    return result;
+}
+
 } // namespace
 
 QString removeQuestion()
@@ -87,14 +99,13 @@ QString moveFromRootText()
 
 BatchResult removeFiles(const Workspace &ws, const QStringList &fileNames, Interaction &ui)
 {
-    BatchResult result;
-    if (!ui.confirm(removeQuestion())) {
-        result.aborted = true;
-        return result;
-    }
-    runBatch(ws, fileNames, QStringLiteral("Removing Selected File(s) ..."), ui, result,
-             [&](const QString &name) { return removeOne(ws, name, ui); });
-    return result;
+    return removeEach(ws, fileNames, RowsRead(), ui);
+}
+
+BatchResult removeRows(const Workspace &ws, const QList<db::FileRow> &rows, Interaction &ui)
+{
+    const RowsRead read(rows);
+    return removeEach(ws, read.names(), read, ui);
 }
 
 bool moveFilesToCategory(const Workspace &ws, const QString &target, const QString &currentCategory, const QStringList &fileNames,

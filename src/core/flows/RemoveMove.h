@@ -9,6 +9,9 @@ namespace orv::flows {
 // archived version files and the master copy. Private copies stay, writable. Other users are told
 // to refresh. A declined question gives an aborted result.
 BatchResult removeFiles(const Workspace &ws, const QStringList &fileNames, Interaction &ui);
+// The same on rows the caller has just read: each file's row is not looked up again before its
+// lock (under which it is read and tested anyway).
+BatchResult removeRows(const Workspace &ws, const QList<db::FileRow> &rows, Interaction &ui);
 
 // Moves files of the category shown (currentCategory; empty at the project root, which is
 // refused) to another category of the project. Moving to the category shown does nothing. Returns

@@ -151,6 +151,23 @@ std::optional<db::FileRow> Workspace::fileForFlow(const QString &fileName, Inter
     return **found;
 }
 
+RowsRead::RowsRead(const QList<db::FileRow> &rows)
+{
+    m_names.reserve(rows.size());
+    m_rows.reserve(rows.size());
+    for (const db::FileRow &row : rows) {
+        m_names << row.Filename;
+        m_rows.insert(row.Filename, row);
+    }
+}
+
+std::optional<db::FileRow> RowsRead::rowFor(const Workspace &ws, const QString &fileName, Interaction &ui, const QString &skipNote) const
+{
+    if (const auto found = m_rows.constFind(fileName); found != m_rows.cend())
+        return *found;
+    return ws.fileForFlow(fileName, ui, skipNote);
+}
+
 std::optional<db::Edit<db::FileRow>> Workspace::lockForFlow(const db::FileRow &row, Interaction &ui) const
 {
     auto edit = session->lockAndEdit(row, ui);

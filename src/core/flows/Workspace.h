@@ -7,6 +7,7 @@
 #include "archive/Store.h"
 #include "db/Rows.h"
 
+#include <QHash>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -93,6 +94,24 @@ std::optional<archive::CommentedFile> contentsWithHeader(const Workspace &ws, co
                                                          const QDateTime &now, Interaction &ui);
 
 // What a flow did with one file. A skipped file has had its message shown.
+// The rows of a batch's files as the caller has just read them, by name. A flow given them looks no
+// file up again before its lock (under which the row is read and tested anyway); a file not among
+// them is looked up as usual.
+class RowsRead
+{
+public:
+    RowsRead() = default;
+    explicit RowsRead(const QList<db::FileRow> &rows);
+    const QStringList &names() const { return m_names; }
+    // The row read for fileName, else Workspace::fileForFlow's.
+    std::optional<db::FileRow> rowFor(const Workspace &ws, const QString &fileName, Interaction &ui,
+                                      const QString &skipNote = {}) const;
+
+private:
+    QStringList m_names;
+    QHash<QString, db::FileRow> m_rows;
+};
+
 enum class FileResult { Done, Unchanged, Skipped };
 
 // What a batch did; the files in the order they were handled.

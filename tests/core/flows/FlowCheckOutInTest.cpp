@@ -366,43 +366,91 @@ TEST_P(FlowCheckOutIn, CheckOutCopiesOnlyWhenThePrivateCopyIsMissing)
     }
 }
 
-// The command line checks out the rows its rule has just read: no second look-up per file, and the
-// status is still tested under the lock, so a file checked out by another since the rule read it is
-// refused with the conflict box.
-TEST_P(FlowCheckOutIn, CheckingOutRowsAlreadyReadLooksNoRowUpAgain)
+// The command line runs each file flow on the rows its rule has just read: one look-up per file
+// fewer. The flows that lock still test the row under the lock, so a file another user changed since
+// the rule read it is refused as before and left as the other user left it.
+TEST_P(FlowCheckOutIn, FlowsOnRowsAlreadyReadLookNoRowUpAgain)
 {
-    const QStringList byName {QStringLiteral("n1.c"), QStringLiteral("n2.c"), QStringLiteral("n3.c")};
-    const QStringList byRow {QStringLiteral("r1.c"), QStringLiteral("r2.c"), QStringLiteral("r3.c")};
-    for (const QString &f : byName + byRow + QStringList {QStringLiteral("warm.c")})
-        addFile(f, "x");
-    ASSERT_EQ(flows::checkOutFiles(adm(), {QStringLiteral("warm.c")}, ui).done.size(), 1); // what a first batch sets up once
+    using Names = std::function<flows::BatchResult(const flows::Workspace &, const QStringList &, Interaction &)>;
+    using Rows = std::function<flows::BatchResult(const flows::Workspace &, const QList<db::FileRow> &, Interaction &)>;
+    auto checkOut = [&](const QString &f) { ASSERT_EQ(flows::checkOutFile(adm(), f, ui), FileResult::Done); };
+    auto abChecksOut = [&](const QString &f) {
+        ASSERT_EQ(flows::checkOutFile(ab(), f, ui), FileResult::Done);
+        ui.clear();
+    };
+    struct Case
+    {
+        const char *name;
+        flows::FlowCommand command;
+        Names byName;
+        Rows byRow;
+        std::function<void(const QString &)> ready = {}; // makes an added file one ADM may run the command on
+        std::function<void(const QString &)> meanwhile = {}; // another user's change after the rule's read
+        QString refusal = {}; // then shown
+        int statusAfter = 0; // the row's, as the other user left it
+    };
+    const QList<Case> cases {
+        {"checkout", flows::FlowCommand::CheckOut, flows::checkOutFiles, flows::checkOutRows, {}, abChecksOut,
+         QStringLiteral("Checked out by: 'AB' (Alice Brown)"), flows::StateCheckedOut},
+        {"checkin", flows::FlowCommand::CheckIn, flows::checkInFiles, flows::checkInRows, checkOut,
+         [&](const QString &f) { // freed by the administrator meanwhile
+             ASSERT_TRUE(table<db::FileRow>().updateWhere(db::Where().eq(QStringLiteral("Filename"), f),
+                                                          {{QStringLiteral("Status"), flows::StateAvailable}}));
+         },
+         QStringLiteral("is no longer checked out by you"), flows::StateAvailable},
+        {"get", flows::FlowCommand::Get, flows::getFiles, flows::getRows,
+         [&](const QString &f) { ASSERT_TRUE(QFile::remove(adm(f))); }},
+        {"revert", flows::FlowCommand::Revert, flows::revertFiles, flows::revertRows, checkOut},
+        {"remove", flows::FlowCommand::Remove, flows::removeFiles, flows::removeRows, {}, abChecksOut,
+         QStringLiteral("has been checked out by 'AB'"), flows::StateCheckedOut},
+    };
+    ui.setDefaultConfirm(true);
     auto statementsOf = [&](const std::function<void()> &run) {
         const qint64 before = m_session->db().counts().statements;
         run();
         return m_session->db().counts().statements - before;
     };
-    auto gate = flows::gateFiles(adm(), flows::FlowCommand::CheckOut, byRow);
-    ASSERT_TRUE(gate);
-    ASSERT_EQ(gate->rows.size(), 3);
-    flows::BatchResult named, rows;
-    const qint64 namedCost = statementsOf([&] { named = flows::checkOutFiles(adm(), byName, ui); });
-    const qint64 rowsCost = statementsOf([&] { rows = flows::checkOutRows(adm(), gate->rows, ui); });
-    EXPECT_EQ(named.done, byName);
-    EXPECT_EQ(rows.done, byRow);
-    EXPECT_EQ(namedCost - rowsCost, 3);
-    EXPECT_TRUE(ui.boxes().isEmpty()) << ui.boxes().join(QLatin1Char('|')).toStdString();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto named = [&](const char *n) { return QStringLiteral("%1-%2.c").arg(QLatin1String(c.name), QLatin1String(n)); };
+        const QStringList byName {named("n1"), named("n2"), named("n3")};
+        const QStringList byRow {named("r1"), named("r2"), named("r3")};
+        for (const QString &f : byName + byRow + QStringList {named("warm")}) {
+            addFile(f, "x");
+            if (c.ready)
+                c.ready(f);
+        }
+        const flows::BatchResult warm = c.byName(adm(), {named("warm")}, ui); // what a first batch sets up once
+        ASSERT_EQ(warm.done.size() + warm.unchanged.size(), 1);
+        auto gate = flows::gateFiles(adm(), c.command, byRow);
+        ASSERT_TRUE(gate);
+        ASSERT_EQ(gate->rows.size(), 3);
+        ui.clear();
+        flows::BatchResult names, rows;
+        const qint64 namesCost = statementsOf([&] { names = c.byName(adm(), byName, ui); });
+        const qint64 rowsCost = statementsOf([&] { rows = c.byRow(adm(), gate->rows, ui); });
+        EXPECT_EQ(names.done + names.unchanged, byName);
+        EXPECT_EQ(rows.done + rows.unchanged, byRow);
+        EXPECT_EQ(namesCost - rowsCost, 3);
+        EXPECT_TRUE(ui.texts(Kind::Error).isEmpty()) << ui.texts(Kind::Error).join(QLatin1Char('|')).toStdString();
 
-    addFile(QStringLiteral("late.c"), "x");
-    gate = flows::gateFiles(adm(), flows::FlowCommand::CheckOut, {QStringLiteral("late.c")});
-    ASSERT_TRUE(gate);
-    ASSERT_EQ(gate->rows.size(), 1);
-    ASSERT_EQ(flows::checkOutFile(ab(), QStringLiteral("late.c"), ui), FileResult::Done);
-    ui.clear();
-    rows = flows::checkOutRows(adm(), gate->rows, ui);
-    EXPECT_EQ(rows.skipped, QStringList {QStringLiteral("late.c")});
-    ASSERT_EQ(ui.texts(Kind::Error).size(), 1);
-    EXPECT_TRUE(ui.texts(Kind::Error).first().contains(QLatin1String("Checked out by: 'AB' (Alice Brown)")));
-    EXPECT_EQ(fileRow(QStringLiteral("late.c")).LastEdit, QStringLiteral("AB"));
+        if (!c.meanwhile)
+            continue;
+        const QString late = named("late");
+        addFile(late, "x");
+        if (c.ready)
+            c.ready(late);
+        gate = flows::gateFiles(adm(), c.command, {late});
+        ASSERT_TRUE(gate);
+        ASSERT_EQ(gate->rows.size(), 1);
+        c.meanwhile(late);
+        ui.clear();
+        rows = c.byRow(adm(), gate->rows, ui);
+        EXPECT_EQ(rows.skipped, QStringList {late});
+        ASSERT_EQ(ui.texts(Kind::Error).size(), 1);
+        EXPECT_TRUE(ui.texts(Kind::Error).first().contains(c.refusal)) << ui.texts(Kind::Error).first().toStdString();
+        EXPECT_EQ(fileRow(late).Status, c.statusAfter);
+    }
 }
 
 TEST_P(FlowCheckOutIn, BatchesSkipWhatTheyCannotHandleAndGoOn)

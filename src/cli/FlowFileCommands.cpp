@@ -73,11 +73,8 @@ int runFileFlow(Context &c, const FileFlow &flow)
 int checkoutCommand(Context &c)
 {
     return runFileFlow(c,
-                       {QStringLiteral("checkout"),
-                        QStringLiteral("usage: orvane-cli checkout FILE..."),
-                        FlowCommand::CheckOut,
-                        flows::checkOutRows,
-                        QStringLiteral("Checked out '%1'.")});
+                       {QStringLiteral("checkout"), QStringLiteral("usage: orvane-cli checkout FILE..."), FlowCommand::CheckOut,
+                        flows::checkOutRows, QStringLiteral("Checked out '%1'.")});
 }
 
 int checkinCommand(Context &c)
@@ -91,31 +88,22 @@ int checkinCommand(Context &c)
 int getCommand(Context &c)
 {
     return runFileFlow(c,
-                       {QStringLiteral("get"),
-                        QStringLiteral("usage: orvane-cli get FILE..."),
-                        FlowCommand::Get,
-                        flows::getRows,
+                       {QStringLiteral("get"), QStringLiteral("usage: orvane-cli get FILE..."), FlowCommand::Get, flows::getRows,
                         QStringLiteral("Got '%1'.")});
 }
 
 int revertCommand(Context &c)
 {
     return runFileFlow(c,
-                       {QStringLiteral("revert"),
-                        QStringLiteral("usage: orvane-cli [--yes] revert FILE..."),
-                        FlowCommand::Revert,
-                        flows::revertRows,
-                        QStringLiteral("Reverted '%1' to the last check-in.")});
+                       {QStringLiteral("revert"), QStringLiteral("usage: orvane-cli [--yes] revert FILE..."), FlowCommand::Revert,
+                        flows::revertRows, QStringLiteral("Reverted '%1' to the last check-in.")});
 }
 
 int removeCommand(Context &c)
 {
     return runFileFlow(c,
-                       {QStringLiteral("remove"),
-                        QStringLiteral("usage: orvane-cli [--yes] remove FILE..."),
-                        FlowCommand::Remove,
-                        flows::removeRows,
-                        QStringLiteral("Removed '%1' from the project.")});
+                       {QStringLiteral("remove"), QStringLiteral("usage: orvane-cli [--yes] remove FILE..."), FlowCommand::Remove,
+                        flows::removeRows, QStringLiteral("Removed '%1' from the project.")});
 }
 
 int syncCommand(Context &c)

@@ -38,8 +38,8 @@ FileResult checkOut(const Workspace &ws, const QString &fileName, const RowsRead
         ui.inform(openInEditorText(fileName));
         return FileResult::Skipped;
     }
-    const auto found = read.rowFor(ws, fileName, ui,
-                                   QStringLiteral("\n\nThis file will be skipped, any other\nfile(s) will be checked out as usual."));
+    const auto found
+        = read.rowFor(ws, fileName, ui, QStringLiteral("\n\nThis file will be skipped, any other\nfile(s) will be checked out as usual."));
     if (!found)
         return FileResult::Skipped;
     if (found->Status == StateCheckedOut) {

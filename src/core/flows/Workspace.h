@@ -104,8 +104,7 @@ public:
     explicit RowsRead(const QList<db::FileRow> &rows);
     const QStringList &names() const { return m_names; }
     // The row read for fileName, else Workspace::fileForFlow's.
-    std::optional<db::FileRow> rowFor(const Workspace &ws, const QString &fileName, Interaction &ui,
-                                      const QString &skipNote = {}) const;
+    std::optional<db::FileRow> rowFor(const Workspace &ws, const QString &fileName, Interaction &ui, const QString &skipNote = {}) const;
 
 private:
     QStringList m_names;

@@ -390,19 +390,30 @@ TEST_P(FlowCheckOutIn, FlowsOnRowsAlreadyReadLookNoRowUpAgain)
         int statusAfter = 0; // the row's, as the other user left it
     };
     const QList<Case> cases {
-        {"checkout", flows::FlowCommand::CheckOut, flows::checkOutFiles, flows::checkOutRows, {}, abChecksOut,
-         QStringLiteral("Checked out by: 'AB' (Alice Brown)"), flows::StateCheckedOut},
+        {"checkout",
+         flows::FlowCommand::CheckOut,
+         flows::checkOutFiles,
+         flows::checkOutRows,
+         {},
+         abChecksOut,
+         QStringLiteral("Checked out by: 'AB' (Alice Brown)"),
+         flows::StateCheckedOut},
         {"checkin", flows::FlowCommand::CheckIn, flows::checkInFiles, flows::checkInRows, checkOut,
          [&](const QString &f) { // freed by the administrator meanwhile
              ASSERT_TRUE(table<db::FileRow>().updateWhere(db::Where().eq(QStringLiteral("Filename"), f),
                                                           {{QStringLiteral("Status"), flows::StateAvailable}}));
          },
          QStringLiteral("is no longer checked out by you"), flows::StateAvailable},
-        {"get", flows::FlowCommand::Get, flows::getFiles, flows::getRows,
-         [&](const QString &f) { ASSERT_TRUE(QFile::remove(adm(f))); }},
+        {"get", flows::FlowCommand::Get, flows::getFiles, flows::getRows, [&](const QString &f) { ASSERT_TRUE(QFile::remove(adm(f))); }},
         {"revert", flows::FlowCommand::Revert, flows::revertFiles, flows::revertRows, checkOut},
-        {"remove", flows::FlowCommand::Remove, flows::removeFiles, flows::removeRows, {}, abChecksOut,
-         QStringLiteral("has been checked out by 'AB'"), flows::StateCheckedOut},
+        {"remove",
+         flows::FlowCommand::Remove,
+         flows::removeFiles,
+         flows::removeRows,
+         {},
+         abChecksOut,
+         QStringLiteral("has been checked out by 'AB'"),
+         flows::StateCheckedOut},
     };
     ui.setDefaultConfirm(true);
     auto statementsOf = [&](const std::function<void()> &run) {

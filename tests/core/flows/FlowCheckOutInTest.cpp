@@ -9,6 +9,7 @@
 #include "flows/CommandRule.h"
 #include "flows/GetRevert.h"
 #include "flows/MasterList.h"
+#include "flows/RemoveMove.h"
 
 #include <QFileInfo>
 #include <functional>

@@ -161,14 +161,6 @@ FileResult checkIn(const Workspace &ws, const QString &fileName, const RowsRead 
     return unchanged ? checkInUnchanged(ws, *edit, privatePath, ui) : checkInChanged(ws, *edit, privatePath, ui);
 }
 
-BatchResult checkInEach(const Workspace &ws, const QStringList &fileNames, const RowsRead &read, Interaction &ui)
-{
-    BatchResult result;
-    runLockingBatch(ws, fileNames, QStringLiteral("Updating Archive ..."), ui, result,
-                    [&](const QString &name) { return checkIn(ws, name, read, ui); });
-    return result;
-}
-
 } // namespace
 
 FileResult checkInFile(const Workspace &ws, const QString &fileName, Interaction &ui)
@@ -178,13 +170,12 @@ FileResult checkInFile(const Workspace &ws, const QString &fileName, Interaction
 
 BatchResult checkInFiles(const Workspace &ws, const QStringList &fileNames, Interaction &ui)
 {
-    return checkInEach(ws, fileNames, RowsRead(), ui);
+    return updateArchive(ws, RowsRead(fileNames), ui, checkIn);
 }
 
 BatchResult checkInRows(const Workspace &ws, const QList<db::FileRow> &rows, Interaction &ui)
 {
-    const RowsRead read(rows);
-    return checkInEach(ws, read.names(), read, ui);
+    return updateArchive(ws, RowsRead(rows), ui, checkIn);
 }
 
 } // namespace orv::flows

@@ -90,14 +90,6 @@ FileResult checkOut(const Workspace &ws, const QString &fileName, const RowsRead
     return FileResult::Done;
 }
 
-BatchResult checkOutEach(const Workspace &ws, const QStringList &fileNames, const RowsRead &read, Interaction &ui)
-{
-    BatchResult result;
-    runLockingBatch(ws, fileNames, QStringLiteral("Updating Archive ..."), ui, result,
-                    [&](const QString &name) { return checkOut(ws, name, read, ui); });
-    return result;
-}
-
 } // namespace
 
 FileResult checkOutFile(const Workspace &ws, const QString &fileName, Interaction &ui)
@@ -107,13 +99,12 @@ FileResult checkOutFile(const Workspace &ws, const QString &fileName, Interactio
 
 BatchResult checkOutFiles(const Workspace &ws, const QStringList &fileNames, Interaction &ui)
 {
-    return checkOutEach(ws, fileNames, RowsRead(), ui);
+    return updateArchive(ws, RowsRead(fileNames), ui, checkOut);
 }
 
 BatchResult checkOutRows(const Workspace &ws, const QList<db::FileRow> &rows, Interaction &ui)
 {
-    const RowsRead read(rows);
-    return checkOutEach(ws, read.names(), read, ui);
+    return updateArchive(ws, RowsRead(rows), ui, checkOut);
 }
 
 } // namespace orv::flows

@@ -324,4 +324,13 @@ void runLockingBatch(const Workspace &ws, const QStringList &fileNames, const QS
     tellOthers(ws, ui);
 }
 
+BatchResult updateArchive(const Workspace &ws, const RowsRead &read, Interaction &ui,
+                          FileResult (*perFile)(const Workspace &, const QString &, const RowsRead &, Interaction &))
+{
+    BatchResult result;
+    runLockingBatch(ws, read.names(), QStringLiteral("Updating Archive ..."), ui, result,
+                    [&](const QString &name) { return perFile(ws, name, read, ui); });
+    return result;
+}
+
 } // namespace orv::flows

@@ -101,6 +101,7 @@ class RowsRead
 {
 public:
     RowsRead() = default;
+    explicit RowsRead(const QStringList &fileNames) : m_names(fileNames) {} // none read: each looked up
     explicit RowsRead(const QList<db::FileRow> &rows);
     const QStringList &names() const { return m_names; }
     // The row read for fileName, else Workspace::fileForFlow's.
@@ -135,6 +136,11 @@ void runBatch(const Workspace &ws, const QStringList &fileNames, const QString &
 // transaction of its own for its rows and events.
 void runLockingBatch(const Workspace &ws, const QStringList &fileNames, const QString &statusText, Interaction &ui, BatchResult &result,
                      const std::function<FileResult(const QString &)> &perFile);
+
+// runLockingBatch of the master view's archive updates over the files of read, perFile given each
+// file and the rows read.
+BatchResult updateArchive(const Workspace &ws, const RowsRead &read, Interaction &ui,
+                          FileResult (*perFile)(const Workspace &, const QString &, const RowsRead &, Interaction &));
 
 // A user's full name, or "[Unknown]" for an account that is gone.
 QString fullNameOf(const Workspace &ws, const QString &inits);

@@ -1,6 +1,7 @@
 #include "FlowCli.h"
 
 #include "archive/FileNames.h"
+#include "flows/PrivateList.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -76,7 +77,7 @@ std::optional<QStringList> foldersOf(Context &c, const flows::Workspace &ws, con
     for (const QString &arg : args) {
         const auto name = projectNameOf(ws, arg);
         if (!name) {
-            c.ui.error(QStringLiteral("'%1' is not a folder of the private directory '%2'.").arg(arg, ws.localDir));
+            c.ui.error(flows::notPrivateFolderText(arg, ws.localDir));
             return std::nullopt;
         }
         if (name->isEmpty())

@@ -83,14 +83,16 @@ Result<QHash<QString, db::FileRow>> rowsOf(const Workspace &ws, const QStringLis
     return rows;
 }
 
-BatchResult getEach(const Workspace &ws, const QStringList &fileNames, const RowsRead &read, Interaction &ui)
+BatchResult getEach(const Workspace &ws, const RowsRead &read, Interaction &ui)
 {
+    const QStringList &fileNames = read.names();
     ui.status(QStringLiteral("Getting New/Changed File(s) ..."));
     return fetchEach(fileNames, ws, ui, [&](const QString &fileName) { return fetchLocated(ws, locate(ws, fileName, read, ui), ui); });
 }
 
-BatchResult revertEach(const Workspace &ws, const QStringList &fileNames, const RowsRead &read, Interaction &ui)
+BatchResult revertEach(const Workspace &ws, const RowsRead &read, Interaction &ui)
 {
+    const QStringList &fileNames = read.names();
     BatchResult result;
     if (!ui.confirm(revertQuestion())) {
         result.aborted = true;
@@ -140,13 +142,12 @@ FileResult fetchFile(const Workspace &ws, const QString &fileName, Interaction &
 
 BatchResult getFiles(const Workspace &ws, const QStringList &fileNames, Interaction &ui)
 {
-    return getEach(ws, fileNames, RowsRead(), ui);
+    return getEach(ws, RowsRead(fileNames), ui);
 }
 
 BatchResult getRows(const Workspace &ws, const QList<db::FileRow> &rows, Interaction &ui)
 {
-    const RowsRead read(rows);
-    return getEach(ws, read.names(), read, ui);
+    return getEach(ws, RowsRead(rows), ui);
 }
 
 BatchResult synchronise(const Workspace &ws, const MasterList &list, Interaction &ui)
@@ -177,13 +178,12 @@ BatchResult synchronise(const Workspace &ws, const MasterList &list, Interaction
 
 BatchResult revertFiles(const Workspace &ws, const QStringList &fileNames, Interaction &ui)
 {
-    return revertEach(ws, fileNames, RowsRead(), ui);
+    return revertEach(ws, RowsRead(fileNames), ui);
 }
 
 BatchResult revertRows(const Workspace &ws, const QList<db::FileRow> &rows, Interaction &ui)
 {
-    const RowsRead read(rows);
-    return revertEach(ws, read.names(), read, ui);
+    return revertEach(ws, RowsRead(rows), ui);
 }
 
 } // namespace orv::flows

@@ -122,7 +122,7 @@ Result<PrivateList> buildPrivateList(const Workspace &ws, bool anyFile)
     return list;
 }
 
-Result<QStringList> privateFilesUnder(const Workspace &ws, const QString &folder)
+Result<QStringList> privateFilesUnder(const Workspace &ws, const QString &folder, bool subfolders)
 {
     auto files = uncontrolledFilesUnder(ws, folder);
     if (!files)
@@ -132,11 +132,16 @@ Result<QStringList> privateFilesUnder(const Workspace &ws, const QString &folder
         wildcards << filterWildcard(pattern);
     QStringList out;
     for (const PrivateRow &r : *files)
-        if (r.refusal.isEmpty()
+        if (r.refusal.isEmpty() && (subfolders || archive::folderOf(r.name) == folder)
             && std::any_of(wildcards.cbegin(), wildcards.cend(), [&](const QRegularExpression &w) { return matchesFilter(w, r); }))
             out << r.name;
     out.sort();
     return out;
+}
+
+QString notPrivateFolderText(const QString &dir, const QString &privateDir)
+{
+    return QStringLiteral("'%1' is not a folder of the private directory '%2'.").arg(dir, privateDir);
 }
 
 bool privateRowLess(const PrivateRow &a, const PrivateRow &b, int column)

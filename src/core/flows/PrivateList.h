@@ -30,10 +30,12 @@ Result<PrivateList> buildPrivateList(const Workspace &ws, bool anyFile);
 Result<PrivateList> refreshPrivateList(const Workspace &ws, bool anyFile);
 
 // The files under a folder of the private directory (empty: the whole directory), its subfolders
-// included, that are not under version control and whose names match one of the project's
-// filters; as file names, in name order. Hidden files and folders are left out; links are not
-// followed. A folder that is not one, or is reached through a link, fails.
-Result<QStringList> privateFilesUnder(const Workspace &ws, const QString &folder);
+// included unless subfolders is false, that are not under version control and whose names match
+// one of the project's filters; as file names, in name order. Hidden files and folders are left
+// out; links are not followed. A folder that is not one, or is reached through a link, fails.
+Result<QStringList> privateFilesUnder(const Workspace &ws, const QString &folder, bool subfolders = true);
+
+QString notPrivateFolderText(const QString &dir, const QString &privateDir);
 
 // The project's filters in order, empty ones left out.
 QStringList projectPatterns(const db::ProjectRow &project);

@@ -71,14 +71,14 @@ FileResult removeOne(const Workspace &ws, const QString &fileName, const RowsRea
     return FileResult::Done;
 }
 
-BatchResult removeEach(const Workspace &ws, const QStringList &fileNames, const RowsRead &read, Interaction &ui)
+BatchResult removeEach(const Workspace &ws, const RowsRead &read, Interaction &ui)
 {
     BatchResult result;
     if (!ui.confirm(removeQuestion())) {
         result.aborted = true;
         return result;
     }
-    runBatch(ws, fileNames, QStringLiteral("Removing Selected File(s) ..."), ui, result,
+    runBatch(ws, read.names(), QStringLiteral("Removing Selected File(s) ..."), ui, result,
              [&](const QString &name) { return removeOne(ws, name, read, ui); });
     return result;
 }
@@ -99,13 +99,12 @@ QString moveFromRootText()
 
 BatchResult removeFiles(const Workspace &ws, const QStringList &fileNames, Interaction &ui)
 {
-    return removeEach(ws, fileNames, RowsRead(), ui);
+    return removeEach(ws, RowsRead(fileNames), ui);
 }
 
 BatchResult removeRows(const Workspace &ws, const QList<db::FileRow> &rows, Interaction &ui)
 {
-    const RowsRead read(rows);
-    return removeEach(ws, read.names(), read, ui);
+    return removeEach(ws, RowsRead(rows), ui);
 }
 
 bool moveFilesToCategory(const Workspace &ws, const QString &target, const QString &currentCategory, const QStringList &fileNames,

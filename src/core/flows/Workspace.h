@@ -93,7 +93,6 @@ bool privateCopyPresent(const QString &path, const QString &fileName, Interactio
 std::optional<archive::CommentedFile> contentsWithHeader(const Workspace &ws, const QString &privatePath, bool created, int verNo,
                                                          const QDateTime &now, Interaction &ui);
 
-// What a flow did with one file. A skipped file has had its message shown.
 // The rows of a batch's files as the caller has just read them, by name. A flow given them looks no
 // file up again before its lock (under which the row is read and tested anyway); a file not among
 // them is looked up as usual.
@@ -112,6 +111,7 @@ private:
     QHash<QString, db::FileRow> m_rows;
 };
 
+// What a flow did with one file. A skipped file has had its message shown.
 enum class FileResult { Done, Unchanged, Skipped };
 
 // What a batch did; the files in the order they were handled.

@@ -208,7 +208,7 @@ void ViewCommands::addFolder()
             return;
         const QString relative = QDir(ws->localDir).relativeFilePath(QDir::cleanPath(chooser.directory()));
         if (relative == QLatin1String("..") || relative.startsWith(QLatin1String("../")) || QDir::isAbsolutePath(relative)) {
-            m_views.ui().error(notPrivateFolderText(chooser.directory(), ws->localDir));
+            m_views.ui().error(flows::notPrivateFolderText(chooser.directory(), ws->localDir));
             return;
         }
         const QString folder = relative == QLatin1String(".") ? QString() : relative;
@@ -220,13 +220,11 @@ void ViewCommands::addFolder()
             return;
         Batch batch(m_views);
         // The files `orvane-cli add --recursive` takes; without the subfolders, those directly in it.
-        auto names = flows::privateFilesUnder(*ws, folder);
+        auto names = flows::privateFilesUnder(*ws, folder, dialog->recursive());
         if (!names) {
             m_views.ui().error(names.error().text);
             return;
         }
-        if (!dialog->recursive())
-            names->removeIf([&](const QString &name) { return archive::folderOf(name) != folder; });
         if (names->isEmpty()) {
             m_views.ui().inform(noFileToAddText(folder));
             return;
@@ -254,11 +252,6 @@ void ViewCommands::refreshAfterAdd()
     m_views.refreshMasterListOnSelection();
     m_views.refreshPrivateList();
     m_views.showSummary();
-}
-
-QString ViewCommands::notPrivateFolderText(const QString &dir, const QString &privateDir)
-{
-    return QStringLiteral("'%1' is not a folder of the private directory '%2'.").arg(dir, privateDir);
 }
 
 QString ViewCommands::noFileToAddText(const QString &folder)

@@ -53,7 +53,6 @@ public:
     // The version against the private copy, or against the current version.
     void compareVersion(bool withCurrent);
 
-    static QString notPrivateFolderText(const QString &dir, const QString &privateDir);
     static QString noFileToAddText(const QString &folder);
 
 private:

@@ -3,6 +3,7 @@
 #include "db/Schema.h"
 #include "db/DirectorySelectDialog.h"
 #include "flows/AddFileDialog.h"
+#include "flows/PrivateList.h"
 #include "flows/ViewCommands.h"
 
 #include <QCheckBox>
@@ -451,7 +452,7 @@ private slots:
         QVERIFY(f.start());
         const QString dir = chosen == QLatin1String("master") ? f.dir(QStringLiteral("master")) : f.privatePath(chosen);
         if (box == QLatin1String("outside"))
-            box = ViewCommands::notPrivateFolderText(QDir::cleanPath(dir), f.dir(QStringLiteral("private-ADM")));
+            box = flows::notPrivateFolderText(QDir::cleanPath(dir), f.dir(QStringLiteral("private-ADM")));
 
         bool chooserShown = false;
         QString asked;

@@ -199,6 +199,7 @@ TEST_P(CliBaseTest, TwoProcessesShowTheLockRulesAndAKilledHolderLosesItsLock)
     ASSERT_TRUE(holder->waitForReadyRead(30000));
     ASSERT_TRUE(QString::fromUtf8(holder->readAllStandardOutput()).startsWith(QStringLiteral("Locked USERS ADM.")));
 
+    // The refused attempt notes the holder's beat count, so the stale period may run from this look.
     QElapsedTimer t;
     t.start();
     auto refused = m_cli->run({QStringLiteral("hold-lock"), QStringLiteral("USERS"), QStringLiteral("ADM")});
@@ -210,7 +211,6 @@ TEST_P(CliBaseTest, TwoProcessesShowTheLockRulesAndAKilledHolderLosesItsLock)
     holder->kill();
     holder->waitForFinished();
     // Short-lived copies, each looking once: the dead copy's count is seen standing, then taken.
-    t.restart();
     const int attempts = takeAdmRowWithin(15000);
     EXPECT_GT(attempts, 1);
     EXPECT_GE(t.elapsed(), 2000);

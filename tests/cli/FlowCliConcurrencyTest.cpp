@@ -48,6 +48,20 @@ protected:
         while (events() < before + count && waited.elapsed() < 60000 && batch.state() == QProcess::Running)
             QThread::msleep(10);
     }
+    // Waits until a started batch holds row locks (it takes them all before its first file) or has
+    // ended: a batch that commits its files in groups logs nothing before its first group.
+    void waitUntilLocking(QProcess &batch) const
+    {
+        QElapsedTimer waited;
+        waited.start();
+        auto locks = [this] {
+            auto db = db::Database::open(m_data->location());
+            auto n = db ? (*db)->firstColumn(QStringLiteral("SELECT count(*) FROM \"ORVANE_ROWLOCKS\"")) : Result<QStringList>();
+            return n && !n->isEmpty() ? n->first().toInt() : 0;
+        };
+        while (locks() == 0 && waited.elapsed() < 60000 && batch.state() == QProcess::Running)
+            QThread::msleep(5);
+    }
     void checkInKilledAtAnyMoment();
     void batchesKilledAtRandomMoments();
 };
@@ -191,7 +205,11 @@ void FlowCliRace::batchesKilledAtRandomMoments()
                                               : QStringList {batch == CheckOut ? QStringLiteral("checkout") : QStringLiteral("checkin")};
         const qint64 before = events();
         std::unique_ptr<QProcess> process(m_cli->start(args + names, kAdm));
-        waitUntilUnderWay(*process, before, 1); // however slow the machine, the kill lands in the batch
+        // However slow the machine, the kill lands in the batch.
+        if (batch == Add)
+            waitUntilUnderWay(*process, before, 1);
+        else
+            waitUntilLocking(*process);
         QThread::msleep(gen.bounded(400));
         process->kill();
         ASSERT_TRUE(process->waitForFinished(60000));
@@ -325,8 +343,13 @@ void FlowCliServerRestart::batchMeetingAServerRestart()
             if (rows.value(name).value(QStringLiteral("status")).toString() == (checkIn ? QStringLiteral("Checked Out By You") : QString()))
                 rest << name;
         if (c.backBeforeBatchGoesOn) {
-            // At most the file the restart broke; none when it broke a statement that only saves time.
-            EXPECT_LE(rest.size(), 1) << err.toStdString();
+            // At most the files whose rows the restart broke: one group, committed together, so a
+            // run of files one after another; none when it broke a statement that only saves time.
+            if (!rest.isEmpty()) {
+                const qsizetype first = names.indexOf(rest.first());
+                EXPECT_EQ(names.mid(first, rest.size()), rest) << err.toStdString();
+                EXPECT_LT(rest.size(), names.size()) << "the batch went on after the restart";
+            }
         } else {
             EXPECT_FALSE(rest.isEmpty());
             // It could not drop its session and locks: verify --repair does at once.

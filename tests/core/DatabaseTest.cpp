@@ -73,6 +73,68 @@ TEST_P(DatabaseTest, AnInnerRollbackFailsTheOuterCommit)
     EXPECT_EQ(*files.count(Where().eq(QStringLiteral("ProjCode"), 7)), 1);
 }
 
+// In a group each transaction is undone alone: a failed statement in one (on the server it spoils
+// the whole transaction) leaves the others to commit, together, once the group commits. Waiting
+// steps hear the group's outcome, also when its commit lost the connection.
+TEST_P(DatabaseTest, AGroupCommitsItsTransactionsTogetherAndUndoesAFailedOneAlone)
+{
+    struct Case
+    {
+        const char *name;
+        Database::CommitLoss loss;
+        Database::Outcome outcome;
+    };
+    const Case cases[] = {{"committed", Database::CommitLoss::None, Database::Outcome::Stored},
+                          {"commit lost, the server rolled back", Database::CommitLoss::RolledBack, Database::Outcome::Unknown}};
+    Table<FileRow> files(db());
+    auto other = openSession();
+    ASSERT_TRUE(other);
+    Table<FileRow> seenByOther(other->db());
+    const auto count = [](Table<FileRow> &t) { return *t.count(Where().eq(QStringLiteral("ProjCode"), 7)); };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(files.remove({}));
+        QList<Database::Outcome> heard;
+        {
+            CommitGroup group(db());
+            for (const char *name : {"one.pas", "two.pas"}) {
+                Transaction tx(db());
+                ASSERT_TRUE(tx.started());
+                ASSERT_TRUE(files.insert(fileRow(QString::fromLatin1(name))));
+                ASSERT_TRUE(tx.commit());
+                db().whenStored([&heard](Database::Outcome o) { heard << o; });
+            }
+            {
+                Transaction failing(db());
+                ASSERT_TRUE(failing.started());
+                ASSERT_TRUE(files.insert(fileRow(QStringLiteral("three.pas"))));
+                EXPECT_FALSE(files.insert(fileRow(QStringLiteral("one.pas")))); // a duplicate key
+            } // undone
+            {
+                Transaction after(db());
+                ASSERT_TRUE(after.started());
+                ASSERT_TRUE(files.insert(fileRow(QStringLiteral("four.pas"))));
+                ASSERT_TRUE(after.commit());
+            }
+            EXPECT_TRUE(heard.isEmpty()); // nothing is stored before the group commits
+            EXPECT_EQ(count(seenByOther), 0);
+            db().loseNextCommit(c.loss);
+            EXPECT_EQ(group.commit().has_value(), c.outcome == Database::Outcome::Stored);
+        }
+        EXPECT_EQ(heard, QList<Database::Outcome>(2, c.outcome));
+        EXPECT_EQ(count(seenByOther), c.outcome == Database::Outcome::Stored ? 3 : 0);
+        EXPECT_EQ(*files.count(Where().eq(QStringLiteral("Filename"), QStringLiteral("three.pas"))), 0);
+        // Outside a group a transaction commits on its own, and a waiting step runs at once.
+        Transaction alone(db());
+        ASSERT_TRUE(alone.started());
+        ASSERT_TRUE(files.insert(fileRow(QStringLiteral("alone.pas"))));
+        ASSERT_TRUE(alone.commit());
+        db().whenStored([&heard](Database::Outcome o) { heard << o; });
+        EXPECT_EQ(heard.size(), 3);
+        EXPECT_EQ(heard.last(), Database::Outcome::Stored);
+    }
+}
+
 // The server drops the connection (a restart, an administrator): the statement that meets the
 // broken connection fails, and the next one outside a transaction runs on a new connection. A
 // transaction the drop broke runs nothing on a new connection, fails to its end and stores nothing.

@@ -5,6 +5,7 @@
 
 #include <QAtomicInt>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -381,17 +382,48 @@ bool Database::connectionAlive()
     return handle().isOpen() && exec(QStringLiteral("SELECT 1")).has_value();
 }
 
+namespace {
+
+QString partFailedText(const ConnectionSpec &spec)
+{
+    return QStringLiteral("Database error (%1): part of the transaction failed, so none of it was stored.").arg(spec.displayName());
+}
+
+} // namespace
+
+struct Database::Group
+{
+    int maxTransactions;
+    int maxMs;
+    bool open = false; // the shared transaction is open
+    int pending = 0; // transactions committed into it
+    QElapsedTimer since; // since it opened
+    QList<std::function<void(Outcome)>> steps;
+    std::function<Result<bool>()> probe;
+    bool broken = false; // a transaction's work could not be undone: none of the group may be committed
+};
+
+QString Database::beginStatement() const
+{
+    return backend() == Backend::Sqlite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN");
+}
+
+bool Database::groupOpen() const
+{
+    return m_group && m_group->open;
+}
+
 Status Database::startStatement(const QString &sql)
 {
     if (faults::shouldFail(faults::Op::Statement))
         return fail(engineError(QStringLiteral("the statement failed."), 0));
     if (!handle().isOpen()) { // lost: a transaction it broke fails to its end, on no other connection
-        if (m_txDepth > 0)
+        if (m_txDepth > 0 || groupOpen())
             return fail(lostConnectionText(m_spec));
         ORV_TRY(connect());
     }
     ++m_counts.statements;
-    if (m_txDepth == 0 && isWriteStatement(sql))
+    if (m_txDepth == 0 && !groupOpen() && isWriteStatement(sql))
         ++m_counts.transactions;
     return {};
 }
@@ -489,8 +521,19 @@ Status Database::begin()
         ++m_txDepth;
         return {};
     }
+    if (m_group) {
+        if (!m_group->open) {
+            ++m_counts.transactions;
+            ORV_TRY(exec(beginStatement()));
+            m_group->open = true;
+            m_group->since.start();
+        }
+        ORV_TRY(exec(QStringLiteral("SAVEPOINT orvane_tx")));
+        m_txDepth = 1;
+        return {};
+    }
     ++m_counts.transactions;
-    ORV_TRY(exec(backend() == Backend::Sqlite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN")));
+    ORV_TRY(exec(beginStatement()));
     m_txDepth = 1;
     return {};
 }
@@ -503,11 +546,28 @@ Status Database::commit()
         --m_txDepth;
         return {};
     }
+    if (m_group) {
+        Status released;
+        if (std::exchange(m_txDoomed, false))
+            released = fail(partFailedText(m_spec));
+        else if (auto r = exec(QStringLiteral("RELEASE SAVEPOINT orvane_tx")); !r)
+            released = fail(r.error());
+        if (released)
+            ++m_group->pending;
+        else
+            undoSavepoint();
+        transactionEnded();
+        return released;
+    }
+    return commitOutermost();
+}
+
+Status Database::commitOutermost()
+{
     if (std::exchange(m_txDoomed, false)) {
         exec(QStringLiteral("ROLLBACK"));
         transactionEnded();
-        return fail(
-            QStringLiteral("Database error (%1): part of the transaction failed, so none of it was stored.").arg(m_spec.displayName()));
+        return fail(partFailedText(m_spec));
     }
     // The files the rows may name are on disk before the rows are.
     if (auto synced = SyncGroup::syncPending(); !synced) {
@@ -550,8 +610,106 @@ void Database::rollback()
         return;
     }
     m_txDoomed = false;
-    exec(QStringLiteral("ROLLBACK"));
+    if (m_group)
+        undoSavepoint();
+    else
+        exec(QStringLiteral("ROLLBACK"));
     transactionEnded();
+}
+
+void Database::undoSavepoint()
+{
+    if (!exec(QStringLiteral("ROLLBACK TO SAVEPOINT orvane_tx")) || !exec(QStringLiteral("RELEASE SAVEPOINT orvane_tx")))
+        m_group->broken = true;
+}
+
+bool Database::transactionHealthy()
+{
+    if (backend() == Backend::Postgres) {
+        pg_conn *conn = serverEngine();
+        return conn && PQtransactionStatus(conn) == PQTRANS_INTRANS;
+    }
+    sqlite3 *conn = engine();
+    return conn && sqlite3_get_autocommit(conn) == 0;
+}
+
+void Database::whenStored(std::function<void(Outcome)> step)
+{
+    if (groupOpen())
+        m_group->steps.append(std::move(step));
+    else
+        step(Outcome::Stored);
+}
+
+void Database::probeGroup(std::function<Result<bool>()> probe)
+{
+    if (groupOpen() && !m_group->probe)
+        m_group->probe = std::move(probe);
+}
+
+Status Database::commitGroup()
+{
+    Group &g = *m_group;
+    if (!g.open || m_txDepth > 0) // not inside a transaction of its own
+        return {};
+    const auto steps = std::exchange(g.steps, {});
+    const auto probe = std::exchange(g.probe, {});
+    Status committed;
+    if (std::exchange(g.broken, false) || !transactionHealthy()) {
+        exec(QStringLiteral("ROLLBACK"));
+        g.open = false;
+        committed = fail(partFailedText(m_spec));
+    } else {
+        committed = commitOutermost();
+        g.open = false;
+    }
+    g.pending = 0;
+    Outcome outcome = committed ? Outcome::Stored : Outcome::NotStored;
+    if (!committed && committed.error().code == kCommitUncertain) { // a group commits whole: one row tells
+        const Result<bool> stored = probe ? probe() : Result<bool>(fail(committed.error()));
+        outcome = !stored ? Outcome::Unknown : *stored ? Outcome::Stored : Outcome::NotStored;
+        if (outcome == Outcome::Stored)
+            committed = {};
+    }
+    // The steps run outside the group: what they store commits on its own.
+    std::unique_ptr<Group> held = std::move(m_group);
+    for (const auto &step : steps)
+        step(outcome);
+    m_group = std::move(held);
+    return committed;
+}
+
+CommitGroup::CommitGroup(Database &db, int maxTransactions, int maxMs)
+    : m_db(db)
+    , m_active(!db.m_group && db.m_txDepth == 0)
+{
+    if (m_active) {
+        db.m_group = std::make_unique<Database::Group>();
+        db.m_group->maxTransactions = maxTransactions;
+        db.m_group->maxMs = maxMs;
+    }
+}
+
+CommitGroup::~CommitGroup()
+{
+    if (!m_active)
+        return;
+    if (auto committed = commit(); !committed)
+        qWarning("A group of transactions was not stored: %s", qUtf8Printable(committed.error().text));
+    m_db.m_group.reset();
+}
+
+bool CommitGroup::due() const
+{
+    const Database::Group *g = m_db.m_group.get();
+    return m_active && g && g->open && (g->pending >= g->maxTransactions || g->since.elapsed() >= g->maxMs);
+}
+
+Status CommitGroup::commit()
+{
+    if (!m_active || !m_db.m_group)
+        return {};
+    return m_db.commitGroup();
 }
 
 void Database::afterTransaction(std::function<void()> step)

@@ -101,6 +101,18 @@ public:
     // is open. For what must not be undone by a rollback (releasing a row lock).
     void afterTransaction(std::function<void()> step);
 
+    // What became of the rows of a transaction that was committed into a group (see CommitGroup).
+    enum class Outcome { Stored, NotStored, Unknown };
+    // Runs step once the rows of the transaction just committed are durable or known lost: at once
+    // (Stored) outside a group, else when the group commits. For the file work that may follow
+    // only a stored row (putting a new master copy in place).
+    void whenStored(std::function<void(Outcome)> step);
+    // After a group commit whose outcome is unknown, probe reads whether the group's rows were
+    // stored (a group commits whole, so one row answers for all). The first one given counts.
+    void probeGroup(std::function<Result<bool>()> probe);
+    // Whether transactions are committed into an open group.
+    bool grouping() const { return m_group != nullptr; }
+
     // What this connection has run, for the benchmarks: statements sent (on a shared drive each is
     // a round trip), and write transactions (each a disk sync): outermost ones begun, and writing
     // statements run outside any.
@@ -138,6 +150,19 @@ public:
 private:
     friend class RowReader;
     friend class BinaryStatement;
+    friend class CommitGroup;
+    struct Group;
+    // Ends the outermost transaction with COMMIT: the pending syncs first, then the commit, whose
+    // outcome is uncertain when the connection broke while it ran.
+    Status commitOutermost();
+    // Commits the group's transaction, tells its waiting steps, and leaves the group empty.
+    Status commitGroup();
+    // Whether the connection's transaction is still open and has not failed.
+    bool transactionHealthy();
+    bool groupOpen() const;
+    // Undoes the open transaction of a group (its savepoint); the group is broken when it cannot.
+    void undoSavepoint();
+    QString beginStatement() const; // takes the write lock at once on the embedded engine
     // Asked before each statement runs: the fault seam, and the counts.
     Status startStatement(const QString &sql);
     explicit Database(ConnectionSpec spec);
@@ -151,6 +176,30 @@ private:
     QList<std::function<void()>> m_afterTransaction;
     CommitLoss m_commitLoss = CommitLoss::None;
     Counts m_counts;
+    std::unique_ptr<Group> m_group;
+};
+
+// Group commit: while one is held, each outermost transaction becomes a savepoint in one shared
+// transaction (its rollback undoes only its own work), which is committed once due (a bounded
+// number of transactions or time, so other users are not held up long) or when the group ends. A
+// file's row then costs no durable commit of its own. Work that must follow a stored row waits
+// for it through whenStored; a killed group leaves the rows as they were before it.
+class CommitGroup
+{
+public:
+    CommitGroup(Database &db, int maxTransactions = 256, int maxMs = 50);
+    ~CommitGroup(); // commits what is pending
+    CommitGroup(const CommitGroup &) = delete;
+    CommitGroup &operator=(const CommitGroup &) = delete;
+
+    // Whether the pending transactions are to be committed now.
+    bool due() const;
+    // Commits the pending transactions, if any.
+    Status commit();
+
+private:
+    Database &m_db;
+    bool m_active;
 };
 
 // Rolls back unless committed.

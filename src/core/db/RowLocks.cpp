@@ -459,17 +459,16 @@ Result<RowLock> RowLock::tryTake(SessionRegistry &session, const QString &table,
     if (!db.inTransaction())
         session.dropUnreleased();
     const QString k = keyText(key);
-    const QString insert
-        = QStringLiteral("INSERT INTO \"ORVANE_ROWLOCKS\" (\"TableName\", \"RowKey\", \"SessionId\", \"Taken\") VALUES (?, ?, ?, %1)")
-              .arg(db.nowEpochSql());
     if (session.m_batch && session.m_batch->handOver(table, k))
         return RowLock(&session, table, k);
+    // A held lock is a row not inserted, not a failed statement: on the server a failed statement
+    // would spoil the open transaction of a commit group.
     for (int attempt = 0; attempt < 2; ++attempt) {
-        auto r = db.exec(insert, {table, k, session.id()});
-        if (r)
+        auto inserted = insertLockRow(db, table, k, session.id());
+        if (!inserted)
+            return fail(inserted.error());
+        if (*inserted)
             return RowLock(&session, table, k);
-        if (r.error().code != kUniqueViolation)
-            return fail(r.error());
         if (attempt > 0)
             break;
         // A lock of this copy's whose release failed is still its own: taken again as it stands.
@@ -593,11 +592,16 @@ Status LockBatch::releaseAll()
         return {};
     Database &db = m_session.database();
     const auto kept = std::exchange(m_kept, {});
-    Transaction tx(db);
-    ORV_TRY(tx.started());
-    for (const auto &[table, key] : kept)
-        ORV_TRY(deleteLockRow(db, table, key, m_session.id()));
-    return tx.commit();
+    Status released = [&]() -> Status {
+        Transaction tx(db);
+        ORV_TRY(tx.started());
+        for (const auto &[table, key] : kept)
+            ORV_TRY(deleteLockRow(db, table, key, m_session.id()));
+        return tx.commit();
+    }();
+    if (!released) // still this copy's: dropped later, or taken again as they stand
+        m_session.m_unreleased.append(kept);
+    return released;
 }
 
 } // namespace orv::db

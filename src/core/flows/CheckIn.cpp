@@ -82,8 +82,41 @@ Status storeNewVersion(const Workspace &ws, db::Edit<db::FileRow> &edit, archive
         }
         return committed;
     }
-    staged.rowStored();
     return {};
+}
+
+// What a check-in still does once its row is stored: the new master copy goes in place, the
+// header into the private copy, and old versions are purged.
+struct StoredVersion
+{
+    archive::StagedMasterCopy staged;
+    std::optional<archive::CommentedFile> commented;
+    std::optional<db::VersionRow> archived;
+    QString fileName;
+    QString privatePath;
+    int oldVerNo;
+};
+
+void finishCheckIn(const Workspace &ws, StoredVersion &v, db::Database::Outcome outcome, Interaction &ui)
+{
+    if (outcome == db::Database::Outcome::NotStored) { // the upload goes with v; the failure is told by the batch
+        if (v.archived)
+            (void)ws.store().remove(archive::archivedFileName(v.archived->Unique));
+        return;
+    }
+    v.staged.rowStored(); // from now on a reader may finish it
+    if (outcome == db::Database::Outcome::Unknown)
+        return;
+    if (auto installed = v.staged.install(); !installed) // readers finish it from the stored row
+        archive::reportFileError(v.fileName, installed.error(), ui, ws.events());
+    if (v.commented)
+        (void)v.commented->commit(ui, ws.events()); // reports its own failure
+
+    if (ws.user.MakeReadOnly)
+        (void)archive::makeReadOnly(v.privatePath);
+    if (ws.project.VControl)
+        if (auto purged = archive::purgeVersions(ws.db(), ws.project, v.fileName, v.oldVerNo); !purged)
+            ui.error(purged.error().text);
 }
 
 FileResult checkInChanged(const Workspace &ws, db::Edit<db::FileRow> &edit, const QString &privatePath, Interaction &ui)
@@ -117,16 +150,10 @@ FileResult checkInChanged(const Workspace &ws, db::Edit<db::FileRow> &edit, cons
         ui.error(stored.error().text);
         return FileResult::Skipped;
     }
-    if (auto installed = staged->install(); !installed) // readers finish it from the stored row
-        archive::reportFileError(fileName, installed.error(), ui, ws.events());
-    if (commented)
-        (void)commented->commit(ui, ws.events()); // reports its own failure
-
-    if (ws.user.MakeReadOnly)
-        (void)archive::makeReadOnly(privatePath);
-    if (ws.project.VControl)
-        if (auto purged = archive::purgeVersions(ws.db(), ws.project, fileName, current.VerNo); !purged)
-            ui.error(purged.error().text);
+    // Committed into a group, the rest waits until the group is stored.
+    auto version = std::make_shared<StoredVersion>(
+        StoredVersion {std::move(*staged), std::move(commented), archived, fileName, privatePath, current.VerNo});
+    ws.db().whenStored([&ws, &ui, version](db::Database::Outcome outcome) { finishCheckIn(ws, *version, outcome, ui); });
     return FileResult::Done;
 }
 

@@ -234,17 +234,32 @@ Result<std::optional<db::FileRow>> Workspace::findFile(const QString &fileName) 
         db::Where().eq(QStringLiteral("ProjCode"), project.Code).eq(QStringLiteral("Filename"), fileName));
 }
 
+namespace {
+
+// Whether the file's stored row is the one written (after a commit whose outcome was lost).
+Result<bool> storedAsWritten(const Workspace &ws, const db::FileRow &written)
+{
+    auto stored = ws.findFile(written.Filename);
+    if (!stored)
+        return fail(stored.error());
+    const auto &row = *stored;
+    return row && row->VerNo == written.VerNo && row->LastEdit == written.LastEdit && row->VersionA == written.VersionA
+        && row->Status == written.Status && row->Filesize == written.Filesize && row->CheckInDate == written.CheckInDate;
+}
+
+} // namespace
+
 Status Workspace::commitFileRow(db::Transaction &tx, const db::FileRow &written) const
 {
     auto committed = tx.commit();
+    if (committed)
+        db().probeGroup([this, written] { return storedAsWritten(*this, written); });
     if (committed || committed.error().code != db::kCommitUncertain)
         return committed;
-    auto stored = findFile(written.Filename);
+    auto stored = storedAsWritten(*this, written);
     if (!stored)
         return fail(committed.error().text + QStringLiteral("\n") + stored.error().text, db::kCommitUncertain);
-    const auto &row = *stored;
-    if (row && row->VerNo == written.VerNo && row->LastEdit == written.LastEdit && row->VersionA == written.VersionA
-        && row->Status == written.Status && row->Filesize == written.Filesize && row->CheckInDate == written.CheckInDate)
+    if (*stored)
         return {};
     return fail(committed.error().text); // not stored: an ordinary failure
 }
@@ -264,17 +279,94 @@ void BatchResult::add(const QString &fileName, FileResult r)
     }
 }
 
+void BatchResult::notStored(const QStringList &fileNames)
+{
+    for (const QString &name : fileNames)
+        if (done.removeOne(name) || unchanged.removeOne(name))
+            skipped << name;
+}
+
 namespace {
 
-void runFiles(const QStringList &fileNames, const QString &statusText, Interaction &ui, BatchResult &result,
-              const std::function<FileResult(const QString &)> &perFile)
+// The files of a locking batch, their transactions committed in groups. Nothing waits for the
+// user while a group is open: a box first commits what is pending, so it holds no other user up.
+class GroupedFiles final : public Interaction
+{
+public:
+    GroupedFiles(db::Database &db, Interaction &ui, BatchResult &result)
+        : m_group(db)
+        , m_ui(ui)
+        , m_result(result)
+    { }
+    ~GroupedFiles() override { commit(); } // before the members the waiting steps may use go
+
+    void add(const QString &fileName, FileResult r)
+    {
+        m_result.add(fileName, r);
+        if (r != FileResult::Skipped)
+            m_waiting << fileName;
+        if (m_group.due())
+            commit();
+    }
+    void commit()
+    {
+        auto committed = m_group.commit();
+        const QStringList waiting = std::exchange(m_waiting, {});
+        if (!committed) {
+            m_result.notStored(waiting);
+            QStringList quoted;
+            for (const QString &name : waiting)
+                quoted << QLatin1Char('\'') + name + QLatin1Char('\'');
+            m_ui.error(waiting.isEmpty() ? committed.error().text
+                                         : committed.error().text + QStringLiteral("\n\nNot stored: ") + quoted.join(QStringLiteral(", ")));
+        }
+    }
+
+    void inform(const QString &text) override
+    {
+        commit();
+        m_ui.inform(text);
+    }
+    void warn(const QString &text) override
+    {
+        commit();
+        m_ui.warn(text);
+    }
+    void error(const QString &text) override
+    {
+        commit();
+        m_ui.error(text);
+    }
+    bool confirm(const QString &text) override
+    {
+        commit();
+        return m_ui.confirm(text);
+    }
+    bool retry(const QString &text) override
+    {
+        commit();
+        return m_ui.retry(text);
+    }
+    void status(const QString &text) override { m_ui.status(text); }
+    void progress(qint64 position, qint64 maximum) override { m_ui.progress(position, maximum); }
+    void pumpEvents() override { m_ui.pumpEvents(); }
+
+private:
+    db::CommitGroup m_group;
+    Interaction &m_ui;
+    BatchResult &m_result;
+    QStringList m_waiting; // files whose rows wait in the open group
+};
+
+void runFiles(const QStringList &fileNames, const QString &statusText, Interaction &ui,
+              const std::function<void(const QString &)> &perFile)
 {
     ui.status(statusText);
     SyncGroup syncs;
     for (qsizetype i = 0; i < fileNames.size(); ++i) {
         ui.progress(i, fileNames.size());
         ui.pumpEvents();
-        result.add(fileNames.at(i), perFile(fileNames.at(i)));
+        perFile(fileNames.at(i));
     }
     syncs.close(ui);
     ui.progress(fileNames.size(), fileNames.size());
@@ -292,12 +384,12 @@ void runBatch(const Workspace &ws, const QStringList &fileNames, const QString &
               const std::function<FileResult(const QString &)> &perFile)
 {
     orv::EventBatch events(*ws.session);
-    runFiles(fileNames, statusText, ui, result, perFile);
+    runFiles(fileNames, statusText, ui, [&](const QString &name) { result.add(name, perFile(name)); });
     tellOthers(ws, ui);
 }
 
 void runLockingBatch(const Workspace &ws, const QStringList &fileNames, const QString &statusText, Interaction &ui, BatchResult &result,
-                     const std::function<FileResult(const QString &)> &perFile)
+                     const std::function<FileResult(const QString &, Interaction &)> &perFile)
 {
     orv::EventBatch events(*ws.session);
     {
@@ -316,7 +408,11 @@ void runLockingBatch(const Workspace &ws, const QStringList &fileNames, const QS
             }
             (void)locks->takeFree(files.access().def().name, keys);
         }
-        runFiles(fileNames, statusText, ui, result, perFile);
+        {
+            GroupedFiles grouped(ws.db(), ui, result);
+            runFiles(fileNames, statusText, grouped, [&](const QString &name) { grouped.add(name, perFile(name, grouped)); });
+            grouped.commit();
+        }
         if (locks)
             if (auto released = locks->releaseAll(); !released)
                 ui.error(released.error().text);
@@ -329,7 +425,7 @@ BatchResult updateArchive(const Workspace &ws, const RowsRead &read, Interaction
 {
     BatchResult result;
     runLockingBatch(ws, read.names(), QStringLiteral("Updating Archive ..."), ui, result,
-                    [&](const QString &name) { return perFile(ws, name, read, ui); });
+                    [&](const QString &name, Interaction &grouped) { return perFile(ws, name, read, grouped); });
     return result;
 }
 

@@ -66,6 +66,7 @@ struct Workspace
     // Commits tx, which stored the file row written. When the connection broke during the commit,
     // the row is read again to learn the outcome, and finding written counts as committed. An
     // outcome that stays unknown fails with db::kCommitUncertain: the caller then removes no file.
+    // Committed into a group, the row is what tells the group's outcome if its commit is lost.
     Status commitFileRow(db::Transaction &tx, const db::FileRow &written) const;
     // The row of a file for a flow; a missing row (its text followed by skipNote) or a failed read
     // gets its box and none.
@@ -123,6 +124,8 @@ struct BatchResult
     bool aborted = false; // declined or stopped before the end
 
     void add(const QString &fileName, FileResult r);
+    // The files whose rows were not stored after all (their group failed to commit).
+    void notStored(const QStringList &fileNames);
     bool allDone() const { return skipped.isEmpty() && !aborted; }
 };
 
@@ -132,10 +135,12 @@ void runBatch(const Workspace &ws, const QStringList &fileNames, const QString &
               const std::function<FileResult(const QString &)> &perFile);
 
 // runBatch for flows that edit each file's row under its lock: the locks of all the files are taken
-// together before the first file and dropped together after the last, so a file costs one
-// transaction of its own for its rows and events.
+// together before the first file and dropped together after the last, and the files' transactions
+// are committed in groups (db::CommitGroup), so a file costs no durable commit of its own. A group
+// that fails to commit is reported once and its files counted as skipped. perFile is given the
+// batch's Interaction, which commits the open group before any box waits for the user.
 void runLockingBatch(const Workspace &ws, const QStringList &fileNames, const QString &statusText, Interaction &ui, BatchResult &result,
-                     const std::function<FileResult(const QString &)> &perFile);
+                     const std::function<FileResult(const QString &, Interaction &)> &perFile);
 
 // runLockingBatch of the master view's archive updates over the files of read, perFile given each
 // file and the rows read.

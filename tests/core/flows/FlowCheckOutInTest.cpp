@@ -135,6 +135,72 @@ TEST_P(FlowCheckOutIn, ACheckInWhoseCommitLostItsConnectionGoesByTheStoredRow)
     EXPECT_EQ(entries(dir(QStringLiteral("master"))).size(), 3);
 }
 
+// A batch's files share a commit. One whose connection broke goes by the rows, for its whole group:
+// each file is either new in row and master copy, or as it was, with nothing staged left behind.
+TEST_P(FlowCheckOutIn, ABatchWhoseGroupCommitLostItsConnectionGoesByTheStoredRows)
+{
+    // Loses the commit of the group that holds the batch's last file.
+    struct LoseLastGroup : ScriptedInteraction
+    {
+        db::Database *db = nullptr;
+        std::optional<db::Database::CommitLoss> loss;
+        void progress(qint64 position, qint64 maximum) override
+        {
+            ScriptedInteraction::progress(position, maximum);
+            if (loss && position == maximum - 1)
+                db->loseNextCommit(*loss);
+        }
+    };
+    struct Case
+    {
+        const char *name;
+        std::optional<db::Database::CommitLoss> loss;
+        bool lastStored;
+    };
+    const Case cases[] = {{"committed", std::nullopt, true},
+                          {"the server committed", db::Database::CommitLoss::Committed, true},
+                          {"the server rolled back", db::Database::CommitLoss::RolledBack, false}};
+    int stored = 0;
+    int round = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList names;
+        for (int i = 0; i < 4; ++i) {
+            names << QStringLiteral("g%1-%2.c").arg(round).arg(i);
+            addFile(names.last(), "old\n");
+        }
+        ++round;
+        ASSERT_TRUE(flows::checkOutFiles(adm(), names, ui).allDone());
+        for (const QString &name : names)
+            write(adm(name), "new\n");
+        LoseLastGroup batchUi;
+        batchUi.db = &m_session->db();
+        batchUi.loss = c.loss;
+        const auto in = flows::checkInFiles(adm(), names, batchUi);
+        EXPECT_EQ(in.done.size() + in.skipped.size(), names.size());
+        EXPECT_EQ(in.done.contains(names.last()), c.lastStored);
+        EXPECT_EQ(batchUi.texts(Kind::Error).size(), c.lastStored ? 0 : 1) << batchUi.boxes().join(QLatin1Char('|')).toStdString();
+        bool lost = false; // the lost group holds the last files
+        for (const QString &name : names) {
+            SCOPED_TRACE(name.toStdString());
+            const bool done = in.done.contains(name);
+            stored += done;
+            EXPECT_FALSE(done && lost);
+            lost = lost || !done;
+            EXPECT_EQ(fileRow(name).VerNo, done ? 101 : 100);
+            EXPECT_EQ(fileRow(name).Status, done ? flows::StateAvailable : flows::StateCheckedOut);
+            EXPECT_EQ(masterBytes(name), done ? QByteArray("new\n") : QByteArray("old\n"));
+            auto history = archive::versionsOf(m_session->db(), 0, name);
+            ASSERT_TRUE(history);
+            EXPECT_EQ(history->size(), done ? 1 : 0);
+        }
+        EXPECT_FALSE(entries(dir(QStringLiteral("master"))).join(QLatin1Char(' ')).contains(QLatin1String(".orv-")));
+    }
+    // Every master copy, and an archived version for each stored check-in only.
+    EXPECT_EQ(entries(dir(QStringLiteral("master"))).size(), 12 + stored);
+    EXPECT_GE(stored, 8);
+}
+
 TEST_P(FlowCheckOutIn, AnEditWithinTheStampsTwoSecondsStillMakesANewVersion)
 {
     addFile(QStringLiteral("a.c"), "before\n");

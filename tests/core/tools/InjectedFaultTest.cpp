@@ -115,6 +115,23 @@ void InjectedFault::everyFlowLeavesTheDataWhole()
          [](const QByteArray &b) {
              return b == "three\n" || (b.startsWith("// a.c v1.02. Modified by ADM. ") && b.endsWith("\nthree\n"));
          }},
+        {"check-out of two files in one batch", [this] { addFile(QStringLiteral("b.c"), "bee\n"); },
+         [](const flows::Workspace &ws, ScriptedInteraction &ui) {
+             return flows::checkOutFiles(ws, {QStringLiteral("a.c"), QStringLiteral("b.c")}, ui).allDone();
+         },
+         is("two\n")},
+        {"check-in of two files in one batch",
+         [&] {
+             addFile(QStringLiteral("b.c"), "bee\n");
+             ScriptedInteraction quiet;
+             ASSERT_TRUE(flows::checkOutFiles(adm(), {QStringLiteral("a.c"), QStringLiteral("b.c")}, quiet).allDone());
+             edit(adm(QStringLiteral("a.c")), "three\n");
+             edit(adm(QStringLiteral("b.c")), "bee bee\n");
+         },
+         [](const flows::Workspace &ws, ScriptedInteraction &ui) {
+             return flows::checkInFiles(ws, {QStringLiteral("a.c"), QStringLiteral("b.c")}, ui).allDone();
+         },
+         is("three\n")},
         {"add", [this] { write(adm(QStringLiteral("b.c")), "bee\n"); },
          [this](const flows::Workspace &ws, ScriptedInteraction &ui) {
              return flows::addFiles(ws, {QStringLiteral("b.c")}, flows::addAllTo(QStringLiteral("Source"), QString()), ui).allDone()

@@ -115,8 +115,13 @@ Status CommentedFile::commit(Interaction &ui, const EventSink &events)
         return done;
     }
     if (events)
-        events(QStringLiteral("Appended comments to file '%1'.").arg(m_name.isEmpty() ? QFileInfo(m_path).fileName() : m_name), false);
+        events(eventText(), false);
     return {};
+}
+
+QString CommentedFile::eventText() const
+{
+    return QStringLiteral("Appended comments to file '%1'.").arg(m_name.isEmpty() ? QFileInfo(m_path).fileName() : m_name);
 }
 
 Result<qint64> addComments(const QString &path, const CommentHeader &header, Interaction &ui, const EventSink &events,

@@ -49,9 +49,11 @@ public:
     qint64 added() const { return m_added; }
     // How the event names the file (a project file's path); the last component of its path unless set.
     void setName(const QString &name) { m_name = name; }
-    // Replaces the file with the new contents (its last-write time is theirs) and writes the event.
-    // A failure is reported under the file's name.
+    // Replaces the file with the new contents (its last-write time is theirs) and writes the event
+    // (none without a sink). A failure is reported under the file's name.
     Status commit(Interaction &ui, const EventSink &events);
+    // The event commit writes.
+    QString eventText() const;
 
 private:
     CommentedFile(QString path, AtomicFile file, qint64 added)

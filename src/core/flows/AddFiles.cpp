@@ -8,6 +8,8 @@
 #include "archive/MasterCopy.h"
 #include "archive/VersionStamp.h"
 #include "db/TableAccess.h"
+#include "EventLog.h"
+#include "SyncGroup.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -62,6 +64,31 @@ QString refusalOf(const Workspace &ws, const QString &fileName)
     return {};
 }
 
+// What an add still does once its row is stored: the master copy goes in place, then the header
+// into the private copy.
+struct AddedFile
+{
+    archive::StagedMasterCopy staged;
+    std::optional<archive::CommentedFile> commented;
+    db::RowLock nameLock;
+    QString privatePath;
+};
+
+void finishAdd(const Workspace &ws, AddedFile &added, db::Database::Outcome outcome, Interaction &ui)
+{
+    if (outcome == db::Database::Outcome::NotStored) // the upload goes with it; the failure is told by the batch
+        return;
+    added.staged.rowStored(); // from now on a reader may finish it
+    if (outcome == db::Database::Outcome::Unknown)
+        return;
+    if (auto installed = added.staged.install(); !installed) // readers finish it from the stored row
+        ui.error(installed.error().text);
+    if (added.commented)
+        (void)added.commented->commit(ui, {}); // reports its own failure; its event was written with the row
+    if (ws.user.MakeReadOnly)
+        (void)archive::makeReadOnly(added.privatePath);
+}
+
 FileResult addOne(const Workspace &ws, const QString &fileName, const db::CatRow &category, const QString &description, Interaction &ui)
 {
     const auto copies = ws.copiesOf(fileName, ui);
@@ -96,7 +123,7 @@ FileResult addOne(const Workspace &ws, const QString &fileName, const db::CatRow
     if (!staged)
         return FileResult::Skipped; // reported
     // Held until the copy is in place, so that a removal of the same name cannot delete it.
-    const auto nameLock = ws.lockName(fileName, ui);
+    auto nameLock = ws.lockName(fileName, ui);
     if (!nameLock)
         return FileResult::Skipped;
     // The row claims the name: of two users adding the same file at once, the one whose insert
@@ -106,9 +133,15 @@ FileResult addOne(const Workspace &ws, const QString &fileName, const db::CatRow
         ORV_TRY(tx.started());
         ORV_TRY(db::Table<db::FileRow>(ws.db()).insert(row));
         ORV_TRY(staged->claim());
+        // The events in their order of old, with the row they tell of: the header is written
+        // into the private copy once the row is stored.
+        if (commented)
+            ws.log(commented->eventText(), false);
+        ws.log(QStringLiteral("File '%1' added to project.").arg(fileName), true);
+        ws.log(QStringLiteral("Uploaded file '%1' to server.").arg(fileName), false);
         auto committed = ws.commitFileRow(tx, row);
-        if (committed || committed.error().code == db::kCommitUncertain)
-            staged->rowStored(); // stored, or perhaps stored: the upload stays
+        if (!committed && committed.error().code == db::kCommitUncertain)
+            staged->rowStored(); // perhaps stored: the upload stays
         return committed;
     }();
     if (!stored) {
@@ -118,14 +151,9 @@ FileResult addOne(const Workspace &ws, const QString &fileName, const db::CatRow
                 : stored.error().text);
         return FileResult::Skipped;
     }
-    if (auto installed = staged->install(); !installed) // readers finish it from the stored row
-        ui.error(installed.error().text);
-    if (commented)
-        (void)commented->commit(ui, ws.events()); // reports its own failure
-    ws.log(QStringLiteral("File '%1' added to project.").arg(fileName), true);
-    ws.log(QStringLiteral("Uploaded file '%1' to server.").arg(fileName), false);
-    if (ws.user.MakeReadOnly)
-        (void)archive::makeReadOnly(privatePath);
+    // Committed into a group, the rest waits until the group is stored; the name stays locked till then.
+    auto added = std::make_shared<AddedFile>(AddedFile {std::move(*staged), std::move(commented), std::move(*nameLock), privatePath});
+    ws.db().whenStored([&ws, &ui, added](db::Database::Outcome outcome) { finishAdd(ws, *added, outcome, ui); });
     return FileResult::Done;
 }
 
@@ -188,9 +216,15 @@ Result<QString> defaultCategory(const Workspace &ws)
     return choices->value(0);
 }
 
-BatchResult addFiles(const Workspace &ws, const QStringList &fileNames, const AddDialog &dialog, Interaction &ui)
+BatchResult addFiles(const Workspace &ws, const QStringList &fileNames, const AddDialog &dialog, Interaction &outerUi)
 {
     BatchResult result;
+    orv::EventBatch events(*ws.session);
+    // The names are locked as each file comes (most are new), and released together at the end.
+    std::optional<db::LockBatch> locks;
+    lockAllOf(ws, {}, locks);
+    GroupedFiles ui(ws.db(), outerUi, result);
+    std::optional<SyncGroup> syncs(std::in_place);
     ui.status(QStringLiteral("Adding Selected File(s) to Archive ..."));
     std::optional<AddAnswer> toAll;
     for (qsizetype i = 0; i < fileNames.size(); ++i) {
@@ -199,23 +233,25 @@ BatchResult addFiles(const Workspace &ws, const QStringList &fileNames, const Ad
         const QString &fileName = fileNames.at(i);
         if (hasControlCharacter(fileName)) {
             ui.error(controlCharacterNameText(fileName));
-            result.add(fileName, FileResult::Skipped);
+            ui.add(fileName, FileResult::Skipped);
             continue;
         }
         auto existing = ws.findFile(fileName);
         if (!existing) {
             ui.error(existing.error().text);
-            result.add(fileName, FileResult::Skipped);
+            ui.add(fileName, FileResult::Skipped);
             continue;
         }
         if (*existing)
             continue; // already under control: passed over without a question
         if (const QString refused = refusalOf(ws, fileName); !refused.isEmpty()) { // before the question: it can never be added
             ui.error(refused);
-            result.add(fileName, FileResult::Skipped);
+            ui.add(fileName, FileResult::Skipped);
             continue;
         }
 
+        if (!toAll)
+            ui.commit(); // nobody waits on the dialog
         const AddAnswer answer = toAll ? *toAll : dialog(fileName, fileNames.size() == 1);
         if (answer.choice == AddChoice::OkayToAll)
             toAll = answer;
@@ -224,13 +260,13 @@ BatchResult addFiles(const Workspace &ws, const QStringList &fileNames, const Ad
             break;
         }
         if (answer.choice != AddChoice::Okay && answer.choice != AddChoice::OkayToAll) {
-            result.add(fileName, FileResult::Skipped);
+            ui.add(fileName, FileResult::Skipped);
             continue;
         }
         auto category = findCategory(ws, answer.category);
         if (!category) { // the lookup failed (a connection the server dropped): this file only
             ui.error(category.error().text);
-            result.add(fileName, FileResult::Skipped);
+            ui.add(fileName, FileResult::Skipped);
             continue;
         }
         if (!*category) {
@@ -238,8 +274,14 @@ BatchResult addFiles(const Workspace &ws, const QStringList &fileNames, const Ad
             result.aborted = true;
             break;
         }
-        result.add(fileName, addOne(ws, fileName, **category, answer.description, ui));
+        ui.add(fileName, addOne(ws, fileName, **category, answer.description, ui));
     }
+    ui.close();
+    syncs->close(ui);
+    syncs.reset();
+    if (locks)
+        if (auto released = locks->releaseAll(); !released)
+            ui.error(released.error().text);
     ui.progress(fileNames.size(), fileNames.size());
     // Files added before an abort are in the shared list too: the others are told of them.
     if (result.aborted && result.done.isEmpty())

@@ -286,77 +286,98 @@ void BatchResult::notStored(const QStringList &fileNames)
             skipped << name;
 }
 
-namespace {
+GroupedFiles::GroupedFiles(db::Database &db, Interaction &ui, BatchResult &result)
+    : m_group(std::in_place, db)
+    , m_ui(ui)
+    , m_result(result)
+{ }
 
-// The files of a locking batch, their transactions committed in groups. Nothing waits for the
-// user while a group is open: a box first commits what is pending, so it holds no other user up.
-class GroupedFiles final : public Interaction
+GroupedFiles::~GroupedFiles()
 {
-public:
-    GroupedFiles(db::Database &db, Interaction &ui, BatchResult &result)
-        : m_group(db)
-        , m_ui(ui)
-        , m_result(result)
-    { }
-    ~GroupedFiles() override { commit(); } // before the members the waiting steps may use go
+    close();
+}
 
-    void add(const QString &fileName, FileResult r)
-    {
-        m_result.add(fileName, r);
-        if (r != FileResult::Skipped)
-            m_waiting << fileName;
-        if (m_group.due())
-            commit();
-    }
-    void commit()
-    {
-        auto committed = m_group.commit();
-        const QStringList waiting = std::exchange(m_waiting, {});
-        if (!committed) {
-            m_result.notStored(waiting);
-            QStringList quoted;
-            for (const QString &name : waiting)
-                quoted << QLatin1Char('\'') + name + QLatin1Char('\'');
-            m_ui.error(waiting.isEmpty() ? committed.error().text
-                                         : committed.error().text + QStringLiteral("\n\nNot stored: ") + quoted.join(QStringLiteral(", ")));
-        }
-    }
+void GroupedFiles::close()
+{
+    commit();
+    m_group.reset();
+}
 
-    void inform(const QString &text) override
-    {
+void GroupedFiles::add(const QString &fileName, FileResult r)
+{
+    m_result.add(fileName, r);
+    if (r != FileResult::Skipped)
+        m_waiting << fileName;
+    if (m_group && m_group->due())
         commit();
-        m_ui.inform(text);
-    }
-    void warn(const QString &text) override
-    {
-        commit();
-        m_ui.warn(text);
-    }
-    void error(const QString &text) override
-    {
-        commit();
-        m_ui.error(text);
-    }
-    bool confirm(const QString &text) override
-    {
-        commit();
-        return m_ui.confirm(text);
-    }
-    bool retry(const QString &text) override
-    {
-        commit();
-        return m_ui.retry(text);
-    }
-    void status(const QString &text) override { m_ui.status(text); }
-    void progress(qint64 position, qint64 maximum) override { m_ui.progress(position, maximum); }
-    void pumpEvents() override { m_ui.pumpEvents(); }
+}
 
-private:
-    db::CommitGroup m_group;
-    Interaction &m_ui;
-    BatchResult &m_result;
-    QStringList m_waiting; // files whose rows wait in the open group
-};
+void GroupedFiles::commit()
+{
+    if (!m_group)
+        return;
+    auto committed = m_group->commit();
+    const QStringList waiting = std::exchange(m_waiting, {});
+    if (committed)
+        return;
+    m_result.notStored(waiting);
+    QStringList quoted;
+    for (const QString &name : waiting)
+        quoted << QLatin1Char('\'') + name + QLatin1Char('\'');
+    m_ui.error(waiting.isEmpty() ? committed.error().text
+                                 : committed.error().text + QStringLiteral("\n\nNot stored: ") + quoted.join(QStringLiteral(", ")));
+}
+
+void GroupedFiles::inform(const QString &text)
+{
+    commit();
+    m_ui.inform(text);
+}
+
+void GroupedFiles::warn(const QString &text)
+{
+    commit();
+    m_ui.warn(text);
+}
+
+void GroupedFiles::error(const QString &text)
+{
+    commit();
+    m_ui.error(text);
+}
+
+bool GroupedFiles::confirm(const QString &text)
+{
+    commit();
+    return m_ui.confirm(text);
+}
+
+bool GroupedFiles::retry(const QString &text)
+{
+    commit();
+    return m_ui.retry(text);
+}
+
+void lockAllOf(const Workspace &ws, const QStringList &fileNames, std::optional<db::LockBatch> &locks)
+{
+    // A failure to take them here only costs time: each file then takes its own lock.
+    auto registry = ws.session->registry();
+    if (!registry)
+        return;
+    locks.emplace(**registry);
+    const db::Table<db::FileRow> files(ws.db());
+    db::FileRow row;
+    row.ProjCode = ws.project.Code;
+    QList<QVariantList> keys;
+    keys.reserve(fileNames.size());
+    for (const QString &name : fileNames) {
+        row.Filename = name;
+        keys << files.keyValues(row);
+    }
+    (void)locks->takeFree(files.access().def().name, keys);
+}
+
+namespace {
 
 void runFiles(const QStringList &fileNames, const QString &statusText, Interaction &ui,
               const std::function<void(const QString &)> &perFile)
@@ -394,24 +415,11 @@ void runLockingBatch(const Workspace &ws, const QStringList &fileNames, const QS
     orv::EventBatch events(*ws.session);
     {
         std::optional<db::LockBatch> locks;
-        // Without the batch each file takes its own lock as it comes, so a failure here only costs time.
-        if (auto registry = ws.session->registry()) {
-            locks.emplace(**registry);
-            const db::Table<db::FileRow> files(ws.db());
-            db::FileRow row;
-            row.ProjCode = ws.project.Code;
-            QList<QVariantList> keys;
-            keys.reserve(fileNames.size());
-            for (const QString &name : fileNames) {
-                row.Filename = name;
-                keys << files.keyValues(row);
-            }
-            (void)locks->takeFree(files.access().def().name, keys);
-        }
+        lockAllOf(ws, fileNames, locks);
         {
             GroupedFiles grouped(ws.db(), ui, result);
             runFiles(fileNames, statusText, grouped, [&](const QString &name) { grouped.add(name, perFile(name, grouped)); });
-            grouped.commit();
+            grouped.close();
         }
         if (locks)
             if (auto released = locks->releaseAll(); !released)

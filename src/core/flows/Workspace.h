@@ -5,7 +5,9 @@
 #include "Session.h"
 #include "archive/CommentHeader.h"
 #include "archive/Store.h"
+#include "db/Database.h"
 #include "db/Rows.h"
+#include "db/RowLocks.h"
 
 #include <QHash>
 #include <QStringList>
@@ -129,16 +131,53 @@ struct BatchResult
     bool allDone() const { return skipped.isEmpty() && !aborted; }
 };
 
+// The files of a batch whose transactions are committed in groups (db::CommitGroup). The batch's
+// flows are given it as their Interaction: a box first commits what is pending, so no other user
+// waits while it is up. A group that fails to commit is reported once, its files counted as
+// skipped. Close it after the last file, before anything else is stored.
+class GroupedFiles final : public Interaction
+{
+public:
+    GroupedFiles(db::Database &db, Interaction &ui, BatchResult &result);
+    ~GroupedFiles() override; // commits, before the members the waiting steps may use go
+
+    // Counts a file's result; commits the group when it is due.
+    void add(const QString &fileName, FileResult r);
+    void commit();
+    // Commits what is pending and ends the group: what is stored afterwards commits on its own.
+    void close();
+
+    void inform(const QString &text) override;
+    void warn(const QString &text) override;
+    void error(const QString &text) override;
+    bool confirm(const QString &text) override;
+    bool retry(const QString &text) override;
+    void status(const QString &text) override { m_ui.status(text); }
+    void progress(qint64 position, qint64 maximum) override { m_ui.progress(position, maximum); }
+    void pumpEvents() override { m_ui.pumpEvents(); }
+
+private:
+    std::optional<db::CommitGroup> m_group;
+    Interaction &m_ui;
+    BatchResult &m_result;
+    QStringList m_waiting; // files whose rows wait in the open group
+};
+
+// Opens the lock batch of a batch of files: the locks of the named files of the project, those
+// that are free, taken together before the first file; the ones the files release are kept until
+// the batch drops them all together. Left empty when the session has no lock registry (each file
+// then takes its own lock as it comes).
+void lockAllOf(const Workspace &ws, const QStringList &fileNames, std::optional<db::LockBatch> &locks);
+
 // Runs one flow over each file in order with the status text and progress, pumping events
 // between files, then flags every other user to refresh.
 void runBatch(const Workspace &ws, const QStringList &fileNames, const QString &statusText, Interaction &ui, BatchResult &result,
               const std::function<FileResult(const QString &)> &perFile);
 
 // runBatch for flows that edit each file's row under its lock: the locks of all the files are taken
-// together before the first file and dropped together after the last, and the files' transactions
-// are committed in groups (db::CommitGroup), so a file costs no durable commit of its own. A group
-// that fails to commit is reported once and its files counted as skipped. perFile is given the
-// batch's Interaction, which commits the open group before any box waits for the user.
+// together before the first file and dropped together after the last (lockAllOf), and the files'
+// transactions are committed in groups (GroupedFiles), so a file costs no durable commit of its
+// own. perFile is given the GroupedFiles as its Interaction.
 void runLockingBatch(const Workspace &ws, const QStringList &fileNames, const QString &statusText, Interaction &ui, BatchResult &result,
                      const std::function<FileResult(const QString &, Interaction &)> &perFile);
 

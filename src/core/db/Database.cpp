@@ -422,9 +422,23 @@ Status Database::startStatement(const QString &sql)
             return fail(lostConnectionText(m_spec));
         ORV_TRY(connect());
     }
+    // A write between the transactions of a group (a row lock taken) joins the group too.
+    if (m_group && m_txDepth == 0 && isWriteStatement(sql))
+        ORV_TRY(openGroup());
     ++m_counts.statements;
     if (m_txDepth == 0 && !groupOpen() && isWriteStatement(sql))
         ++m_counts.transactions;
+    return {};
+}
+
+Status Database::openGroup()
+{
+    if (m_group->open)
+        return {};
+    ++m_counts.transactions;
+    ORV_TRY(exec(beginStatement()));
+    m_group->open = true;
+    m_group->since.start();
     return {};
 }
 
@@ -522,12 +536,7 @@ Status Database::begin()
         return {};
     }
     if (m_group) {
-        if (!m_group->open) {
-            ++m_counts.transactions;
-            ORV_TRY(exec(beginStatement()));
-            m_group->open = true;
-            m_group->since.start();
-        }
+        ORV_TRY(openGroup());
         ORV_TRY(exec(QStringLiteral("SAVEPOINT orvane_tx")));
         m_txDepth = 1;
         return {};

@@ -160,6 +160,8 @@ private:
     // Whether the connection's transaction is still open and has not failed.
     bool transactionHealthy();
     bool groupOpen() const;
+    // Begins the group's shared transaction unless it is open.
+    Status openGroup();
     // Undoes the open transaction of a group (its savepoint); the group is broken when it cannot.
     void undoSavepoint();
     QString beginStatement() const; // takes the write lock at once on the embedded engine

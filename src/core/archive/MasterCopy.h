@@ -4,6 +4,7 @@
 #include "Interaction.h"
 #include "Result.h"
 #include "Store.h"
+#include "db/Database.h"
 
 #include <QString>
 
@@ -42,6 +43,15 @@ public:
     Status claim();
     // Marks the row stored: from now on a reader may finish the copy, so it is never removed.
     void rowStored() { m_stored = true; }
+    // For a row committed into a group, once the group's outcome is known: the row is marked
+    // stored unless it is known lost (the upload then goes with this copy). True when the copy
+    // is to be installed now; an unknown outcome leaves it to readers.
+    bool rowOutcome(db::Database::Outcome outcome)
+    {
+        if (outcome != db::Database::Outcome::NotStored)
+            rowStored();
+        return outcome == db::Database::Outcome::Stored;
+    }
     // Renames the staged copy over the master copy. A copy a reader already put in place counts
     // as installed.
     Status install();

@@ -76,10 +76,7 @@ struct AddedFile
 
 void finishAdd(const Workspace &ws, AddedFile &added, db::Database::Outcome outcome, Interaction &ui)
 {
-    if (outcome == db::Database::Outcome::NotStored) // the upload goes with it; the failure is told by the batch
-        return;
-    added.staged.rowStored(); // from now on a reader may finish it
-    if (outcome == db::Database::Outcome::Unknown)
+    if (!added.staged.rowOutcome(outcome)) // a failure is told by the batch
         return;
     if (auto installed = added.staged.install(); !installed) // readers finish it from the stored row
         ui.error(installed.error().text);

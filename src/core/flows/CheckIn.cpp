@@ -99,13 +99,9 @@ struct StoredVersion
 
 void finishCheckIn(const Workspace &ws, StoredVersion &v, db::Database::Outcome outcome, Interaction &ui)
 {
-    if (outcome == db::Database::Outcome::NotStored) { // the upload goes with v; the failure is told by the batch
-        if (v.archived)
-            (void)ws.store().remove(archive::archivedFileName(v.archived->Unique));
-        return;
-    }
-    v.staged.rowStored(); // from now on a reader may finish it
-    if (outcome == db::Database::Outcome::Unknown)
+    if (outcome == db::Database::Outcome::NotStored && v.archived) // a failure is told by the batch
+        (void)ws.store().remove(archive::archivedFileName(v.archived->Unique));
+    if (!v.staged.rowOutcome(outcome))
         return;
     if (auto installed = v.staged.install(); !installed) // readers finish it from the stored row
         archive::reportFileError(v.fileName, installed.error(), ui, ws.events());
